@@ -1,0 +1,1 @@
+// Placeholder: the colour tables come with the display work.

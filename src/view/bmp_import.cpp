@@ -1,0 +1,4 @@
+// Placeholder: the BMP import comes with the editor work.
+#include "view/lattice_view.h"
+
+void CLatticeView::OnLoadPotential() {}

@@ -1,0 +1,137 @@
+// The lattice view: the one child window of the main frame and the owner of every array
+// of the program, all at their fixed maximum size (some 65 MB). Create it on the heap;
+// it is never copied.
+#pragma once
+#include <cstdint>
+
+#include "platform/dc.h"
+#include "platform/draw_tools.h"
+#include "platform/wnd.h"
+#include "solver/inversion.h"
+#include "solver/lattice.h"
+
+constexpr int STATE_EDITING = 0;
+constexpr int STATE_FINISHED = 1;
+constexpr int STATE_COMPUTING = 2;
+
+constexpr int CANVAS_WIDTH = 900;
+constexpr int CANVAS_HEIGHT = 600;
+constexpr int CANVAS_STRIDE = 2700;
+constexpr int COLOR_LEVELS = 768;
+
+class CLatticeView : public CWnd {
+public:
+    CLatticeView();
+    CLatticeView(const CLatticeView&) = delete;
+    CLatticeView& operator=(const CLatticeView&) = delete;
+
+    bool IsComputing() const { return m_nState == STATE_COMPUTING; }
+
+    // Window handlers (layout.cpp, mouse.cpp).
+    int OnCreate() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnPaint(CDC* pPaintDC) override;
+    void OnDestroy() override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+
+    // Command dispatch by id (commands.cpp).
+    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
+
+    // Commands and their update handlers (commands.cpp; start.cpp; bmp_import.cpp).
+    void OnCalcStart();
+    void OnCalcReset();
+    void OnCalcStop();
+    void OnMouseDot();
+    void OnMouseFill();
+    void OnEigen(int nEigen);
+    void OnGrid(int nSide);
+    void OnViewRedBlue();
+    void OnViewGray();
+    void OnLoadPotential();
+    void OnUpdateCalcStart(CCmdUI* pCmdUI);
+    void OnUpdateCalcReset(CCmdUI* pCmdUI);
+    void OnUpdateCalcStop(CCmdUI* pCmdUI);
+    void OnUpdateMouseDot(CCmdUI* pCmdUI);
+    void OnUpdateMouseFill(CCmdUI* pCmdUI);
+    void OnUpdateEigen(CCmdUI* pCmdUI, int nEigen);
+    void OnUpdateGrid(CCmdUI* pCmdUI, int nSide);
+    void OnUpdateViewRedBlue(CCmdUI* pCmdUI);
+    void OnUpdateViewGray(CCmdUI* pCmdUI);
+
+    // Lattice drawing (layout.cpp); nCol = -1 draws the whole picture.
+    void DrawLattice(CDC* pDC, int nCol, int nRow);
+
+    // Mouse editing (mouse.cpp).
+    void EditAt(CPoint point);
+    int GetCell(int nCol, int nRow) const;
+    void FloodFillCells(int nCol, int nRow, int nOld, int nNew);
+
+    // Solver steps of the start sequence (hamiltonian_view.cpp, inversion_view.cpp, start.cpp).
+    void AssembleHamiltonian();
+    int InvertHamiltonian();
+    void MarkCell(CDC* pDC, int nCol, int nRow);
+    int IterateEigenstates();
+
+    // Result display (results_view.cpp).
+    int PrepareCanvas();
+    void CopyCanvas(CDC* pDC);
+    void RenderResults();
+    void RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE]);
+    void FillSquare(int x, int y, int nSize, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    void DrawEnergyLabel(CDC* pDC, int nPanel, double dEnergy);
+    void ResetProgress(CDrawTools* pTools, CDC* pDC);
+    void MarkProgress(CDrawTools* pTools, CDC* pDC, int nSegment);
+
+    // Settings, state and the wall map.
+    int m_nColorMode;
+    int m_nMouseMode;
+    int m_nState;
+    int m_bStopRequest;
+    int m_bRedraw;
+    CRect m_rcLattice;
+    int m_cell[MAX_SIDE][MAX_SIDE];
+    int m_bLButtonDown;
+    int m_bRButtonDown;
+    CBitmap* m_pOldBitmap;
+    int m_cxClient;
+    int m_cyClient;
+    CRect m_rcProgress;
+    int m_nSide;
+    int m_nEigen;
+
+    // The off-screen canvas: a memory device context with a bitmap of the client size.
+    CDC m_dcMem;
+    CBitmap m_bmpMem;
+
+    // Result canvas: the colour ramps and one packed 24-bit bottom-up DIB, header first.
+    std::uint8_t m_colorTable[2][3][COLOR_LEVELS];
+    struct {
+        BITMAPINFOHEADER m_dibHeader;
+        std::uint8_t m_dibBits[CANVAS_HEIGHT][CANVAS_STRIDE];
+    };
+
+    // Eigenstate store: m_energy[e] belongs to m_eigvec[K-1-e].
+    double m_energy[MAX_EIGEN];
+    Basis m_eigvec;
+
+    // Work storage of the iteration: the images W = G V and the block tables.
+    Basis m_image;
+    BlockTable m_blockNumber;
+    BlockTable m_transposeFlag;
+
+    // Lattice Hamiltonian, indexed [row][column].
+    Block m_diagonal;
+    double m_couplingX[MAX_SIDE][MAX_SIDE - 1];
+    Block m_couplingY;
+
+    // Block inversion; the inverse store comes last.
+    Block m_chain[MAX_SIDE];
+    Block m_schurScaled[MAX_SIDE];
+    Block m_schurCorrection[MAX_SIDE];
+    Block m_schurScaledInv[MAX_SIDE];
+    FloatBlock m_inverseBlocks[MAX_INVERSE_BLOCKS];
+};
