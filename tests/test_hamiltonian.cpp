@@ -132,10 +132,12 @@ TEST_F(Hamiltonian, WallsOutsideTheSquareAndLeftoversOfALargerSide)
     for (int j = 0; j < 30; ++j)
         for (int i = 0; i < 30; ++i) {
             ASSERT_EQ(after->diagonal[j][i], a->diagonal[j][i]);
-            if (i < 29)
+            if (i < 29) {
                 ASSERT_EQ(after->couplingX[j][i], a->couplingX[j][i]);
-            if (j < 29)
+            }
+            if (j < 29) {
                 ASSERT_EQ(after->couplingY[j][i], a->couplingY[j][i]);
+            }
         }
     Expect(30, {{2, 1}, {2, 2}}, {{1, 2}, {2, 2}});
     EXPECT_EQ(after->couplingY[29][0], -1.0); // row N-1 is not written: N = 70's value stays
