@@ -1,0 +1,21 @@
+// Command line of veltrim-batch.
+#pragma once
+#include <string>
+
+struct BatchOptions {
+    int nSide = 0;
+    int nEigen = 0;
+    int nPasses = 0;
+    std::string potential; // empty: the lattice stays free
+    bool bGray = false;
+    std::string png;       // empty: no picture
+    int cxClient = 1000;
+    int cyClient = 700;
+    bool bTiming = false;
+    bool bHelp = false;
+};
+
+extern const char* const kBatchUsage;
+
+// Fills opt from argv; on bad input returns false with a one-line reason in error.
+bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& error);
