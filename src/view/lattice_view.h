@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "display/canvas.h"
+#include "display/colors.h"
 #include "platform/dc.h"
 #include "platform/draw_tools.h"
 #include "platform/wnd.h"
@@ -13,11 +15,6 @@
 constexpr int STATE_EDITING = 0;
 constexpr int STATE_FINISHED = 1;
 constexpr int STATE_COMPUTING = 2;
-
-constexpr int CANVAS_WIDTH = 900;
-constexpr int CANVAS_HEIGHT = 600;
-constexpr int CANVAS_STRIDE = 2700;
-constexpr int COLOR_LEVELS = 768;
 
 class CLatticeView : public CWnd {
 public:

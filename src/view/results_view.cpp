@@ -1,11 +1,58 @@
-// Placeholder: the result display comes with the display work.
+// The result display of the view: the canvas and its colour ramps, the panels with their
+// energy labels, and the progress bar. The drawing itself lives in display/.
+#include "display/canvas.h"
+#include "display/colors.h"
+#include "display/labels.h"
+#include "display/panels.h"
+#include "display/progress.h"
 #include "view/lattice_view.h"
 
-int CLatticeView::PrepareCanvas() { return 0; }
-void CLatticeView::CopyCanvas(CDC*) {}
-void CLatticeView::RenderResults() {}
-void CLatticeView::RenderPanel(int, const double (*)[MAX_SIDE]) {}
-void CLatticeView::FillSquare(int, int, int, std::uint8_t, std::uint8_t, std::uint8_t) {}
-void CLatticeView::DrawEnergyLabel(CDC*, int, double) {}
-void CLatticeView::ResetProgress(CDrawTools*, CDC*) {}
-void CLatticeView::MarkProgress(CDrawTools*, CDC*, int) {}
+int CLatticeView::PrepareCanvas()
+{
+    BuildColorTable(m_colorTable);
+    ClearCanvas(m_dibHeader, m_dibBits);
+    InvalidateAll();
+    return 0;
+}
+
+void CLatticeView::CopyCanvas(CDC* pDC)
+{
+    CopyCanvasTo(pDC, m_dibHeader, m_dibBits);
+}
+
+void CLatticeView::RenderResults()
+{
+    for (int p = 0; p < m_nEigen; ++p)
+        RenderPanel(p, m_eigvec[m_nEigen - 1 - p]);
+    // The labels go onto the off-screen canvas after the copy, so they never enter the
+    // result canvas and each rendering starts from a clean copy.
+    CopyCanvas(&m_dcMem);
+    for (int p = 0; p < m_nEigen; ++p)
+        DrawEnergyLabel(&m_dcMem, p, m_energy[p]);
+}
+
+void CLatticeView::RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE])
+{
+    const PanelSource source{&m_colorTable, &m_cell, m_nSide, m_nColorMode};
+    PaintPanel(m_dibBits, source, nPanel, pVec);
+}
+
+void CLatticeView::FillSquare(int x, int y, int nSize, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    FillCanvasSquare(m_dibBits, x, y, nSize, red, green, blue);
+}
+
+void CLatticeView::DrawEnergyLabel(CDC* pDC, int nPanel, double dEnergy)
+{
+    DrawPanelLabel(pDC, nPanel, dEnergy);
+}
+
+void CLatticeView::ResetProgress(CDrawTools* pTools, CDC* pDC)
+{
+    DrawProgressPending(pTools, pDC, m_rcProgress, m_nSide);
+}
+
+void CLatticeView::MarkProgress(CDrawTools* pTools, CDC* pDC, int nSegment)
+{
+    DrawProgressDone(pTools, pDC, m_rcProgress, m_nSide, nSegment);
+}
