@@ -30,12 +30,16 @@ inline std::size_t RowSize(std::int64_t width)
 
 inline void Put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x)
 {
+    if (at + 2 > v.size())
+        return;
     v[at] = std::uint8_t(x);
     v[at + 1] = std::uint8_t(x >> 8);
 }
 
 inline void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
 {
+    if (at + 4 > v.size())
+        return;
     for (int i = 0; i < 4; ++i)
         v[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
 }
