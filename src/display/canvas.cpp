@@ -4,7 +4,7 @@
 
 void ClearCanvas(BITMAPINFOHEADER& header, CanvasBits& bits)
 {
-    // The header's bytes would be 128 too for a moment; they are all overwritten here.
+    // The whole block gray; the header's 40 bytes are then zeroed and filled in.
     std::memset(bits, 128, sizeof bits);
     std::memset(&header, 0, sizeof header);
     header.biSize = sizeof(BITMAPINFOHEADER);
