@@ -1,0 +1,7 @@
+// The keyboard's lock states as the window system reports them, for the status bar.
+#pragma once
+
+enum class LockKey { Kana, Caps, Num, Scroll };
+
+// True when the system reports the lock on; false when it is off or the system cannot tell.
+bool IsLockOn(LockKey key);

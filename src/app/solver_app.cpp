@@ -1,0 +1,77 @@
+#include "app/solver_app.h"
+
+#include <QMessageBox>
+#include <new>
+
+#include "app/about_dialog.h"
+#include "app/app_icon.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+
+CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    std::string title;
+    LoadString(AFX_IDS_APP_TITLE, title);
+    setApplicationName(QString::fromStdString(title));
+    setApplicationVersion(QStringLiteral("1.0.0.1"));
+    // The settings location; the program reads and writes nothing there.
+    setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    setDesktopFileName(QStringLiteral("veltrim"));
+    setWindowIcon(AppIcon());
+}
+
+CSolverApp* CSolverApp::Instance()
+{
+    return dynamic_cast<CSolverApp*>(QCoreApplication::instance());
+}
+
+bool CSolverApp::InitInstance()
+{
+    CMainFrame* pFrame = nullptr;
+    try {
+        pFrame = new CMainFrame;
+    } catch (const std::bad_alloc&) {
+        QMessageBox box(QMessageBox::NoIcon, applicationName(), QStringLiteral("メモリが足りません"), QMessageBox::Ok);
+        box.exec();
+        return false;
+    }
+    // Closing the frame destroys it, and with it the view; then the program ends.
+    pFrame->setAttribute(Qt::WA_DeleteOnClose);
+    m_pMainWnd = pFrame;
+    pFrame->show();
+    pFrame->repaint();
+    return true;
+}
+
+bool CSolverApp::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    switch (nID) {
+    case ID_APP_ABOUT:
+        if (pCmdUI)
+            pCmdUI->Enable(true);
+        else
+            OnAppAbout();
+        return true;
+    case ID_APP_EXIT:
+        if (pCmdUI)
+            pCmdUI->Enable(true);
+        else
+            OnAppExit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSolverApp::OnAppAbout()
+{
+    CAboutDialog dlg(m_pMainWnd);
+    dlg.DoModal();
+}
+
+// Exit asks the frame to close, so it is refused in the same way while computing.
+void CSolverApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
