@@ -124,8 +124,8 @@ private:
         return true;
     }
 
-    // A stream without a known end (a pipe): the block grows only as bytes arrive, so it
-    // never holds more than twice what was actually read.
+    // A stream without a known end (a pipe): the block starts at 64 KiB and doubles only
+    // when the bytes so far have filled it: never more than 64 KiB or twice what arrived.
     const std::uint8_t* ReadGrowing(std::size_t n)
     {
         std::size_t have = 0;
