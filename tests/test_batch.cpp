@@ -1,0 +1,182 @@
+// veltrim-batch as a user runs it: its lines, its picture and its exit codes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "view/command_ids.h"
+#include "view/lattice_view.h"
+
+#ifndef VELTRIM_BATCH
+#error "VELTRIM_BATCH must name the built veltrim-batch"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Batch : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("veltrim_batch_" + std::to_string(::getpid()));
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Exec(const std::string& args)
+    {
+        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+        const int status = std::system(cmd.c_str());
+        Outcome o;
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadAll(dir / "out");
+        o.err = ReadAll(dir / "err");
+        return o;
+    }
+
+    // A 30 x 30 24-bit BMP, white with a black left third: walls in columns 0 ... 9.
+    fs::path WriteBmp()
+    {
+        const int w = 30, h = 30, stride = (3 * w + 3) / 4 * 4;
+        std::vector<unsigned char> b(54 + std::size_t(stride) * h, 0);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = (unsigned char)(v >> (8 * i));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, std::uint32_t(b.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, w);
+        put32(22, h);
+        b[26] = 1;
+        b[28] = 24;
+        for (int y = 0; y < h; ++y)
+            for (int x = 10; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    b[54 + std::size_t(y) * stride + 3 * x + c] = 255;
+        const fs::path p = dir / "wall.bmp";
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return p;
+    }
+};
+
+// The lines the same run gives in process, through the same view and host.
+std::string InProcess(UINT side, UINT eigen, int nPasses, const std::string& potential)
+{
+    auto view = std::make_unique<CLatticeView>();
+    CHeadlessHost host(*view);
+    host.Create(1000, 700);
+    view->DoCommand(side);
+    view->DoCommand(eigen);
+    if (!potential.empty()) {
+        host.fileAnswers.push_back(potential);
+        view->DoCommand(ID_FILE_LOAD_POTENTIAL);
+    }
+    std::string lines;
+    auto line = [&](int pass) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d", pass);
+        lines += buf;
+        for (int e = 0; e < view->m_nEigen; ++e) {
+            std::snprintf(buf, sizeof buf, " %.17g", view->m_energy[e]);
+            lines += buf;
+        }
+        lines += "\n";
+    };
+    host.onPump = [&](int n) {
+        line(n);
+        if (n == nPasses - 1)
+            view->DoCommand(ID_CALC_STOP);
+    };
+    view->DoCommand(ID_CALC_START);
+    line(nPasses);
+    return lines;
+}
+
+TEST_F(Batch, PrintsEveryRenderedPassAndThePicture)
+{
+    const fs::path png = dir / "run.png";
+    const Outcome o = Exec("--side 31 --eigen 3 --passes 4 --color gray --client 950x650 --png '" + png.string() + "'");
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, InProcess(ID_GRID_31, ID_EIGEN_3, 4, ""));
+
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 950);
+    EXPECT_EQ(image.height(), 650);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(899, 599), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(920, 640), qRgb(255, 255, 255));
+    // The finished redraw has no progress bar and a gray panel 0; its label has ink.
+    EXPECT_EQ(image.pixel(110, 580), qRgb(128, 128, 128));
+    bool ink = false;
+    for (int y = 190; y < 205; ++y)
+        for (int x = 50; x < 110; ++x)
+            ink = ink || image.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(Batch, LoadsThePotentialThroughTheView)
+{
+    const fs::path bmp = WriteBmp();
+    const Outcome o = Exec("--side 30 --eigen 5 --passes 2 --potential '" + bmp.string() + "'");
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, InProcess(ID_GRID_30, ID_EIGEN_5, 2, bmp.string()));
+    EXPECT_NE(o.out, InProcess(ID_GRID_30, ID_EIGEN_5, 2, ""));
+
+    const fs::path missing = dir / "no such %s file.bmp";
+    const Outcome bad = Exec("--side 30 --eigen 5 --passes 2 --potential '" + missing.string() + "'");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find(missing.string() + " の\nオープンに失敗しました。"), std::string::npos) << bad.err;
+}
+
+TEST_F(Batch, BadInputIsAUsageError)
+{
+    for (const char* args : {"--side 32 --eigen 5 --passes 3", "--side 30 --eigen 4 --passes 3",
+                             "--side 30 --eigen 5 --passes 0", "--side 30 --eigen 5 --passes 3x",
+                             "--side 30 --eigen 5 --passes -1", "--side 30 --eigen 5 --passes",
+                             "--eigen 5 --passes 3", "--side 30 --eigen 5 --passes 3 --frobnicate",
+                             "--side 30 --eigen 5 --passes 3 --color blue",
+                             "--side 30 --eigen 5 --passes 3 --client 0x600",
+                             "--side 30 --eigen 5 --passes 3 --client 800", "--side %s%n --eigen 5 --passes 3"}) {
+        const Outcome o = Exec(args);
+        EXPECT_EQ(o.code, 2) << args;
+        EXPECT_EQ(o.out, "") << args;
+        ASSERT_FALSE(o.err.empty()) << args;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << args << ": " << o.err;
+    }
+    const Outcome help = Exec("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("usage: veltrim-batch", 0), 0u) << help.out;
+}
+
+} // namespace
