@@ -1,6 +1,247 @@
-// Placeholder: the block inversion comes with the solver work.
-#include "solver/inversion.h"
+// Block inversion of the lattice Hamiltonian. The backward phase is two chains of dense
+// N x N products per block row (about N^5 multiply-adds in all), so the products run on
+// register tiles: each output element keeps its own accumulator and takes its terms in
+// the order t = 0 ... N-1, one rounded product and one rounded sum at a time, exactly as
+// the plain triple loop would; the tiles only decide which elements are worked on together.
+#include <algorithm>
+#include <array>
+#include <utility>
 
-void GaussJordanInverse(double*, double*, int, int) {}
-void InvertBlocks(int, const Block&, const double (&)[MAX_SIDE][MAX_SIDE - 1], Block&, const InversionArrays&,
-                  InversionProgress*) {}
+#include "solver/inversion.h"
+#include "solver/simd.h"
+
+using namespace simd;
+
+namespace {
+
+constexpr int PAD = PaddedSide(MAX_SIDE);
+constexpr int TILE_ROWS = 8;
+constexpr int TILE_VECTORS = 3;
+
+// Work storage of the inversion (one inversion at a time, on one thread).
+alignas(64) double g_right[MAX_SIDE][PAD]; // right-hand factor of a product, zero beyond column N
+alignas(64) double g_product[MAX_SIDE][PAD];
+alignas(64) double g_left[MAX_SIDE][PAD];  // G(i, m + 1) as stored, widened back to double
+Block g_T, g_A, g_R;
+
+// One tile of c = a * b: MR rows from r0 of a (rows lda apart), NV vectors of columns of b
+// and c (rows PAD apart). SUBTRACT forms the sum by subtracting every product from 0.0.
+template <int MR, int NV, bool SUBTRACT>
+void Tile(int n, const double* a, int lda, const double* b, double* c)
+{
+    VecD acc[MR][NV];
+    for (int r = 0; r < MR; ++r)
+        for (int v = 0; v < NV; ++v)
+            acc[r][v] = VecD{};
+    for (int t = 0; t < n; ++t) {
+        VecD bt[NV];
+        for (int v = 0; v < NV; ++v)
+            bt[v] = Load(b + t * PAD + v * LANES);
+        for (int r = 0; r < MR; ++r) {
+            const double x = a[r * lda + t];
+            for (int v = 0; v < NV; ++v) {
+                if constexpr (SUBTRACT)
+                    acc[r][v] = acc[r][v] - x * bt[v];
+                else
+                    acc[r][v] = acc[r][v] + x * bt[v];
+            }
+        }
+    }
+    for (int r = 0; r < MR; ++r)
+        for (int v = 0; v < NV; ++v)
+            Store(c + r * PAD + v * LANES, acc[r][v]);
+}
+
+using TileFn = void (*)(int, const double*, int, const double*, double*);
+
+template <bool SUBTRACT, int... R>
+constexpr auto TileRow(std::integer_sequence<int, R...>, auto nv)
+{
+    return std::array<TileFn, sizeof...(R)>{&Tile<R + 1, decltype(nv)::value, SUBTRACT>...};
+}
+
+template <bool SUBTRACT>
+struct Tiles {
+    using Rows = std::make_integer_sequence<int, TILE_ROWS>;
+    static constexpr std::array<TileFn, TILE_ROWS> byRows[TILE_VECTORS] = {
+        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 1>{}),
+        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 2>{}),
+        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 3>{}),
+    };
+};
+
+// g_product = a * g_right (or its negation, formed by subtraction), rows 0 ... n-1.
+template <bool SUBTRACT>
+void Multiply(int n, const double* a, int lda)
+{
+    const int vectors = (n + LANES - 1) / LANES;
+    for (int v0 = 0; v0 < vectors; v0 += TILE_VECTORS) {
+        const int nv = std::min(TILE_VECTORS, vectors - v0);
+        for (int r0 = 0; r0 < n; r0 += TILE_ROWS) {
+            const int mr = std::min(TILE_ROWS, n - r0);
+            Tiles<SUBTRACT>::byRows[nv - 1][mr - 1](n, a + r0 * lda, lda, &g_right[0][v0 * LANES],
+                                                     &g_product[r0][v0 * LANES]);
+        }
+    }
+}
+
+void LoadRight(int n, const Block& m)
+{
+    const int padded = PaddedSide(n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c)
+            g_right[r][c] = m[r][c];
+        for (int c = n; c < padded; ++c)
+            g_right[r][c] = 0.0;
+    }
+}
+
+// T = S(k): minus the correction, plus the tridiagonal block H(k, k).
+void SchurComplement(int n, int k, const Block& diagonal, const double (&couplingX)[MAX_SIDE][MAX_SIDE - 1],
+                     const Block& correction)
+{
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            g_T[r][c] = -correction[r][c];
+    for (int r = 0; r < n; ++r)
+        g_T[r][r] = diagonal[k][r] + g_T[r][r];
+    for (int r = 0; r < n - 1; ++r) {
+        g_T[r + 1][r] = couplingX[k][r] + g_T[r + 1][r];
+        g_T[r][r + 1] = couplingX[k][r] + g_T[r][r + 1];
+    }
+}
+
+// inverse = m^-1, by eliminating the transpose of m and transposing the result back;
+// g_R keeps the eliminated inverse.
+void InvertTransposed(int n, const Block& m, Block& inverse)
+{
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            g_A[r][c] = m[c][r];
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            g_R[r][c] = r == c ? 1.0 : 0.0;
+    GaussJordanInverse(&g_A[0][0], &g_R[0][0], n, MAX_SIDE);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            inverse[r][c] = g_R[c][r];
+}
+
+// Row q of the elimination at pivot p; row p of r is zero beyond column p.
+void EliminateRow(double* __restrict aq, double* __restrict rq, const double* __restrict ap,
+                  const double* __restrict rp, int p, int n)
+{
+    const double f = aq[p] / ap[p];
+    for (int c = p; c < n; ++c)
+        aq[c] = aq[c] - f * ap[c];
+    for (int c = 0; c <= p; ++c)
+        rq[c] = rq[c] - f * rp[c];
+}
+
+} // namespace
+
+void GaussJordanInverse(double* a, double* r, int n, int stride)
+{
+    for (int p = 0; p < n; ++p) {
+        for (int q = n - 1; q >= p + 1; --q)
+            EliminateRow(a + q * stride, r + q * stride, a + p * stride, r + p * stride, p, n);
+        double* __restrict ap = a + p * stride;
+        double* __restrict rp = r + p * stride;
+        const double d = ap[p];
+        for (int c = p; c < n; ++c)
+            ap[c] = ap[c] / d;
+        for (int c = 0; c <= p; ++c)
+            rp[c] = rp[c] / d;
+    }
+    // Back substitution, row by row from the bottom: row q takes the finished rows
+    // m = n-1 down to q+1 in the same order as the column sweep would give them.
+    for (int q = n - 2; q >= 0; --q) {
+        double* __restrict rq = r + q * stride;
+        for (int m = n - 1; m > q; --m) {
+            const double* __restrict rm = r + m * stride;
+            const double f = a[q * stride + m];
+            for (int c = 0; c < n; ++c)
+                rq[c] = rq[c] - f * rm[c];
+        }
+    }
+}
+
+void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SIDE][MAX_SIDE - 1], Block& couplingY,
+                  const InversionArrays& arrays, InversionProgress* progress)
+{
+    InversionProgress none;
+    InversionProgress& report = progress ? *progress : none;
+    Block* chain = arrays.chain;
+    Block* scaled = arrays.schurScaled;
+    Block* correction = arrays.schurCorrection;
+    Block* scaledInv = arrays.schurScaledInv;
+    FloatBlock* inverse = arrays.inverseBlocks;
+
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            correction[0][r][c] = 0.0;
+
+    // Forward: M(k) = C(k)^-1 S(k), V(k) = M(k)^-1, E(k+1) = C(k) V(k).
+    for (int k = 0; k <= n - 2; ++k) {
+        SchurComplement(n, k, diagonal, couplingX, correction[k]);
+        for (int r = 0; r < n; ++r) {
+            const double s = 1.0 / couplingY[k][r];
+            for (int c = 0; c < n; ++c)
+                scaled[k][r][c] = s * g_T[r][c];
+        }
+        InvertTransposed(n, scaled[k], scaledInv[k]);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                correction[k + 1][r][c] = couplingY[k][r] * g_R[c][r];
+    }
+    SchurComplement(n, n - 1, diagonal, couplingX, correction[n - 1]);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            scaled[n - 1][r][c] = g_T[r][c];
+    for (int c = 0; c < n; ++c)
+        couplingY[n - 1][c] = 1.0; // C(N-1) = I closes the recurrence
+    InvertTransposed(n, scaled[n - 1], scaledInv[n - 1]);
+
+    // Backward, one block row at a time: the chain P(j), then G(i, m) from the right.
+    report.AllPending(n);
+    int L = 0;
+    for (int i = 0; i < n; ++i) {
+        report.RowBegin(i);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                chain[i][r][c] = scaledInv[i][r][c];
+        report.ChainDone(i, i);
+        for (int j = i + 1; j < n; ++j) {
+            LoadRight(n, scaledInv[j]);
+            Multiply<true>(n, &chain[j - 1][0][0], MAX_SIDE);
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c)
+                    chain[j][r][c] = g_product[r][c];
+            report.ChainDone(i, j);
+        }
+        report.ChainsDone(i);
+
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                const float g = float(chain[n - 1][r][c] / couplingY[n - 1][c]);
+                inverse[L][r][c] = g;
+                g_left[r][c] = double(g);
+            }
+        ++L;
+        report.BlockStored(i, n - 1);
+        for (int m = n - 2; m >= i; --m) {
+            LoadRight(n, correction[m + 1]);
+            Multiply<false>(n, &g_left[0][0], PAD); // G(i, m + 1) E(m + 1), read back from float
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    const double t = chain[m][r][c] - g_product[r][c];
+                    const float g = float(t / couplingY[m][c]);
+                    inverse[L][r][c] = g;
+                    g_left[r][c] = double(g);
+                }
+            ++L;
+            report.BlockStored(i, m);
+        }
+        report.RowEnd(i);
+    }
+}

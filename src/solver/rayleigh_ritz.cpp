@@ -1,4 +1,165 @@
-// Placeholder: the Rayleigh-Ritz step comes with the solver work.
-#include "solver/rayleigh_ritz.h"
+// The Rayleigh-Ritz step. The inner products and the final combination run over the
+// lattice with vectors across independent outputs (lanes over m for the inner products,
+// over cells for the combination); each output keeps its own sum in the plain order. The
+// power iterations on the K x K matrix are short chains of dependent operations and stay
+// as they are written.
+#include <cmath>
 
-void RayleighRitzStep(Basis&, const Basis&, int, int) {}
+#include "solver/inversion.h"
+#include "solver/rayleigh_ritz.h"
+#include "solver/simd.h"
+
+using namespace simd;
+
+namespace {
+
+constexpr int WIDE = 2 * LANES; // MAX_EIGEN lanes, rounded up to whole vectors
+static_assert(MAX_EIGEN <= WIDE);
+
+// The images regrouped per cell with all K values side by side (zero beyond K), and the
+// basis likewise, cells in the order i outer, j inner.
+alignas(64) double g_images[MAX_SIDE * MAX_SIDE][WIDE];
+alignas(64) double g_basis[MAX_SIDE * MAX_SIDE][MAX_EIGEN];
+
+constexpr int POWER_STEPS = 800;
+
+} // namespace
+
+void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
+{
+    double A[MAX_EIGEN][MAX_EIGEN], B[MAX_EIGEN][MAX_EIGEN], X[MAX_EIGEN][MAX_EIGEN], Y[MAX_EIGEN][MAX_EIGEN];
+    alignas(64) double Z[MAX_EIGEN][WIDE] = {};
+    double Zn[MAX_EIGEN][MAX_EIGEN], E[MAX_EIGEN][MAX_EIGEN];
+
+    const int cells = n * n;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int x = i * n + j;
+            for (int m = 0; m < k; ++m) {
+                g_images[x][m] = w[m][i][j];
+                g_basis[x][m] = v[m][i][j];
+            }
+            for (int m = k; m < WIDE; ++m)
+                g_images[x][m] = 0.0;
+        }
+
+    // 1. A[a][m] = <V_a, W_m>;  2. B[a][m] = <W_a, W_m>, over the cells in order.
+    {
+        VecD a0[MAX_EIGEN] = {}, a1[MAX_EIGEN] = {}, b0[MAX_EIGEN] = {}, b1[MAX_EIGEN] = {};
+        for (int x = 0; x < cells; ++x) {
+            const VecD w0 = Load(&g_images[x][0]);
+            const VecD w1 = Load(&g_images[x][LANES]);
+            for (int a = 0; a < k; ++a) {
+                const double va = g_basis[x][a];
+                const double wa = g_images[x][a];
+                a0[a] = a0[a] + va * w0;
+                a1[a] = a1[a] + va * w1;
+                b0[a] = b0[a] + wa * w0;
+                b1[a] = b1[a] + wa * w1;
+            }
+        }
+        for (int a = 0; a < k; ++a)
+            for (int m = 0; m < k; ++m) {
+                A[a][m] = m < LANES ? a0[a][m] : a1[a][m - LANES];
+                B[a][m] = m < LANES ? b0[a][m] : b1[a][m - LANES];
+            }
+    }
+
+    // 3. Y = B^-1, eliminating the transpose of B.
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            X[r][c] = B[c][r];
+            Y[r][c] = r == c ? 1.0 : 0.0;
+        }
+    GaussJordanInverse(&X[0][0], &Y[0][0], k, MAX_EIGEN);
+
+    // 4. Z = A Y.
+    for (int a = 0; a < k; ++a)
+        for (int m = 0; m < k; ++m) {
+            double s = 0.0;
+            for (int x = 0; x < k; ++x)
+                s = s + A[a][x] * Y[x][m];
+            Z[a][m] = s;
+        }
+
+    // 5. Rows of Z scaled to length 1.
+    for (int r = 0; r < k; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < k; ++c)
+            s = s + Z[r][c] * Z[r][c];
+        const double len = std::sqrt(s);
+        for (int c = 0; c < k; ++c)
+            Zn[r][c] = Z[r][c] / len;
+    }
+
+    // 6. The seed: the first row closest to its unit vector. When no distance compares
+    // below the running minimum (every one a non-number), nothing is chosen and row 0 is
+    // taken, so the step goes on with the non-numbers it already has.
+    double best = 100000.0;
+    int seed = 0;
+    for (int r = 0; r < k; ++r) {
+        double d = 0.0;
+        for (int c = 0; c < k; ++c) {
+            const double diff = Zn[r][c] - (r == c ? 1.0 : 0.0);
+            d = d + diff * diff;
+        }
+        if (best > d) {
+            best = d;
+            seed = r;
+        }
+    }
+
+    // 7. Power iteration with deflation, always 800 steps from the seed's unit vector.
+    for (int i = 0; i < k; ++i) {
+        alignas(64) double t[WIDE];
+        double u[MAX_EIGEN];
+        for (int x = 0; x < k; ++x)
+            u[x] = x == seed ? 1.0 : 0.0;
+        for (int step = 0; step < POWER_STEPS; ++step) {
+            VecD t0 = {}, t1 = {};
+            for (int x = 0; x < k; ++x) {
+                t0 = t0 + u[x] * Load(&Z[x][0]);
+                t1 = t1 + u[x] * Load(&Z[x][LANES]);
+            }
+            Store(&t[0], t0);
+            Store(&t[LANES], t1);
+            for (int e = 0; e < i; ++e) {
+                double p = 0.0;
+                for (int x = 0; x < k; ++x)
+                    p = p + t[x] * E[e][x];
+                for (int x = 0; x < k; ++x)
+                    t[x] = t[x] - p * E[e][x];
+            }
+            double s = 0.0;
+            for (int x = 0; x < k; ++x)
+                s = s + t[x] * t[x];
+            const double len = std::sqrt(s);
+            for (int x = 0; x < k; ++x)
+                u[x] = t[x] / len;
+        }
+        double s = 0.0;
+        for (int x = 0; x < k; ++x)
+            s = s + u[x] * u[x];
+        const double len = std::sqrt(s);
+        for (int x = 0; x < k; ++x)
+            E[i][x] = u[x] / len;
+    }
+
+    // 8. V_a = sum over m of E[a][m] W_m, lanes over the cells of a lattice column.
+    const int whole = n / LANES * LANES;
+    for (int a = 0; a < k; ++a)
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < whole; j += LANES) {
+                VecD s = {};
+                for (int m = 0; m < k; ++m)
+                    s = s + E[a][m] * Load(&w[m][i][j]);
+                Store(&v[a][i][j], s);
+            }
+            for (int j = whole; j < n; ++j) {
+                double s = 0.0;
+                for (int m = 0; m < k; ++m)
+                    s = s + E[a][m] * w[m][i][j];
+                v[a][i][j] = s;
+            }
+        }
+}

@@ -1,0 +1,39 @@
+// Eight-lane double vectors for the solver kernels (GCC vector extensions, so the same
+// source builds for any target; with AVX-512 one vector is one register). Every lane is
+// its own output element: lanes never meet in a sum, so a vector loop gives each element
+// exactly the operations of the scalar loop, in the same order.
+#pragma once
+#include <cstring>
+
+namespace simd {
+
+constexpr int LANES = 8;
+
+typedef double VecD __attribute__((vector_size(64)));
+typedef float VecF __attribute__((vector_size(32)));
+
+inline VecD Load(const double* p)
+{
+    VecD v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(double* p, VecD v) { std::memcpy(p, &v, sizeof v); }
+
+inline VecF LoadF(const float* p)
+{
+    VecF v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Exact: every float is a double.
+inline VecD Widen(VecF f) { return __builtin_convertvector(f, VecD); }
+
+inline VecD Splat(double x) { return VecD{x, x, x, x, x, x, x, x}; }
+
+// Rows of a padded work matrix: enough lanes for MAX_SIDE columns.
+constexpr int PaddedSide(int n) { return (n + LANES - 1) / LANES * LANES; }
+
+} // namespace simd
