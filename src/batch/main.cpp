@@ -121,9 +121,12 @@ int main(int argc, char** argv)
     // Pump p comes after pass p has been rendered; choosing stop in pump P-1 makes the
     // iteration form P products and render passes 0 ... P.
     std::vector<Clock::time_point> pumpTimes;
-    pumpTimes.reserve(std::size_t(opt.nPasses));
+    Clock::time_point inverted;
     host.onPump = [&](int nPump) {
-        pumpTimes.push_back(Clock::now());
+        if (opt.bTiming)
+            pumpTimes.push_back(Clock::now());
+        if (nPump == 0)
+            inverted = host.lastGetDC;
         PrintPass(nPump, *view);
         if (nPump == opt.nPasses - 1)
             view->DoCommand(ID_CALC_STOP);
@@ -143,7 +146,7 @@ int main(int argc, char** argv)
         std::sort(passes.begin(), passes.end());
         const std::size_t m = passes.size();
         const double median = m % 2 ? passes[m / 2] : (passes[m / 2 - 1] + passes[m / 2]) / 2;
-        std::fprintf(stderr, "assembly and inversion: %.3f ms\n", Milliseconds(host.lastGetDC - start));
+        std::fprintf(stderr, "assembly and inversion: %.3f ms\n", Milliseconds(inverted - start));
         std::fprintf(stderr, "median pass: %.3f ms over %zu passes\n", median, m);
     }
 
