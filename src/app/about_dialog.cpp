@@ -87,7 +87,7 @@ CAboutDialog::CAboutDialog(QWidget* pParent) : QDialog(pParent)
     m_pName->setTextFormat(Qt::PlainText);
     m_pName->setGeometry(MapDialogRect(QRect(40, 10, 119, 8)));
 
-    m_pRights = new QLabel(QStringLiteral("Copyright (C) 2026 Veltrim developers"), this);
+    m_pRights = new QLabel(QStringLiteral("Copyright (C) 2026 Veltrim project"), this);
     m_pRights->setTextFormat(Qt::PlainText);
     m_pRights->setGeometry(MapDialogRect(QRect(40, 25, 119, 8)));
 

@@ -100,13 +100,13 @@ constexpr UINT kIndicators[] = {
 };
 
 constexpr VersionResource kVersion[] = {
-    {"CompanyName", "Veltrim developers"},
+    {"CompanyName", "Veltrim project"},
     {"FileDescription", "Veltrim MFC ｱﾌﾟﾘｹｰｼｮﾝ"},
     {"FileVersion", "1, 0, 0, 1"},
     {"InternalName", "Veltrim"},
-    {"LegalCopyright", "Copyright (C) 2026 Veltrim developers"},
+    {"LegalCopyright", "Copyright (C) 2026 Veltrim project"},
     {"OriginalFilename", "Veltrim.EXE"},
-    {"ProductName", "Veltrim developers Veltrim"},
+    {"ProductName", "Veltrim project Veltrim"},
     {"ProductVersion", "1, 0, 0, 1"},
     {"Comments", ""},
     {"LegalTrademarks", ""},
