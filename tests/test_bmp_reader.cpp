@@ -306,10 +306,11 @@ TEST(BmpReader, FileAndPipeAgreeWithMemory)
     }
 }
 
-TEST(BmpReader, KeptFuzzFindingsAreHandled)
+TEST(BmpReader, HostileFilesAreReadAlikeFromMemoryAndFile)
 {
-    // Inputs the fuzzer once stumbled over, plus hostile hand-made ones: each is read the
-    // same way from memory and from a file, without a crash.
+    // Hand-made hostile files, and every crasher a fuzz run turns up (fuzz/run keeps them
+    // in its artifacts; copy them here): each is read the same way from memory and from a
+    // file, without a crash, and a refusal leaves the map alone.
     const fs::path dir = fs::path(__FILE__).parent_path() / "fixtures" / "bmp";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     int seen = 0;
