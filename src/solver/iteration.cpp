@@ -159,10 +159,22 @@ void WidenBlockTransposed(int n, const float* b, int stride)
     }
 }
 
+// While a block is worked on, the next one is fetched from memory: each tile asks for its
+// share of the next block's cache lines, one or two per step of c.
+struct Prefetch {
+    const char* next;   // the next block's first byte, or null
+    int linesPerStep;
+    int linesPerTile;
+};
+
+constexpr int CACHE_LINE = 64;
+constexpr int BLOCK_LINES = int(sizeof(FloatBlock)) / CACHE_LINE + 1;
+
 // Adds block s of the row to the sums of QV vectors of q from q-vector v0, all K vectors.
 template <int K, int QV>
-void Tile(int n, int s, int v0)
+void Tile(int n, int s, int v0, const Prefetch& pf, int tile)
 {
+    const char* ahead = pf.next ? pf.next + tile * pf.linesPerTile * CACHE_LINE : nullptr;
     VecD acc[QV][K];
     for (int e = 0; e < K; ++e)
         for (int v = 0; v < QV; ++v)
@@ -171,6 +183,9 @@ void Tile(int n, int s, int v0)
         VecD g[QV];
         for (int v = 0; v < QV; ++v)
             g[v] = Load(&g_block[c][(v0 + v) * LANES]);
+        if (ahead && c * pf.linesPerStep < pf.linesPerTile)
+            for (int l = 0; l < pf.linesPerStep; ++l)
+                __builtin_prefetch(ahead + (c * pf.linesPerStep + l) * CACHE_LINE, 0, 2);
         const double* x = g_basis[s][c];
         for (int e = 0; e < K; ++e) {
             const double xe = x[e];
@@ -186,7 +201,7 @@ void Tile(int n, int s, int v0)
 // As many q-vectors per tile as leave the accumulators in registers (32 vector registers).
 constexpr int TileVectors(int k) { return std::min(MAX_VECTORS, 31 / (k + 1)); }
 
-using TileFn = void (*)(int, int, int);
+using TileFn = void (*)(int, int, int, const Prefetch&, int);
 
 template <int K, int... V>
 constexpr std::array<TileFn, sizeof...(V)> TileTable(std::integer_sequence<int, V...>)
@@ -195,17 +210,21 @@ constexpr std::array<TileFn, sizeof...(V)> TileTable(std::integer_sequence<int, 
 }
 
 template <int K>
-void AddBlock(int n, int s)
+void AddBlock(int n, int s, const float* next)
 {
     constexpr int QV = TileVectors(K);
     static constexpr auto tiles = TileTable<K>(std::make_integer_sequence<int, QV>{});
     const int vectors = (n + LANES - 1) / LANES;
-    for (int v0 = 0; v0 < vectors; v0 += QV)
-        tiles[std::min(QV, vectors - v0) - 1](n, s, v0);
+    const int count = (vectors + QV - 1) / QV;
+    Prefetch pf{reinterpret_cast<const char*>(next), 0, 0};
+    pf.linesPerTile = (BLOCK_LINES + count - 1) / count;
+    pf.linesPerStep = (pf.linesPerTile + n - 1) / n;
+    for (int v0 = 0, tile = 0; v0 < vectors; v0 += QV, ++tile)
+        tiles[std::min(QV, vectors - v0) - 1](n, s, v0, pf, tile);
 }
 
 template <int... K>
-constexpr std::array<void (*)(int, int), sizeof...(K)> AddBlockTable(std::integer_sequence<int, K...>)
+constexpr std::array<void (*)(int, int, const float*), sizeof...(K)> AddBlockTable(std::integer_sequence<int, K...>)
 {
     return {&AddBlock<K + 1>...};
 }
@@ -258,7 +277,13 @@ void MultiplyInverseRow(int n, int k, int r, const FloatBlock* inverseBlocks, co
             WidenBlockTransposed(n, b, stride);
         else
             WidenBlock(n, b, stride);
-        g_addBlock[k - 1](n, s);
+        // The next block of this row, or the first of the next row.
+        const float* next = nullptr;
+        if (s + 1 < n)
+            next = &inverseBlocks[blockNumber[s + 1][r]][0][0];
+        else if (r + 1 < n)
+            next = &inverseBlocks[blockNumber[0][r + 1]][0][0];
+        g_addBlock[k - 1](n, s, next);
     }
     for (int e = 0; e < k; ++e)
         for (int q = 0; q < n; ++q)

@@ -1,0 +1,191 @@
+// Times the solver at N = 71 twice in one run: the literal loops (the fixed yardstick,
+// built for the baseline processor at -O2) and the program's kernels. Prints Google
+// Benchmark's table, then the rate of the kernels, the peak of one core measured by a
+// register-only loop, and the two ratio lines (medians of the repetitions).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "literal/literal.h"
+#include "literal/solver_case.h"
+#include "solver/inversion.h"
+#include "solver/iteration.h"
+#include "solver/rayleigh_ritz.h"
+#include "solver/simd.h"
+
+namespace {
+
+constexpr int N = 71;
+constexpr int K = 10;
+
+SolverArrays* g_arrays; // one set of arrays for both kinds of run, as the program holds it
+
+struct PassState {
+    Basis basis;
+    Basis image;
+    double energy[MAX_EIGEN];
+};
+PassState* g_literalPass;
+PassState* g_fastPass;
+
+void Prepare()
+{
+    static auto arrays = NewArrays(0);
+    static auto literalPass = std::make_unique<PassState>();
+    static auto fastPass = std::make_unique<PassState>();
+    g_arrays = arrays.get();
+    g_literalPass = literalPass.get();
+    g_fastPass = fastPass.get();
+    Assemble(*g_arrays, N, Walls::Few);
+    InvertBlocks(N, g_arrays->diagonal, g_arrays->couplingX, g_arrays->couplingY, g_arrays->Inversion(), nullptr);
+    BuildBlockTables(N, g_arrays->blockNumber, g_arrays->transposeFlag);
+    for (PassState* p : {g_literalPass, g_fastPass}) {
+        SetStartVectors(N, K, p->basis);
+        NormalizeBasis(N, K, p->basis);
+    }
+}
+
+void InversionLiteral(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    for (auto _ : state) {
+        AssembleHamiltonian(N, a.cell, a.diagonal, a.couplingX, a.couplingY);
+        literal::InvertBlocks(N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
+    }
+}
+
+void InversionFast(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    for (auto _ : state) {
+        AssembleHamiltonian(N, a.cell, a.diagonal, a.couplingX, a.couplingY);
+        InvertBlocks(N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
+    }
+}
+
+// One pass: the product row by row, the Rayleigh-Ritz step, normalisation, estimates.
+void PassLiteral(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    PassState& p = *g_literalPass;
+    for (auto _ : state) {
+        for (int r = 0; r < N; ++r)
+            literal::MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
+        literal::RayleighRitzStep(p.basis, p.image, N, K);
+        literal::NormalizeBasis(N, K, p.basis);
+        literal::EstimateEnergies(N, K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+    }
+}
+
+void PassFast(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    PassState& p = *g_fastPass;
+    for (auto _ : state) {
+        for (int r = 0; r < N; ++r)
+            MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
+        RayleighRitzStep(p.basis, p.image, N, K);
+        NormalizeBasis(N, K, p.basis);
+        EstimateEnergies(N, K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+    }
+}
+
+// The product alone, for the rate of the pass kernel.
+void ProductFast(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    PassState& p = *g_fastPass;
+    for (auto _ : state)
+        for (int r = 0; r < N; ++r)
+            MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
+}
+
+// The peak of one core for the kernels' mix: independent vector multiplies and adds, kept
+// in registers (x <- x*a + b converges, so no value turns denormal or infinite).
+constexpr int PROBE_CHAINS = 16;
+constexpr long PROBE_STEPS = 1 << 22;
+
+__attribute__((noinline)) double ProbeLoop(long steps)
+{
+    using simd::VecD;
+    VecD x[PROBE_CHAINS];
+    for (int c = 0; c < PROBE_CHAINS; ++c)
+        x[c] = simd::Splat(1.0 + c);
+    const VecD a = simd::Splat(0.5), b = simd::Splat(0.25);
+    for (long s = 0; s < steps; ++s)
+        for (int c = 0; c < PROBE_CHAINS; ++c)
+            x[c] = x[c] * a + b;
+    double sum = 0.0;
+    for (int c = 0; c < PROBE_CHAINS; ++c)
+        sum = sum + x[c][0];
+    return sum;
+}
+
+void PeakProbe(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProbeLoop(PROBE_STEPS));
+}
+
+// Keeps the medians of the repetitions, by benchmark name, in seconds.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3; // milliseconds
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void Register(const char* name, void (*fn)(benchmark::State&), int iterations, int repetitions)
+{
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Prepare();
+    Register("inversion_literal", InversionLiteral, 1, 5);
+    Register("inversion_fast", InversionFast, 1, 9);
+    Register("pass_literal", PassLiteral, 1, 7);
+    Register("pass_fast", PassFast, 5, 9);
+    Register("product_fast", ProductFast, 5, 9);
+    Register("peak_probe", PeakProbe, 1, 9);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto& s = reporter.seconds;
+    const char* names[] = {"inversion_literal", "inversion_fast", "pass_literal", "pass_fast", "product_fast", "peak_probe"};
+    for (const char* name : names)
+        if (!s.count(name)) {
+            std::fprintf(stderr, "benchmark %s did not run\n", name);
+            return 1;
+        }
+    const double n = N;
+    const double inversionMadds = n * (n - 1) * n * n * n; // two chains of N^3 products per block row
+    const double productMadds = K * n * n * n * n;
+    const double probeMadds = double(PROBE_STEPS) * PROBE_CHAINS * simd::LANES;
+    std::printf("multiply-adds/s: inversion %.2f G, product %.2f G\n", inversionMadds / s["inversion_fast"] / 1e9,
+                productMadds / s["product_fast"] / 1e9);
+    std::printf("peak of one core (register-only probe): %.2f G multiply-adds/s\n",
+                probeMadds / s["peak_probe"] / 1e9);
+    std::printf("inversion N=71: literal %.3f s, fast %.3f s, ratio %.1f\n", s["inversion_literal"],
+                s["inversion_fast"], s["inversion_literal"] / s["inversion_fast"]);
+    std::printf("pass N=71 K=10: literal %.1f ms, fast %.2f ms, ratio %.1f\n", s["pass_literal"] * 1e3,
+                s["pass_fast"] * 1e3, s["pass_literal"] / s["pass_fast"]);
+    return 0;
+}
