@@ -123,6 +123,38 @@ TEST_F(ViewHostTest, WindowDrawingShowsAtOnceAndPaintsTouchOnlyTheirRegion)
     EXPECT_EQ(wnd.nDestroys, 1);
 }
 
+TEST_F(ViewHostTest, InvalidationSurvivesWindowDrawingOverItAndFocusPaintsNothing)
+{
+    // Invalidated, then drawn over on the window before the events are handled: the paint
+    // still comes at the next pump, never inside the drawing.
+    const int nPaints = wnd.nPaints;
+    host->InvalidateAll();
+    CDC* pDC = host->GetDC();
+    CBrush red(RGB(255, 0, 0));
+    CPen redPen(PS_SOLID, 1, RGB(255, 0, 0));
+    pDC->SelectObject(&red);
+    pDC->SelectObject(&redPen);
+    pDC->Rectangle(0, 0, 200, 150);
+    host->ReleaseDC(pDC);
+    EXPECT_EQ(wnd.nPaints, nPaints);
+    EXPECT_EQ(OnScreen(100, 100), 0xFF0000u);
+    host->PumpMessages();
+    EXPECT_EQ(wnd.nPaints, nPaints + 1);
+    EXPECT_EQ(OnScreen(100, 100), 0xFFFFFFu);
+
+    // Gaining and losing the focus or the activation does not repaint the view.
+    host->activateWindow();
+    host->clearFocus();
+    QCoreApplication::processEvents();
+    const int nBefore = wnd.nPaints;
+    host->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->hasFocus());
+    host->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wnd.nPaints, nBefore);
+}
+
 TEST_F(ViewHostTest, MouseDragLeavesTheWindowAndDoubleClicksAreNoPresses)
 {
     // Through the window system's path, where Qt tells presses from double-clicks.

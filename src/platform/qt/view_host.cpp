@@ -62,6 +62,14 @@ CQtViewHost::CQtViewHost(CWnd& wnd, QWidget* pParent) : QWidget(pParent), m_wnd(
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
+    // Qt repaints a widget whose palette differs between active and inactive windows
+    // whenever the window is activated; the view repaints only when it is invalidated.
+    QPalette pal = palette();
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = QPalette::ColorRole(r);
+        pal.setBrush(QPalette::Inactive, role, pal.brush(QPalette::Active, role));
+    }
+    setPalette(pal);
     m_wnd.AttachHost(this);
 }
 
@@ -103,6 +111,7 @@ void CQtViewHost::ResizeSurface(int cx, int cy)
         m_image = QImage();
     m_dirty &= SurfaceRect();
     m_deferred &= SurfaceRect();
+    m_invalid &= SurfaceRect();
 }
 
 void CQtViewHost::resizeEvent(QResizeEvent* pEvent)
@@ -113,8 +122,10 @@ void CQtViewHost::resizeEvent(QResizeEvent* pEvent)
     if (m_bCreated)
         m_wnd.OnSize(0, m_surface.Width(), m_surface.Height());
     // As the view's window class asks: the whole view is repainted after every size change.
-    if (bChanged)
+    if (bChanged) {
+        m_invalid = SurfaceRect();
         update();
+    }
 }
 
 void CQtViewHost::paintEvent(QPaintEvent* pEvent)
@@ -123,10 +134,12 @@ void CQtViewHost::paintEvent(QPaintEvent* pEvent)
     QRegion toPaint = region;
     if (m_bPresenting) {
         // Only showing window-DC drawing: the view's paint handler must not run inside the
-        // drawing routine that is presenting. Whatever else wants painting comes later.
-        toPaint -= m_presenting;
-        m_deferred += toPaint;
+        // drawing routine that is presenting. What else wants painting, and what was
+        // invalidated, is painted when the events are next handled.
+        m_deferred += (region - m_presenting) | (region & m_invalid);
         toPaint = QRegion();
+    } else {
+        m_invalid -= region;
     }
     if (m_bCreated && !toPaint.isEmpty()) {
         std::vector<CRect> rects;
@@ -178,6 +191,7 @@ void CQtViewHost::Present()
 
 void CQtViewHost::InvalidateAll()
 {
+    m_invalid = SurfaceRect();
     update();
 }
 
@@ -266,6 +280,11 @@ void CQtViewHost::mouseMoveEvent(QMouseEvent* pEvent)
 {
     m_wnd.OnMouseMove(MouseFlags(pEvent), ClientPoint(pEvent));
 }
+
+// Qt repaints a widget when it gains or loses the focus, for a focus frame the view does
+// not have; the view repaints only when it is invalidated.
+void CQtViewHost::focusInEvent(QFocusEvent*) {}
+void CQtViewHost::focusOutEvent(QFocusEvent*) {}
 
 // A second press in quick succession is a double-click, which the view does not handle;
 // Qt's default would pass it on as a press.

@@ -45,6 +45,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
 
 private:
     void OnDrawn(const CRect& rcArea) override;
@@ -58,6 +60,8 @@ private:
     bool m_bCaptured = false;
     int m_nPumps = 0;
 
+    // Areas invalidated and not yet painted by the window's paint handler.
+    QRegion m_invalid;
     // Presentation of window-DC drawing: areas drawn and not yet shown, the area being
     // shown right now, and areas a paint had to leave for later.
     QRegion m_dirty;
