@@ -1,6 +1,7 @@
 #include "app/app_icon.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 QImage AppIconImage(int nSize)
@@ -23,18 +24,21 @@ QImage AppIconImage(int nSize)
             const double u = (c + 0.5) / nCells;
             const double v = (r + 0.5) / nCells;
             const double a = std::sin(2 * pi * u) * std::sin(pi * v);
-            const int level = int(std::lround(255 * (1.0 - std::fabs(a))));
-            const QColor colour = a >= 0 ? QColor(255, level, level) : QColor(level, level, 255);
+            // Black at the node, through red to yellow above it and through blue to cyan below.
+            const double t = std::fabs(a);
+            const int strong = int(std::lround(255 * std::min(1.0, 2 * t)));
+            const int pale = int(std::lround(255 * std::max(0.0, 2 * t - 1)));
+            const QColor colour = a >= 0 ? QColor(strong, pale, 0) : QColor(0, pale, strong);
             painter.fillRect(x0 + c * cell, y0 + r * cell, cell, cell, colour);
         }
     }
     // Lattice lines between the cells and a dark frame around the square.
-    painter.setPen(QColor(238, 238, 238));
+    painter.setPen(QColor(96, 96, 96));
     for (int k = 1; k < nCells; ++k) {
         painter.drawLine(x0 + k * cell, y0, x0 + k * cell, y0 + side - 1);
         painter.drawLine(x0, y0 + k * cell, x0 + side - 1, y0 + k * cell);
     }
-    painter.setPen(QColor(64, 64, 64));
+    painter.setPen(QColor(136, 136, 136));
     painter.drawRect(x0, y0, side - 1, side - 1);
     return image;
 }
