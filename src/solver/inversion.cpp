@@ -5,6 +5,7 @@
 // the plain triple loop would; the tiles only decide which elements are worked on together.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "solver/inversion.h"
@@ -19,8 +20,15 @@ constexpr int TILE_ROWS = 8;
 constexpr int TILE_VECTORS = 3;
 
 // Work storage of the inversion (one inversion at a time, on one thread).
-alignas(64) double g_right[MAX_SIDE][PAD]; // right-hand factor of a product, zero beyond column N
+// The right-hand factors V(j) and E(j) of the backward phase, padded with zeros beyond
+// column N; each serves every block row.
+alignas(64) double g_rightV[MAX_SIDE][MAX_SIDE][PAD];
+alignas(64) double g_rightE[MAX_SIDE][MAX_SIDE][PAD];
 alignas(64) double g_product[MAX_SIDE][PAD];
+// The chain P(j) of the block row in hand. The chain array itself ends up holding
+// P(j) = V(j) of block row j for every j (the last row that writes it), which step 15
+// writes; the products in between live here, padded, and never travel to it.
+alignas(64) double g_chain[MAX_SIDE][MAX_SIDE][PAD];
 alignas(64) double g_left[MAX_SIDE][PAD];  // G(i, m + 1) as stored, widened back to double
 Block g_T, g_A, g_R;
 
@@ -70,30 +78,70 @@ struct Tiles {
     };
 };
 
-// g_product = a * g_right (or its negation, formed by subtraction), rows 0 ... n-1.
+// product = a * b (or its negation, formed by subtraction), rows 0 ... n-1.
+// While one product runs, the padded matrix the next one reads (next, may be null) is
+// fetched towards the cache, a few lines before each tile.
 template <bool SUBTRACT>
-void Multiply(int n, const double* a, int lda)
+void Multiply(int n, const double* a, int lda, const double (&b)[MAX_SIDE][PAD], double (&product)[MAX_SIDE][PAD],
+              const double (*next)[PAD])
 {
+    constexpr int LINE = 64;
     const int vectors = (n + LANES - 1) / LANES;
+    const int tiles = (vectors + TILE_VECTORS - 1) / TILE_VECTORS * ((n + TILE_ROWS - 1) / TILE_ROWS);
+    const int lines = n * PAD * int(sizeof(double)) / LINE;
+    const int perTile = (lines + tiles - 1) / tiles;
+    const char* ahead = reinterpret_cast<const char*>(next);
+    int fetched = 0;
     for (int v0 = 0; v0 < vectors; v0 += TILE_VECTORS) {
         const int nv = std::min(TILE_VECTORS, vectors - v0);
         for (int r0 = 0; r0 < n; r0 += TILE_ROWS) {
             const int mr = std::min(TILE_ROWS, n - r0);
-            Tiles<SUBTRACT>::byRows[nv - 1][mr - 1](n, a + r0 * lda, lda, &g_right[0][v0 * LANES],
-                                                     &g_product[r0][v0 * LANES]);
+            if (ahead)
+                for (int l = 0; l < perTile && fetched < lines; ++l, ++fetched)
+                    __builtin_prefetch(ahead + fetched * LINE, 0, 2);
+            Tiles<SUBTRACT>::byRows[nv - 1][mr - 1](n, a + r0 * lda, lda, &b[0][v0 * LANES],
+                                                     &product[r0][v0 * LANES]);
         }
     }
 }
 
-void LoadRight(int n, const Block& m)
+void Pad(int n, const Block& m, double (&padded)[MAX_SIDE][PAD])
 {
-    const int padded = PaddedSide(n);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c)
-            g_right[r][c] = m[r][c];
-        for (int c = n; c < padded; ++c)
-            g_right[r][c] = 0.0;
+            padded[r][c] = m[r][c];
+        for (int c = n; c < PaddedSide(n); ++c)
+            padded[r][c] = 0.0;
     }
+}
+
+// G(i, m) = (P(m) - g_product) / C(m), column by column, rounded to float; g_left keeps it
+// widened for the next block. Dividing by a coupling of exactly +1 or -1 gives the same
+// double as multiplying by it (both exact, a non-number passed on unchanged), so those
+// columns multiply and only the wall columns divide.
+void StoreBlock(int n, const double (&chain)[MAX_SIDE][PAD], const double* coupling, FloatBlock& block)
+{
+    const int whole = n / LANES * LANES;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < whole; c += LANES) {
+            const VecD t = Load(&chain[r][c]) - Load(&g_product[r][c]);
+            const VecF g = __builtin_convertvector(t * Load(coupling + c), VecF);
+            std::memcpy(&block[r][c], &g, sizeof g);
+            Store(&g_left[r][c], Widen(g));
+        }
+        for (int c = whole; c < n; ++c) {
+            const float g = float((chain[r][c] - g_product[r][c]) / coupling[c]);
+            block[r][c] = g;
+            g_left[r][c] = double(g);
+        }
+    }
+    for (int c = 0; c < whole; ++c)
+        if (coupling[c] != 1.0 && coupling[c] != -1.0)
+            for (int r = 0; r < n; ++r) {
+                const float g = float((chain[r][c] - g_product[r][c]) / coupling[c]);
+                block[r][c] = g;
+                g_left[r][c] = double(g);
+            }
 }
 
 // T = S(k): minus the correction, plus the tridiagonal block H(k, k).
@@ -201,6 +249,10 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
     for (int c = 0; c < n; ++c)
         couplingY[n - 1][c] = 1.0; // C(N-1) = I closes the recurrence
     InvertTransposed(n, scaled[n - 1], scaledInv[n - 1]);
+    for (int j = 0; j < n; ++j) {
+        Pad(n, scaledInv[j], g_rightV[j]);
+        Pad(n, correction[j], g_rightE[j]);
+    }
 
     // Backward, one block row at a time: the chain P(j), then G(i, m) from the right.
     report.AllPending(n);
@@ -210,35 +262,27 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
                 chain[i][r][c] = scaledInv[i][r][c];
+        std::memcpy(g_chain[i], g_rightV[i], sizeof g_chain[i]);
         report.ChainDone(i, i);
         for (int j = i + 1; j < n; ++j) {
-            LoadRight(n, scaledInv[j]);
-            Multiply<true>(n, &chain[j - 1][0][0], MAX_SIDE);
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < n; ++c)
-                    chain[j][r][c] = g_product[r][c];
+            Multiply<true>(n, &g_chain[j - 1][0][0], PAD, g_rightV[j], g_chain[j],
+                           j + 1 < n ? g_rightV[j + 1] : (n >= 2 ? g_rightE[n - 1] : nullptr));
             report.ChainDone(i, j);
         }
         report.ChainsDone(i);
 
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
-                const float g = float(chain[n - 1][r][c] / couplingY[n - 1][c]);
+                const float g = float(g_chain[n - 1][r][c] / couplingY[n - 1][c]);
                 inverse[L][r][c] = g;
                 g_left[r][c] = double(g);
             }
         ++L;
         report.BlockStored(i, n - 1);
         for (int m = n - 2; m >= i; --m) {
-            LoadRight(n, correction[m + 1]);
-            Multiply<false>(n, &g_left[0][0], PAD); // G(i, m + 1) E(m + 1), read back from float
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < n; ++c) {
-                    const double t = chain[m][r][c] - g_product[r][c];
-                    const float g = float(t / couplingY[m][c]);
-                    inverse[L][r][c] = g;
-                    g_left[r][c] = double(g);
-                }
+            Multiply<false>(n, &g_left[0][0], PAD, g_rightE[m + 1], g_product, // G(i, m + 1) E(m + 1), from float
+                            m > i ? g_rightE[m] : (i + 2 < n ? g_rightV[i + 2] : nullptr));
+            StoreBlock(n, g_chain[m], couplingY[m], inverse[L]);
             ++L;
             report.BlockStored(i, m);
         }
