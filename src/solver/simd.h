@@ -5,6 +5,11 @@
 #pragma once
 #include <cstring>
 
+// The vector types only pass between functions of one build, never across a library
+// boundary, so GCC's note that their calling convention depends on the target is moot
+// (it shows when the build is not tuned for a processor with wide vectors).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace simd {
 
 constexpr int LANES = 8;
