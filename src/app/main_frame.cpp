@@ -184,16 +184,6 @@ bool CMainFrame::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
     return false;
 }
 
-bool CMainFrame::DoCommand(UINT nID)
-{
-    CCmdUI ui(nID);
-    if (!OnCmdMsg(nID, &ui))
-        return false;
-    if (ui.m_bEnabled)
-        OnCmdMsg(nID, nullptr);
-    return true;
-}
-
 void CMainFrame::ShowPrompt(UINT nID)
 {
     m_pMessage->setText(QString::fromStdString(MenuPrompt(nID)));

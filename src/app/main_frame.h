@@ -14,7 +14,7 @@ class QLabel;
 class QMenu;
 class CQtViewHost;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CCmdTarget {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -23,9 +23,7 @@ public:
 
     // Offers a command, or with pCmdUI its update request, to the view, then the frame,
     // then the application. True when someone handles the id.
-    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI);
-    // Asks the update handler first and runs the command only when it stays enabled.
-    bool DoCommand(UINT nID);
+    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
 
     CLatticeView& View() { return *m_pView; }
     CQtViewHost& ViewHost() { return *m_pViewHost; }

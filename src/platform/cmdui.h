@@ -1,4 +1,5 @@
-// The command-user-interface object an update handler enables and checks.
+// The command-user-interface object an update handler enables and checks, and the
+// command targets that take commands with their update requests.
 #pragma once
 #include "platform/types.h"
 
@@ -22,4 +23,25 @@ public:
     bool m_bEnableSet = false;
     int m_nCheck = 0;
     bool m_bCheckSet = false;
+};
+
+class CCmdTarget {
+public:
+    virtual ~CCmdTarget() = default;
+
+    // With pCmdUI set: an update request, to enable and check. Without: run the command.
+    // Returns true when this target handles the id.
+    virtual bool OnCmdMsg(UINT /*nID*/, CCmdUI* /*pCmdUI*/) { return false; }
+
+    // Asks the update handler first and runs the command only when it stays enabled, so a
+    // disabled command is never run. Returns true when the target handles the id.
+    bool DoCommand(UINT nID)
+    {
+        CCmdUI ui(nID);
+        if (!OnCmdMsg(nID, &ui))
+            return false;
+        if (ui.m_bEnabled)
+            OnCmdMsg(nID, nullptr);
+        return true;
+    }
 };

@@ -1,5 +1,5 @@
 // A child window as the view sees it: the handlers its host calls, and the host services
-// it may use. Commands come through OnCmdMsg, with an update request first.
+// it may use. Commands come through OnCmdMsg (CCmdTarget), with an update request first.
 #pragma once
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "platform/types.h"
 
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     virtual ~CWnd() = default;
 
@@ -33,22 +33,6 @@ public:
     virtual void OnRButtonDown(UINT /*nFlags*/, CPoint /*point*/) {}
     virtual void OnRButtonUp(UINT /*nFlags*/, CPoint /*point*/) {}
     virtual void OnMouseMove(UINT /*nFlags*/, CPoint /*point*/) {}
-
-    // With pCmdUI set: an update request, to enable and check. Without: run the command.
-    // Returns true when this window handles the id.
-    virtual bool OnCmdMsg(UINT /*nID*/, CCmdUI* /*pCmdUI*/) { return false; }
-
-    // Asks the update handler first and runs the command only when it stays enabled.
-    // Returns true when the window handles the id (run or refused).
-    bool DoCommand(UINT nID)
-    {
-        CCmdUI ui(nID);
-        if (!OnCmdMsg(nID, &ui))
-            return false;
-        if (ui.m_bEnabled)
-            OnCmdMsg(nID, nullptr);
-        return true;
-    }
 
 private:
     CHost* m_pHost = nullptr;
