@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <ostream>
 #include <string>
 
 #include "solver/hamiltonian.h"
@@ -45,6 +46,12 @@ struct WallCase {
     Walls walls;
     int k;
 };
+
+// Test output names the case instead of dumping its bytes.
+inline void PrintTo(const WallCase& c, std::ostream* os)
+{
+    *os << c.name << " (N=" << c.n << ", K=" << c.k << ")";
+}
 
 inline void SetWalls(SolverArrays& a, int n, Walls walls)
 {
