@@ -1,7 +1,8 @@
 // Device contexts on in-memory pixel surfaces, with the pixel rules the program draws by:
 // Rectangle covers x1 <= x < x2, y1 <= y < y2 with a one-pixel ring in the pen colour
 // around a fill in the brush colour; LineTo leaves out its end point; a pen of width 0
-// draws one pixel like width 1; everything is clipped to the surface and the clip rects.
+// draws one pixel like width 1 (the program draws no wider pens, and they draw one pixel
+// too); everything is clipped to the surface and the clip rects.
 #pragma once
 #include <cstdint>
 #include <string>
