@@ -1,11 +1,13 @@
 // The numeric steps of one pass. The product W = G V carries the cost of a pass (K N^4
 // multiply-adds, reading the whole float store), so it runs on register tiles: every
 // output W_k(q, r) has its own accumulator and takes its terms in the order s = 0 ... N-1,
-// c = 0 ... N-1, as the plain loop does. Lanes run over q; each stored block is widened to
-// double once (and transposed where it is read across) and then serves all K vectors.
+// c = 0 ... N-1, as the plain loop does. Lanes run over q; each stored block is read as
+// float and widened in registers as the tiles take it (blocks read across are first
+// transposed, still in float), and every widened value serves all K vectors.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "solver/iteration.h"
@@ -88,120 +90,109 @@ namespace {
 constexpr int PAD = PaddedSide(MAX_SIDE);
 constexpr int MAX_VECTORS = PAD / LANES;
 
-typedef long long VecMask __attribute__((vector_size(64)));
-
 // The basis regrouped per lattice row s and column c, all K values together, so the tiles
 // broadcast V_k(c, s) from one place. Rebuilt at row 0 of every product.
-double g_basis[MAX_SIDE][MAX_SIDE][MAX_EIGEN];
-struct {
-    const Basis* v = nullptr;
-    int n = 0, k = 0, row = -1;
-} g_basisOf;
+alignas(64) double g_basis[MAX_SIDE][MAX_SIDE][MAX_EIGEN];
 
-alignas(64) double g_block[MAX_SIDE][PAD]; // g(q, c) of the block in use, at [c][q]
-alignas(64) double g_acc[MAX_EIGEN][PAD];  // the running sums of the row, at [k][q]
-alignas(64) float g_safe[MAX_SIDE + 1][PAD]; // a block copied whole where reading ahead is not allowed
+using RowSums = double[MAX_EIGEN][PAD]; // the running sums W_k(q, r) of one row r, at [k][q]
 
-// Lanes q >= n hold whatever lay beyond the block; they are cleared so no stray value
-// (a denormal, say) slows the arithmetic down. Their results are never used.
-VecMask LaneMask(int n, int q0)
-{
-    VecMask m;
-    for (int l = 0; l < LANES; ++l)
-        m[l] = q0 + l < n ? -1LL : 0LL;
-    return m;
-}
+alignas(64) RowSums g_sums; // of the row in hand
+alignas(64) float g_across[MAX_SIDE][PAD];    // a block read across, transposed: g(q, c) at [c][q]
+alignas(64) float g_safe[MAX_SIDE + 2][PAD];  // a block copied whole where reading ahead is not allowed
 
-inline VecD Masked(VecD g, VecMask m) { return (VecD)((VecMask)g & m); }
-
-// g_block[c][q] = b[c][q], widened.
-void WidenBlock(int n, const float* b, int stride)
-{
-    const int vectors = (n + LANES - 1) / LANES;
-    const VecMask last = LaneMask(n, (vectors - 1) * LANES);
-    for (int c = 0; c < n; ++c) {
-        const float* row = b + c * stride;
-        for (int v = 0; v < vectors - 1; ++v)
-            Store(&g_block[c][v * LANES], Widen(LoadF(row + v * LANES)));
-        Store(&g_block[c][(vectors - 1) * LANES], Masked(Widen(LoadF(row + (vectors - 1) * LANES)), last));
-    }
-}
-
-// g_block[c][q] = b[q][c], widened: 8 x 8 tiles transposed in registers.
-void WidenBlockTransposed(int n, const float* b, int stride)
+// g_across[c][q] = b[q][c], transposed in registers 8 rows by 16 columns at a time: two
+// rounds of in-lane shuffles give 4 x 4 pieces, one two-source permute per pair of
+// columns joins the pieces of rows 0-3 and 4-7. Lanes q >= n and columns c >= n take
+// whatever lies beyond the block's last row or column: floats, so widened they are never
+// denormal doubles, and their sums are never stored.
+void TransposeBlock(int n, const float* b, int stride)
 {
     const int vectors = (n + LANES - 1) / LANES;
     for (int q0 = 0; q0 < vectors * LANES; q0 += LANES) {
-        const VecMask mask = LaneMask(n, q0);
-        for (int c0 = 0; c0 < n; c0 += LANES) {
-            VecF r[8];
+        for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
+            VecF16 r[8], t[8], u[8];
             for (int l = 0; l < 8; ++l)
-                r[l] = LoadF(b + (q0 + l) * stride + c0);
-            VecF t[8], u[8], col[8];
+                r[l] = LoadF16(b + (q0 + l) * stride + c0);
             for (int l = 0; l < 8; l += 2) {
-                t[l] = __builtin_shufflevector(r[l], r[l + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-                t[l + 1] = __builtin_shufflevector(r[l], r[l + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+                t[l] = __builtin_shufflevector(r[l], r[l + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13,
+                                               29);
+                t[l + 1] = __builtin_shufflevector(r[l], r[l + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14,
+                                                   30, 15, 31);
             }
             for (int h = 0; h < 8; h += 4) {
-                u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-                u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-                u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+                u[h] = __builtin_shufflevector(t[h], t[h + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28,
+                                               29);
+                u[h + 1] = __builtin_shufflevector(t[h], t[h + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14,
+                                                   15, 30, 31);
+                u[h + 2] = __builtin_shufflevector(t[h + 1], t[h + 3], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12,
+                                                   13, 28, 29);
+                u[h + 3] = __builtin_shufflevector(t[h + 1], t[h + 3], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27,
+                                                   14, 15, 30, 31);
             }
-            for (int l = 0; l < 4; ++l) {
-                col[l] = __builtin_shufflevector(u[l], u[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-                col[l + 4] = __builtin_shufflevector(u[l], u[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            // u[j] holds, in 128-bit lane L, column 4L + j of rows 0-3; u[j + 4] of rows 4-7.
+            for (int j = 0; j < 4; ++j) {
+                const VecF16 lo = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20,
+                                                          21, 22, 23);
+                const VecF16 hi = __builtin_shufflevector(u[j], u[j + 4], 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14,
+                                                          15, 28, 29, 30, 31);
+                const int cols[4] = {c0 + j, c0 + 4 + j, c0 + 8 + j, c0 + 12 + j};
+                const float* halves[4] = {reinterpret_cast<const float*>(&lo), reinterpret_cast<const float*>(&lo) + 8,
+                                          reinterpret_cast<const float*>(&hi),
+                                          reinterpret_cast<const float*>(&hi) + 8};
+                for (int h = 0; h < 4; ++h)
+                    if (cols[h] < n)
+                        std::memcpy(&g_across[cols[h]][q0], halves[h], LANES * sizeof(float));
             }
-            const int cols = std::min(LANES, n - c0);
-            for (int l = 0; l < cols; ++l)
-                Store(&g_block[c0 + l][q0], Masked(Widen(col[l]), mask));
         }
     }
 }
 
-// While a block is worked on, the next one is fetched from memory: each tile asks for its
-// share of the next block's cache lines, one or two per step of c.
+// While a block is worked on, the next one is fetched towards the cache, one line per
+// step of c until all its lines are asked for.
 struct Prefetch {
-    const char* next;   // the next block's first byte, or null
-    int linesPerStep;
-    int linesPerTile;
+    const char* next;
+    const char* end;
 };
 
 constexpr int CACHE_LINE = 64;
-constexpr int BLOCK_LINES = int(sizeof(FloatBlock)) / CACHE_LINE + 1;
 
-// Adds block s of the row to the sums of QV vectors of q from q-vector v0, all K vectors.
+// Adds one block to the sums of QV vectors of q from q-vector v0, all K vectors: g holds
+// g(q, c) at g[c * stride + q] as float, widened in registers as it is read; x[c] holds
+// V_k(c, s) for the block's lattice row s.
 template <int K, int QV>
-void Tile(int n, int s, int v0, const Prefetch& pf, int tile)
+void Tile(int n, const float* g, int stride, const double (*x)[MAX_EIGEN], RowSums& sums, int v0, Prefetch& pf)
 {
-    const char* ahead = pf.next ? pf.next + tile * pf.linesPerTile * CACHE_LINE : nullptr;
     VecD acc[QV][K];
     for (int e = 0; e < K; ++e)
         for (int v = 0; v < QV; ++v)
-            acc[v][e] = Load(&g_acc[e][(v0 + v) * LANES]);
+            acc[v][e] = Load(&sums[e][(v0 + v) * LANES]);
+    const float* col = g + v0 * LANES;
+    const char* ahead = pf.next; // kept in a register, not written back every step
     for (int c = 0; c < n; ++c) {
-        VecD g[QV];
+        VecD gv[QV];
         for (int v = 0; v < QV; ++v)
-            g[v] = Load(&g_block[c][(v0 + v) * LANES]);
-        if (ahead && c * pf.linesPerStep < pf.linesPerTile)
-            for (int l = 0; l < pf.linesPerStep; ++l)
-                __builtin_prefetch(ahead + (c * pf.linesPerStep + l) * CACHE_LINE, 0, 2);
-        const double* x = g_basis[s][c];
+            gv[v] = Widen(LoadF(col + c * stride + v * LANES));
+        if (ahead < pf.end) {
+            __builtin_prefetch(ahead, 0, 2);
+            ahead += CACHE_LINE;
+        }
         for (int e = 0; e < K; ++e) {
-            const double xe = x[e];
+            const double xe = x[c][e];
             for (int v = 0; v < QV; ++v)
-                acc[v][e] = acc[v][e] + g[v] * xe;
+                acc[v][e] = acc[v][e] + gv[v] * xe;
         }
     }
+    pf.next = ahead;
     for (int e = 0; e < K; ++e)
         for (int v = 0; v < QV; ++v)
-            Store(&g_acc[e][(v0 + v) * LANES], acc[v][e]);
+            Store(&sums[e][(v0 + v) * LANES], acc[v][e]);
 }
 
-// As many q-vectors per tile as leave the accumulators in registers (32 vector registers).
-constexpr int TileVectors(int k) { return std::min(MAX_VECTORS, 31 / (k + 1)); }
+// As many q-vectors per tile as leave the accumulators, the widened g and one broadcast
+// value in registers (32 vector registers).
+constexpr int TileVectors(int k) { return std::max(1, std::min(MAX_VECTORS, 30 / (k + 1))); }
 
-using TileFn = void (*)(int, int, int, const Prefetch&, int);
+using TileFn = void (*)(int, const float*, int, const double (*)[MAX_EIGEN], RowSums&, int, Prefetch&);
 
 template <int K, int... V>
 constexpr std::array<TileFn, sizeof...(V)> TileTable(std::integer_sequence<int, V...>)
@@ -210,21 +201,19 @@ constexpr std::array<TileFn, sizeof...(V)> TileTable(std::integer_sequence<int, 
 }
 
 template <int K>
-void AddBlock(int n, int s, const float* next)
+void AddBlock(int n, const float* g, int stride, const double (*x)[MAX_EIGEN], RowSums& sums, Prefetch& pf)
 {
     constexpr int QV = TileVectors(K);
     static constexpr auto tiles = TileTable<K>(std::make_integer_sequence<int, QV>{});
     const int vectors = (n + LANES - 1) / LANES;
-    const int count = (vectors + QV - 1) / QV;
-    Prefetch pf{reinterpret_cast<const char*>(next), 0, 0};
-    pf.linesPerTile = (BLOCK_LINES + count - 1) / count;
-    pf.linesPerStep = (pf.linesPerTile + n - 1) / n;
-    for (int v0 = 0, tile = 0; v0 < vectors; v0 += QV, ++tile)
-        tiles[std::min(QV, vectors - v0) - 1](n, s, v0, pf, tile);
+    for (int v0 = 0; v0 < vectors; v0 += QV)
+        tiles[std::min(QV, vectors - v0) - 1](n, g, stride, x, sums, v0, pf);
 }
 
+using AddBlockFn = void (*)(int, const float*, int, const double (*)[MAX_EIGEN], RowSums&, Prefetch&);
+
 template <int... K>
-constexpr std::array<void (*)(int, int, const float*), sizeof...(K)> AddBlockTable(std::integer_sequence<int, K...>)
+constexpr std::array<AddBlockFn, sizeof...(K)> AddBlockTable(std::integer_sequence<int, K...>)
 {
     return {&AddBlock<K + 1>...};
 }
@@ -239,6 +228,42 @@ void RegroupBasis(int n, int k, const Basis& v)
                 g_basis[s][c][e] = v[e][c][s];
 }
 
+// Where a block is read from: the store, or a padded copy when reading whole vectors
+// could run past the blocks in use.
+struct BlockView {
+    const float* data;
+    int stride;
+};
+
+BlockView Fetch(int n, const float* b, const float* storeEnd)
+{
+    const int vectors = (n + LANES - 1) / LANES;
+    const int rowsRead = vectors * LANES;                                      // across
+    const int colsRead = (n + 2 * LANES - 1) / (2 * LANES) * (2 * LANES); // across; down reads fewer
+    if (b + (rowsRead - 1) * MAX_SIDE + colsRead <= storeEnd)
+        return {b, MAX_SIDE};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < PAD; ++x)
+            g_safe[y][x] = x < n ? b[y * MAX_SIDE + x] : 0.0f;
+    for (int y = n; y < rowsRead; ++y)
+        for (int x = 0; x < PAD; ++x)
+            g_safe[y][x] = 0.0f;
+    return {&g_safe[0][0], PAD};
+}
+
+Prefetch Ahead(int n, const float* next)
+{
+    Prefetch pf{reinterpret_cast<const char*>(next), nullptr};
+    if (next)
+        pf.end = reinterpret_cast<const char*>(next + n * MAX_SIDE);
+    return pf;
+}
+
+struct {
+    const Basis* v = nullptr;
+    int n = 0, k = 0, row = -1;
+} g_basisOf;
+
 } // namespace
 
 void MultiplyInverseRow(int n, int k, int r, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
@@ -250,42 +275,27 @@ void MultiplyInverseRow(int n, int k, int r, const FloatBlock* inverseBlocks, co
         RegroupBasis(n, k, v);
     g_basisOf = {&v, n, k, r};
 
-    const int vectors = (n + LANES - 1) / LANES;
-    for (int e = 0; e < k; ++e)
-        for (int q = 0; q < vectors * LANES; ++q)
-            g_acc[e][q] = 0.0;
-
-    // Reading a whole vector may run past the last row of a block; only the last blocks
-    // in use could run past the store, and those are copied first.
     const float* storeEnd = &inverseBlocks[n * (n + 1) / 2][0][0];
+    const AddBlockFn addBlock = g_addBlock[k - 1];
+    for (int e = 0; e < k; ++e)
+        for (int q = 0; q < PAD; ++q)
+            g_sums[e][q] = 0.0;
     for (int s = 0; s < n; ++s) {
-        const float* b = &inverseBlocks[blockNumber[s][r]][0][0];
-        const bool across = transposeFlag[s][r] == 1;
-        const int rowsRead = across ? vectors * LANES : n;
-        int stride = MAX_SIDE;
-        if (b + (rowsRead - 1) * MAX_SIDE + vectors * LANES > storeEnd) {
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < PAD; ++x)
-                    g_safe[y][x] = x < n ? b[y * MAX_SIDE + x] : 0.0f;
-            for (int y = n; y < rowsRead; ++y)
-                for (int x = 0; x < PAD; ++x)
-                    g_safe[y][x] = 0.0f;
-            b = &g_safe[0][0];
-            stride = PAD;
+        BlockView b = Fetch(n, &inverseBlocks[blockNumber[s][r]][0][0], storeEnd);
+        if (transposeFlag[s][r] == 1) {
+            TransposeBlock(n, b.data, b.stride);
+            b = {&g_across[0][0], PAD};
         }
-        if (across)
-            WidenBlockTransposed(n, b, stride);
-        else
-            WidenBlock(n, b, stride);
         // The next block of this row, or the first of the next row.
         const float* next = nullptr;
         if (s + 1 < n)
             next = &inverseBlocks[blockNumber[s + 1][r]][0][0];
         else if (r + 1 < n)
             next = &inverseBlocks[blockNumber[0][r + 1]][0][0];
-        g_addBlock[k - 1](n, s, next);
+        Prefetch pf = Ahead(n, next);
+        addBlock(n, b.data, b.stride, g_basis[s], g_sums, pf);
     }
     for (int e = 0; e < k; ++e)
         for (int q = 0; q < n; ++q)
-            w[e][q][r] = g_acc[e][q];
+            w[e][q][r] = g_sums[e][q];
 }

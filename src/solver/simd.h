@@ -4,6 +4,9 @@
 // exactly the operations of the scalar loop, in the same order.
 #pragma once
 #include <cstring>
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
 
 // The vector types only pass between functions of one build, never across a library
 // boundary, so GCC's note that their calling convention depends on the target is moot
@@ -16,6 +19,7 @@ constexpr int LANES = 8;
 
 typedef double VecD __attribute__((vector_size(64)));
 typedef float VecF __attribute__((vector_size(32)));
+typedef float VecF16 __attribute__((vector_size(64)));
 
 inline VecD Load(const double* p)
 {
@@ -33,8 +37,20 @@ inline VecF LoadF(const float* p)
     return v;
 }
 
-// Exact: every float is a double.
+inline VecF16 LoadF16(const float* p)
+{
+    VecF16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Exact: every float is a double. GCC splits the generic conversion into 256-bit halves
+// when it prefers 256-bit vectors; with AVX-512 one instruction does it.
+#if defined(__AVX512F__)
+inline VecD Widen(VecF f) { return (VecD)_mm512_maskz_cvtps_pd(0xff, (__m256)f); }
+#else
 inline VecD Widen(VecF f) { return __builtin_convertvector(f, VecD); }
+#endif
 
 inline VecD Splat(double x) { return VecD{x, x, x, x, x, x, x, x}; }
 
