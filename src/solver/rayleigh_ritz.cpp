@@ -1,9 +1,12 @@
 // The Rayleigh-Ritz step. The inner products and the final combination run over the
 // lattice with vectors across independent outputs (lanes over m for the inner products,
 // over cells for the combination); each output keeps its own sum in the plain order. The
-// power iterations on the K x K matrix are short chains of dependent operations and stay
-// as they are written.
+// power iterations on the K x K matrix are arranged for the shortest chain of dependent
+// operations (below).
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "solver/inversion.h"
 #include "solver/rayleigh_ritz.h"
@@ -22,6 +25,82 @@ alignas(64) double g_images[MAX_SIDE * MAX_SIDE][WIDE];
 alignas(64) double g_basis[MAX_SIDE * MAX_SIDE][MAX_EIGEN];
 
 constexpr int POWER_STEPS = 800;
+
+// The power iterations are one long chain of dependent operations (800 steps, each a
+// product with Z^T, the projections and a normalisation), so what counts is the length of
+// that chain. t = Z^T u runs in 4-lane vectors over m (whose adds take half the time of
+// 8-lane ones), every sum over x still in the order x = 0 ... K-1; the projections and the
+// length work on scalars, so each product feeds the running sum without a shuffle, and the
+// next projection starts as soon as the first element of t is reduced. Everything stays in
+// registers: K is fixed for the compiler, so every loop over x and m is unrolled, and the
+// scalar parts are kept from being packed into vectors, which would only add shuffles to
+// the chain.
+typedef double Vec4 __attribute__((vector_size(32)));
+constexpr int QUAD = 4;
+
+inline Vec4 Load4(const double* p)
+{
+    Vec4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Vec4 Splat4(double x) { return Vec4{x, x, x, x}; }
+
+template <int K>
+__attribute__((optimize("no-tree-slp-vectorize"))) void PowerIterations(const double (&Z)[MAX_EIGEN][WIDE], int seed, double (&E)[MAX_EIGEN][MAX_EIGEN])
+{
+    constexpr int NV = (K + QUAD - 1) / QUAD;
+    for (int i = 0; i < K; ++i) {
+        Vec4 u[NV] = {};
+        u[seed / QUAD][seed % QUAD] = 1.0;
+        for (int step = 0; step < POWER_STEPS; ++step) {
+            // t = Z^T u; lanes beyond K stay 0 (Z is zero there) and are never read.
+            Vec4 tv[NV] = {};
+            for (int x = 0; x < K; ++x) {
+                const Vec4 ux = Splat4(u[x / QUAD][x % QUAD]);
+                for (int v = 0; v < NV; ++v)
+                    tv[v] = tv[v] + ux * Load4(&Z[x][v * QUAD]);
+            }
+            double t[K];
+            for (int x = 0; x < K; ++x)
+                t[x] = tv[x / QUAD][x % QUAD];
+            for (int e = 0; e < i; ++e) {
+                double p = 0.0;
+                for (int x = 0; x < K; ++x)
+                    p = p + t[x] * E[e][x];
+                for (int x = 0; x < K; ++x)
+                    t[x] = t[x] - p * E[e][x];
+            }
+            double s = 0.0;
+            for (int x = 0; x < K; ++x)
+                s = s + t[x] * t[x];
+            const Vec4 len = Splat4(std::sqrt(s));
+            for (int v = 0; v < NV; ++v) {
+                Vec4 q = {};
+                for (int l = 0; l < QUAD && v * QUAD + l < K; ++l)
+                    q[l] = t[v * QUAD + l];
+                u[v] = q / len;
+            }
+        }
+        double s = 0.0;
+        for (int x = 0; x < K; ++x)
+            s = s + u[x / QUAD][x % QUAD] * u[x / QUAD][x % QUAD];
+        const double len = std::sqrt(s);
+        for (int x = 0; x < K; ++x)
+            E[i][x] = u[x / QUAD][x % QUAD] / len;
+    }
+}
+
+using PowerFn = void (*)(const double (&)[MAX_EIGEN][WIDE], int, double (&)[MAX_EIGEN][MAX_EIGEN]);
+
+template <int... K>
+constexpr std::array<PowerFn, sizeof...(K)> PowerTable(std::integer_sequence<int, K...>)
+{
+    return {&PowerIterations<K + 1>...};
+}
+
+constexpr auto g_powerIterations = PowerTable(std::make_integer_sequence<int, MAX_EIGEN>{});
 
 } // namespace
 
@@ -110,40 +189,7 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
     }
 
     // 7. Power iteration with deflation, always 800 steps from the seed's unit vector.
-    for (int i = 0; i < k; ++i) {
-        alignas(64) double t[WIDE];
-        double u[MAX_EIGEN];
-        for (int x = 0; x < k; ++x)
-            u[x] = x == seed ? 1.0 : 0.0;
-        for (int step = 0; step < POWER_STEPS; ++step) {
-            VecD t0 = {}, t1 = {};
-            for (int x = 0; x < k; ++x) {
-                t0 = t0 + u[x] * Load(&Z[x][0]);
-                t1 = t1 + u[x] * Load(&Z[x][LANES]);
-            }
-            Store(&t[0], t0);
-            Store(&t[LANES], t1);
-            for (int e = 0; e < i; ++e) {
-                double p = 0.0;
-                for (int x = 0; x < k; ++x)
-                    p = p + t[x] * E[e][x];
-                for (int x = 0; x < k; ++x)
-                    t[x] = t[x] - p * E[e][x];
-            }
-            double s = 0.0;
-            for (int x = 0; x < k; ++x)
-                s = s + t[x] * t[x];
-            const double len = std::sqrt(s);
-            for (int x = 0; x < k; ++x)
-                u[x] = t[x] / len;
-        }
-        double s = 0.0;
-        for (int x = 0; x < k; ++x)
-            s = s + u[x] * u[x];
-        const double len = std::sqrt(s);
-        for (int x = 0; x < k; ++x)
-            E[i][x] = u[x] / len;
-    }
+    g_powerIterations[k - 1](Z, seed, E);
 
     // 8. V_a = sum over m of E[a][m] W_m, lanes over the cells of a lattice column.
     const int whole = n / LANES * LANES;
