@@ -32,19 +32,46 @@ alignas(64) double g_chain[MAX_SIDE][MAX_SIDE][PAD];
 alignas(64) double g_left[MAX_SIDE][PAD];  // G(i, m + 1) as stored, widened back to double
 Block g_T, g_A, g_R;
 
+// Memory a product asks for while it runs, a few cache lines per tile: the matrix the next
+// product reads, the chain block the next store reads, the block the next store writes.
+constexpr int STREAMS = 3;
+constexpr int LINE = 64;
+
+struct Stream {
+    const char* at = nullptr; // next line to ask for
+    int lines = 0;            // lines of it still to ask for
+    bool write = false;
+};
+
+struct Fetch {
+    Stream stream[STREAMS];
+};
+
 // One tile of c = a * b: MR rows from r0 of a (rows lda apart), NV vectors of columns of b
 // and c (rows PAD apart). SUBTRACT forms the sum by subtracting every product from 0.0.
+// The first steps of t each ask for one cache line of every stream with lines left in its
+// share, so the requests are spread out instead of queueing up in a burst.
 template <int MR, int NV, bool SUBTRACT>
-void Tile(int n, const double* a, int lda, const double* b, double* c)
+void Tile(int n, const double* a, int lda, const double* b, double* c, const Fetch& share)
 {
     VecD acc[MR][NV];
     for (int r = 0; r < MR; ++r)
         for (int v = 0; v < NV; ++v)
             acc[r][v] = VecD{};
+    const char* read0 = share.stream[0].at;
+    const char* read1 = share.stream[1].at;
+    const char* write2 = share.stream[2].at;
+    const int n0 = share.stream[0].lines, n1 = share.stream[1].lines, n2 = share.stream[2].lines;
     for (int t = 0; t < n; ++t) {
         VecD bt[NV];
         for (int v = 0; v < NV; ++v)
             bt[v] = Load(b + t * PAD + v * LANES);
+        if (t < n0)
+            __builtin_prefetch(read0 + t * LINE, 0, 2);
+        if (t < n1)
+            __builtin_prefetch(read1 + t * LINE, 0, 2);
+        if (t < n2)
+            __builtin_prefetch(write2 + t * LINE, 1, 2);
         for (int r = 0; r < MR; ++r) {
             const double x = a[r * lda + t];
             for (int v = 0; v < NV; ++v) {
@@ -60,7 +87,7 @@ void Tile(int n, const double* a, int lda, const double* b, double* c)
             Store(c + r * PAD + v * LANES, acc[r][v]);
 }
 
-using TileFn = void (*)(int, const double*, int, const double*, double*);
+using TileFn = void (*)(int, const double*, int, const double*, double*, const Fetch&);
 
 template <bool SUBTRACT, int... R>
 constexpr auto TileRow(std::integer_sequence<int, R...>, auto nv)
@@ -78,29 +105,42 @@ struct Tiles {
     };
 };
 
-// product = a * b (or its negation, formed by subtraction), rows 0 ... n-1.
-// While one product runs, the padded matrix the next one reads (next, may be null) is
-// fetched towards the cache, a few lines before each tile.
+// What to fetch during a product: whole padded double matrices and one float block.
+Stream Matrix(const double (*m)[PAD], int n)
+{
+    return {reinterpret_cast<const char*>(m), m ? n * PAD * int(sizeof(double)) / LINE : 0, false};
+}
+
+Stream Written(const FloatBlock* b, int n)
+{
+    return {reinterpret_cast<const char*>(b), b ? (n * MAX_SIDE * int(sizeof(float)) + LINE - 1) / LINE : 0, true};
+}
+
+// product = a * b (or its negation, formed by subtraction), rows 0 ... n-1, while the
+// streams in `fetch` are asked for, shared out evenly over the tiles.
 template <bool SUBTRACT>
 void Multiply(int n, const double* a, int lda, const double (&b)[MAX_SIDE][PAD], double (&product)[MAX_SIDE][PAD],
-              const double (*next)[PAD])
+              Fetch fetch)
 {
-    constexpr int LINE = 64;
     const int vectors = (n + LANES - 1) / LANES;
     const int tiles = (vectors + TILE_VECTORS - 1) / TILE_VECTORS * ((n + TILE_ROWS - 1) / TILE_ROWS);
-    const int lines = n * PAD * int(sizeof(double)) / LINE;
-    const int perTile = (lines + tiles - 1) / tiles;
-    const char* ahead = reinterpret_cast<const char*>(next);
-    int fetched = 0;
+    int perTile[STREAMS];
+    for (int k = 0; k < STREAMS; ++k)
+        perTile[k] = std::min(n, (fetch.stream[k].lines + tiles - 1) / tiles);
     for (int v0 = 0; v0 < vectors; v0 += TILE_VECTORS) {
         const int nv = std::min(TILE_VECTORS, vectors - v0);
         for (int r0 = 0; r0 < n; r0 += TILE_ROWS) {
             const int mr = std::min(TILE_ROWS, n - r0);
-            if (ahead)
-                for (int l = 0; l < perTile && fetched < lines; ++l, ++fetched)
-                    __builtin_prefetch(ahead + fetched * LINE, 0, 2);
+            Fetch share;
+            for (int k = 0; k < STREAMS; ++k) {
+                Stream& whole = fetch.stream[k];
+                share.stream[k] = {whole.at, std::min(perTile[k], whole.lines), whole.write};
+                whole.lines -= share.stream[k].lines;
+                if (whole.at)
+                    whole.at += share.stream[k].lines * LINE;
+            }
             Tiles<SUBTRACT>::byRows[nv - 1][mr - 1](n, a + r0 * lda, lda, &b[0][v0 * LANES],
-                                                     &product[r0][v0 * LANES]);
+                                                     &product[r0][v0 * LANES], share);
         }
     }
 }
@@ -117,25 +157,31 @@ void Pad(int n, const Block& m, double (&padded)[MAX_SIDE][PAD])
 
 // G(i, m) = (P(m) - g_product) / C(m), column by column, rounded to float; g_left keeps it
 // widened for the next block. Dividing by a coupling of exactly +1 or -1 gives the same
-// double as multiplying by it (both exact, a non-number passed on unchanged), so those
-// columns multiply and only the wall columns divide.
+// double as multiplying by it (both exact, a non-number passed on unchanged), so every
+// column is first multiplied, in whole vectors, and then the wall columns, whose coupling
+// is neither, are divided one by one. Lanes beyond column N multiply by 1.0 and are stored
+// only to g_left, which never reads them.
 void StoreBlock(int n, const double (&chain)[MAX_SIDE][PAD], const double* coupling, FloatBlock& block)
 {
-    const int whole = n / LANES * LANES;
+    alignas(64) double unit[PAD];
+    for (int c = 0; c < PAD; ++c)
+        unit[c] = c < n ? coupling[c] : 1.0;
+    const int vectors = (n + LANES - 1) / LANES;
+    const int whole = n / LANES;
     for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < whole; c += LANES) {
+        for (int v = 0; v < vectors; ++v) {
+            const int c = v * LANES;
             const VecD t = Load(&chain[r][c]) - Load(&g_product[r][c]);
-            const VecF g = __builtin_convertvector(t * Load(coupling + c), VecF);
-            std::memcpy(&block[r][c], &g, sizeof g);
+            const VecF g = __builtin_convertvector(t * Load(&unit[c]), VecF);
+            if (v < whole)
+                std::memcpy(&block[r][c], &g, sizeof g);
+            else
+                for (int l = 0; l < n - c; ++l)
+                    block[r][c + l] = g[l];
             Store(&g_left[r][c], Widen(g));
         }
-        for (int c = whole; c < n; ++c) {
-            const float g = float((chain[r][c] - g_product[r][c]) / coupling[c]);
-            block[r][c] = g;
-            g_left[r][c] = double(g);
-        }
     }
-    for (int c = 0; c < whole; ++c)
+    for (int c = 0; c < n; ++c)
         if (coupling[c] != 1.0 && coupling[c] != -1.0)
             for (int r = 0; r < n; ++r) {
                 const float g = float((chain[r][c] - g_product[r][c]) / coupling[c]);
@@ -265,8 +311,12 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
         std::memcpy(g_chain[i], g_rightV[i], sizeof g_chain[i]);
         report.ChainDone(i, i);
         for (int j = i + 1; j < n; ++j) {
-            Multiply<true>(n, &g_chain[j - 1][0][0], PAD, g_rightV[j], g_chain[j],
-                           j + 1 < n ? g_rightV[j + 1] : (n >= 2 ? g_rightE[n - 1] : nullptr));
+            // Fetched meanwhile: the next right-hand factor, and the chain block this
+            // product overwrites.
+            Fetch fetch;
+            fetch.stream[0] = Matrix(j + 1 < n ? g_rightV[j + 1] : (n >= 2 ? g_rightE[n - 1] : nullptr), n);
+            fetch.stream[1] = Matrix(j + 1 < n ? g_chain[j + 1] : g_chain[n - 2], n);
+            Multiply<true>(n, &g_chain[j - 1][0][0], PAD, g_rightV[j], g_chain[j], fetch);
             report.ChainDone(i, j);
         }
         report.ChainsDone(i);
@@ -280,8 +330,13 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
         ++L;
         report.BlockStored(i, n - 1);
         for (int m = n - 2; m >= i; --m) {
-            Multiply<false>(n, &g_left[0][0], PAD, g_rightE[m + 1], g_product, // G(i, m + 1) E(m + 1), from float
-                            m > i ? g_rightE[m] : (i + 2 < n ? g_rightV[i + 2] : nullptr));
+            // Fetched meanwhile: the next right-hand factor, the chain block the store
+            // below reads, and the block it writes.
+            Fetch fetch;
+            fetch.stream[0] = Matrix(m > i ? g_rightE[m] : (i + 2 < n ? g_rightV[i + 2] : nullptr), n);
+            fetch.stream[1] = Matrix(g_chain[m], n);
+            fetch.stream[2] = Written(&inverse[L], n);
+            Multiply<false>(n, &g_left[0][0], PAD, g_rightE[m + 1], g_product, fetch); // G(i, m + 1) E(m + 1), from float
             StoreBlock(n, g_chain[m], couplingY[m], inverse[L]);
             ++L;
             report.BlockStored(i, m);
