@@ -205,59 +205,127 @@ void SchurComplement(int n, int k, const Block& diagonal, const double (&couplin
     }
 }
 
+// to[r][c] = scale[r] * from[c][r] (scale null: 1, no multiply), in 8 x 8 pieces so the
+// column read stays within a few cache lines.
+void Transpose(int n, const Block& from, Block& to, const double* scale)
+{
+    constexpr int PIECE = 8;
+    for (int r0 = 0; r0 < n; r0 += PIECE)
+        for (int c0 = 0; c0 < n; c0 += PIECE) {
+            const int r1 = std::min(n, r0 + PIECE), c1 = std::min(n, c0 + PIECE);
+            for (int r = r0; r < r1; ++r)
+                for (int c = c0; c < c1; ++c)
+                    to[r][c] = scale ? scale[r] * from[c][r] : from[c][r];
+        }
+}
+
 // inverse = m^-1, by eliminating the transpose of m and transposing the result back;
 // g_R keeps the eliminated inverse.
 void InvertTransposed(int n, const Block& m, Block& inverse)
 {
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            g_A[r][c] = m[c][r];
+    Transpose(n, m, g_A, nullptr);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
             g_R[r][c] = r == c ? 1.0 : 0.0;
     GaussJordanInverse(&g_A[0][0], &g_R[0][0], n, MAX_SIDE);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            inverse[r][c] = g_R[c][r];
+    Transpose(n, g_R, inverse, nullptr);
 }
 
-// Row q of the elimination at pivot p; row p of r is zero beyond column p.
-void EliminateRow(double* __restrict aq, double* __restrict rq, const double* __restrict ap,
-                  const double* __restrict rp, int p, int n)
+// The matrix being eliminated and the one becoming its inverse, padded with zeros to
+// whole vectors, so every row operation runs on whole vectors. Where a row operation
+// covers only part of its first or last vector, the lanes outside keep their value
+// (a select, not a product with zero, which a non-number would spoil).
+alignas(64) double g_elim[MAX_SIDE][PAD];
+alignas(64) double g_rows[MAX_SIDE][PAD];
+
+typedef long long VecMask __attribute__((vector_size(64)));
+constexpr VecMask LANE_INDEX = {0, 1, 2, 3, 4, 5, 6, 7};
+
+template <int NV>
+void Eliminate(int n)
 {
-    const double f = aq[p] / ap[p];
-    for (int c = p; c < n; ++c)
-        aq[c] = aq[c] - f * ap[c];
-    for (int c = 0; c <= p; ++c)
-        rq[c] = rq[c] - f * rp[c];
+    for (int p = 0; p < n; ++p) {
+        const int first = p / LANES; // vector holding column p
+        const VecMask fromP = LANE_INDEX + first * LANES >= p;
+        const VecMask upToP = LANE_INDEX + first * LANES <= p;
+        const double* ap = g_elim[p];
+        const double* rp = g_rows[p];
+        for (int q = n - 1; q >= p + 1; --q) {
+            double* aq = g_elim[q];
+            double* rq = g_rows[q];
+            const double f = aq[p] / ap[p];
+            {
+                const VecD old = Load(aq + first * LANES);
+                Store(aq + first * LANES, fromP ? old - f * Load(ap + first * LANES) : old);
+            }
+            for (int v = first + 1; v < NV; ++v)
+                Store(aq + v * LANES, Load(aq + v * LANES) - f * Load(ap + v * LANES));
+            for (int v = 0; v < first; ++v)
+                Store(rq + v * LANES, Load(rq + v * LANES) - f * Load(rp + v * LANES));
+            {
+                const VecD old = Load(rq + first * LANES);
+                Store(rq + first * LANES, upToP ? old - f * Load(rp + first * LANES) : old);
+            }
+        }
+        double* apw = g_elim[p];
+        double* rpw = g_rows[p];
+        const VecD d = Splat(apw[p]);
+        {
+            const VecD old = Load(apw + first * LANES);
+            Store(apw + first * LANES, fromP ? old / d : old);
+        }
+        for (int v = first + 1; v < NV; ++v)
+            Store(apw + v * LANES, Load(apw + v * LANES) / d);
+        for (int v = 0; v < first; ++v)
+            Store(rpw + v * LANES, Load(rpw + v * LANES) / d);
+        {
+            const VecD old = Load(rpw + first * LANES);
+            Store(rpw + first * LANES, upToP ? old / d : old);
+        }
+    }
+    // Back substitution, row by row from the bottom: row q takes the finished rows
+    // m = n-1 down to q+1 in the same order as the column sweep would give them, held in
+    // registers while it does.
+    for (int q = n - 2; q >= 0; --q) {
+        VecD row[NV];
+        for (int v = 0; v < NV; ++v)
+            row[v] = Load(&g_rows[q][v * LANES]);
+        for (int m = n - 1; m > q; --m) {
+            const double f = g_elim[q][m];
+            for (int v = 0; v < NV; ++v)
+                row[v] = row[v] - f * Load(&g_rows[m][v * LANES]);
+        }
+        for (int v = 0; v < NV; ++v)
+            Store(&g_rows[q][v * LANES], row[v]);
+    }
 }
+
+using EliminateFn = void (*)(int);
+
+template <int... V>
+constexpr std::array<EliminateFn, sizeof...(V)> EliminateTable(std::integer_sequence<int, V...>)
+{
+    return {&Eliminate<V + 1>...};
+}
+
+constexpr auto g_eliminate = EliminateTable(std::make_integer_sequence<int, PAD / LANES>{});
 
 } // namespace
 
 void GaussJordanInverse(double* a, double* r, int n, int stride)
 {
-    for (int p = 0; p < n; ++p) {
-        for (int q = n - 1; q >= p + 1; --q)
-            EliminateRow(a + q * stride, r + q * stride, a + p * stride, r + p * stride, p, n);
-        double* __restrict ap = a + p * stride;
-        double* __restrict rp = r + p * stride;
-        const double d = ap[p];
-        for (int c = p; c < n; ++c)
-            ap[c] = ap[c] / d;
-        for (int c = 0; c <= p; ++c)
-            rp[c] = rp[c] / d;
-    }
-    // Back substitution, row by row from the bottom: row q takes the finished rows
-    // m = n-1 down to q+1 in the same order as the column sweep would give them.
-    for (int q = n - 2; q >= 0; --q) {
-        double* __restrict rq = r + q * stride;
-        for (int m = n - 1; m > q; --m) {
-            const double* __restrict rm = r + m * stride;
-            const double f = a[q * stride + m];
-            for (int c = 0; c < n; ++c)
-                rq[c] = rq[c] - f * rm[c];
+    const int vectors = (n + LANES - 1) / LANES;
+    for (int q = 0; q < n; ++q)
+        for (int c = 0; c < vectors * LANES; ++c) {
+            g_elim[q][c] = c < n ? a[q * stride + c] : 0.0;
+            g_rows[q][c] = c < n ? r[q * stride + c] : 0.0;
         }
-    }
+    g_eliminate[vectors - 1](n);
+    for (int q = 0; q < n; ++q)
+        for (int c = 0; c < n; ++c) {
+            a[q * stride + c] = g_elim[q][c];
+            r[q * stride + c] = g_rows[q][c];
+        }
 }
 
 void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SIDE][MAX_SIDE - 1], Block& couplingY,
@@ -284,9 +352,7 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
                 scaled[k][r][c] = s * g_T[r][c];
         }
         InvertTransposed(n, scaled[k], scaledInv[k]);
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c)
-                correction[k + 1][r][c] = couplingY[k][r] * g_R[c][r];
+        Transpose(n, g_R, correction[k + 1], couplingY[k]);
     }
     SchurComplement(n, n - 1, diagonal, couplingX, correction[n - 1]);
     for (int r = 0; r < n; ++r)
