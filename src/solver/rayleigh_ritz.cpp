@@ -3,6 +3,7 @@
 // over cells for the combination); each output keeps its own sum in the plain order. The
 // power iterations on the K x K matrix are arranged for the shortest chain of dependent
 // operations (below).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -122,17 +123,25 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
                 g_images[x][m] = 0.0;
         }
 
-    // 1. A[a][m] = <V_a, W_m>;  2. B[a][m] = <W_a, W_m>, over the cells in order.
+    // 1. A[a][m] = <V_a, W_m>;  2. B[a][m] = <W_a, W_m>, over the cells in order; one
+    // sweep each, so the 2K running sums of a sweep stay in registers.
     {
-        VecD a0[MAX_EIGEN] = {}, a1[MAX_EIGEN] = {}, b0[MAX_EIGEN] = {}, b1[MAX_EIGEN] = {};
+        VecD a0[MAX_EIGEN] = {}, a1[MAX_EIGEN] = {};
         for (int x = 0; x < cells; ++x) {
             const VecD w0 = Load(&g_images[x][0]);
             const VecD w1 = Load(&g_images[x][LANES]);
             for (int a = 0; a < k; ++a) {
                 const double va = g_basis[x][a];
-                const double wa = g_images[x][a];
                 a0[a] = a0[a] + va * w0;
                 a1[a] = a1[a] + va * w1;
+            }
+        }
+        VecD b0[MAX_EIGEN] = {}, b1[MAX_EIGEN] = {};
+        for (int x = 0; x < cells; ++x) {
+            const VecD w0 = Load(&g_images[x][0]);
+            const VecD w1 = Load(&g_images[x][LANES]);
+            for (int a = 0; a < k; ++a) {
+                const double wa = g_images[x][a];
                 b0[a] = b0[a] + wa * w0;
                 b1[a] = b1[a] + wa * w1;
             }
@@ -191,21 +200,26 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
     // 7. Power iteration with deflation, always 800 steps from the seed's unit vector.
     g_powerIterations[k - 1](Z, seed, E);
 
-    // 8. V_a = sum over m of E[a][m] W_m, lanes over the cells of a lattice column.
-    const int whole = n / LANES * LANES;
+    // 8. V_a = sum over m of E[a][m] W_m, lanes over the cells of a lattice column. The
+    // column's last vector ends at its last cell, overlapping the one before it: the cells
+    // they share get the same sums twice.
     for (int a = 0; a < k; ++a)
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < whole; j += LANES) {
-                VecD s = {};
-                for (int m = 0; m < k; ++m)
-                    s = s + E[a][m] * Load(&w[m][i][j]);
-                Store(&v[a][i][j], s);
-            }
-            for (int j = whole; j < n; ++j) {
-                double s = 0.0;
-                for (int m = 0; m < k; ++m)
-                    s = s + E[a][m] * w[m][i][j];
-                v[a][i][j] = s;
+            if (n >= LANES) {
+                for (int j0 = 0; j0 < n; j0 += LANES) {
+                    const int j = std::min(j0, n - LANES);
+                    VecD s = {};
+                    for (int m = 0; m < k; ++m)
+                        s = s + E[a][m] * Load(&w[m][i][j]);
+                    Store(&v[a][i][j], s);
+                }
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    double s = 0.0;
+                    for (int m = 0; m < k; ++m)
+                        s = s + E[a][m] * w[m][i][j];
+                    v[a][i][j] = s;
+                }
             }
         }
 }
