@@ -135,13 +135,16 @@ void TransposeBlock(int n, const float* b, int stride)
                                                           21, 22, 23);
                 const VecF16 hi = __builtin_shufflevector(u[j], u[j + 4], 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14,
                                                           15, 28, 29, 30, 31);
-                const int cols[4] = {c0 + j, c0 + 4 + j, c0 + 8 + j, c0 + 12 + j};
-                const float* halves[4] = {reinterpret_cast<const float*>(&lo), reinterpret_cast<const float*>(&lo) + 8,
-                                          reinterpret_cast<const float*>(&hi),
-                                          reinterpret_cast<const float*>(&hi) + 8};
+                // Each half goes straight to memory (an extracting store needs no shuffle).
+                const VecF halves[4] = {
+                    __builtin_shufflevector(lo, lo, 0, 1, 2, 3, 4, 5, 6, 7),
+                    __builtin_shufflevector(lo, lo, 8, 9, 10, 11, 12, 13, 14, 15),
+                    __builtin_shufflevector(hi, hi, 0, 1, 2, 3, 4, 5, 6, 7),
+                    __builtin_shufflevector(hi, hi, 8, 9, 10, 11, 12, 13, 14, 15),
+                };
                 for (int h = 0; h < 4; ++h)
-                    if (cols[h] < n)
-                        std::memcpy(&g_across[cols[h]][q0], halves[h], LANES * sizeof(float));
+                    if (c0 + 4 * h + j < n)
+                        std::memcpy(&g_across[c0 + 4 * h + j][q0], &halves[h], sizeof halves[h]);
             }
         }
     }
