@@ -102,14 +102,16 @@ alignas(64) float g_safe[MAX_SIDE + 2][PAD];  // a block copied whole where read
 
 // g_across[c][q] = b[q][c], transposed in registers 8 rows by 16 columns at a time: two
 // rounds of in-lane shuffles give 4 x 4 pieces, one two-source permute per pair of
-// columns joins the pieces of rows 0-3 and 4-7. Lanes q >= n and columns c >= n take
-// whatever lies beyond the block's last row or column: floats, so widened they are never
-// denormal doubles, and their sums are never stored.
+// columns joins the pieces of rows 0-3 and 4-7. Slabs of 16 columns go first, so the rows
+// the tiles read first are written first and the processor can start on them early.
+// Lanes q >= n and columns c >= n take whatever lies beyond the block's last row or
+// column: floats, so widened they are never denormal doubles, and their sums are never
+// stored.
 void TransposeBlock(int n, const float* b, int stride)
 {
     const int vectors = (n + LANES - 1) / LANES;
-    for (int q0 = 0; q0 < vectors * LANES; q0 += LANES) {
-        for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
+    for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
+        for (int q0 = 0; q0 < vectors * LANES; q0 += LANES) {
             VecF16 r[8], t[8], u[8];
             for (int l = 0; l < 8; ++l)
                 r[l] = LoadF16(b + (q0 + l) * stride + c0);
@@ -171,6 +173,7 @@ void Tile(int n, const float* g, int stride, const double (*x)[MAX_EIGEN], RowSu
             acc[v][e] = Load(&sums[e][(v0 + v) * LANES]);
     const float* col = g + v0 * LANES;
     const char* ahead = pf.next; // kept in a register, not written back every step
+#pragma GCC unroll 2
     for (int c = 0; c < n; ++c) {
         VecD gv[QV];
         for (int v = 0; v < QV; ++v)
