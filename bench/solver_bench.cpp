@@ -132,6 +132,8 @@ void PeakProbe(benchmark::State& state)
 // Keeps the medians of the repetitions, by benchmark name, in seconds.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the closing lines are read by people and scripts alike.
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
