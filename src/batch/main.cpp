@@ -65,6 +65,17 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Qt's note that it made itself a runtime folder says nothing about the computation and
+// would sit among the program's own messages on stderr; every other message stays.
+QtMessageHandler g_qtDefaultHandler = nullptr;
+
+void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    g_qtDefaultHandler(type, context, text);
+}
+
 bool SavePng(CSurface& surface, const std::string& path)
 {
     QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
@@ -93,6 +104,7 @@ int main(int argc, char** argv)
 
     // Text is rasterised by QtGui, which needs an application object but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    g_qtDefaultHandler = qInstallMessageHandler(QuietRuntimeDirNote);
     static int qtArgc = 1;
     static char qtName[] = "veltrim-batch";
     static char* qtArgv[] = {qtName, nullptr};
