@@ -10,6 +10,14 @@ void CSurface::Resize(int width, int height)
     m_pixels.assign(std::size_t(m_width) * std::size_t(m_height), 0xFF000000u);
 }
 
+void CSurface::ResizeKeeping(int width, int height)
+{
+    CSurface next(width, height);
+    for (int y = 0; y < std::min(next.m_height, m_height); ++y)
+        std::copy_n(Row(y), std::min(next.m_width, m_width), next.Row(y));
+    *this = std::move(next);
+}
+
 COLORREF CSurface::GetPixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)

@@ -16,6 +16,8 @@ public:
     CSurface() = default;
     CSurface(int width, int height) { Resize(width, height); }
     void Resize(int width, int height);   // new pixels are black
+    // A window's resize: what it showed stays where it still reaches, new parts are black.
+    void ResizeKeeping(int width, int height);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     std::uint32_t* Row(int y) { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }

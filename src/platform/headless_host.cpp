@@ -26,11 +26,7 @@ void CHeadlessHost::Resize(int cx, int cy)
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
     const bool changed = cx != m_window.Width() || cy != m_window.Height();
-    // The window keeps what it showed where it still reaches; new parts start black.
-    CSurface next(cx, cy);
-    for (int y = 0; y < std::min(cy, m_window.Height()); ++y)
-        std::copy_n(m_window.Row(y), std::min(cx, m_window.Width()), next.Row(y));
-    m_window = std::move(next);
+    m_window.ResizeKeeping(cx, cy);
     m_wnd.OnSize(0, cx, cy);
     // As the view's window class asks: a whole repaint after every change of width or height.
     if (changed) {
@@ -71,21 +67,12 @@ void CHeadlessHost::Paint(const std::vector<CRect>& rects)
 
 CDC* CHeadlessHost::GetDC()
 {
-    auto dc = std::make_unique<CDC>();
-    dc->AttachSurface(&m_window);
-    CDC* p = dc.get();
-    m_dcs.push_back(std::move(dc));
-    ++m_nOpenDCs;
-    return p;
+    return m_dcs.Open(&m_window);
 }
 
 void CHeadlessHost::ReleaseDC(CDC* pDC)
 {
-    auto it = std::find_if(m_dcs.begin(), m_dcs.end(), [pDC](const auto& d) { return d.get() == pDC; });
-    if (it != m_dcs.end()) {
-        m_dcs.erase(it);
-        --m_nOpenDCs;
-    }
+    m_dcs.Close(pDC);
 }
 
 void CHeadlessHost::PumpMessages()

@@ -4,13 +4,13 @@
 #pragma once
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dc.h"
 #include "platform/host.h"
+#include "platform/window_dcs.h"
 #include "platform/wnd.h"
 
 class CHeadlessHost : public CHost {
@@ -33,7 +33,7 @@ public:
     bool RepaintPending() const { return m_bRepaintPending; }
     bool Captured() const { return m_bCaptured; }
     int PumpCount() const { return m_nPumps; }
-    int OpenDCs() const { return m_nOpenDCs; }
+    int OpenDCs() const { return m_dcs.Count(); }
 
     // Called at every pump with the pump's index (0 for the first); the script may send
     // commands and mouse events to the window from here, as a user would.
@@ -60,6 +60,5 @@ private:
     bool m_bCaptured = false;
     int m_nRepaintRequests = 0;
     int m_nPumps = 0;
-    int m_nOpenDCs = 0;
-    std::vector<std::unique_ptr<CDC>> m_dcs;
+    CWindowDCs m_dcs;
 };

@@ -77,7 +77,7 @@ CQtViewHost::~CQtViewHost()
 {
     if (m_bCreated)
         m_wnd.OnDestroy();
-    m_dcs.clear();
+    m_dcs.Clear();
     m_wnd.AttachHost(nullptr);
 }
 
@@ -98,12 +98,8 @@ void CQtViewHost::ResizeSurface(int cx, int cy)
 {
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
-    // The window keeps what it showed where it still reaches; the new parts start black.
-    CSurface next(cx, cy);
-    for (int y = 0; y < std::min(cy, m_surface.Height()); ++y)
-        std::copy_n(m_surface.Row(y), std::min(cx, m_surface.Width()), next.Row(y));
     // Same object, new pixels: device contexts bound to the surface stay valid.
-    m_surface = std::move(next);
+    m_surface.ResizeKeeping(cx, cy);
     if (cx > 0 && cy > 0)
         m_image = QImage(reinterpret_cast<uchar*>(m_surface.Row(0)), cx, cy, qsizetype(cx) * 4,
                          QImage::Format_RGB32);
@@ -197,19 +193,12 @@ void CQtViewHost::InvalidateAll()
 
 CDC* CQtViewHost::GetDC()
 {
-    auto dc = std::make_unique<CDC>();
-    dc->AttachSurface(&m_surface);
-    dc->SetObserver(this);
-    CDC* p = dc.get();
-    m_dcs.push_back(std::move(dc));
-    return p;
+    return m_dcs.Open(&m_surface, this);
 }
 
 void CQtViewHost::ReleaseDC(CDC* pDC)
 {
-    auto it = std::find_if(m_dcs.begin(), m_dcs.end(), [pDC](const auto& d) { return d.get() == pDC; });
-    if (it != m_dcs.end())
-        m_dcs.erase(it);
+    m_dcs.Close(pDC);
     Present();
 }
 

@@ -5,11 +5,10 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-#include <memory>
-#include <vector>
 
 #include "platform/dc.h"
 #include "platform/host.h"
+#include "platform/window_dcs.h"
 #include "platform/wnd.h"
 
 class CQtViewHost : public QWidget, public CHost, private CDrawObserver {
@@ -71,7 +70,7 @@ private:
     QElapsedTimer m_sincePresent;
     qint64 m_nFrameNs = 16'666'667;
 
-    std::vector<std::unique_ptr<CDC>> m_dcs;
+    CWindowDCs m_dcs;
 };
 
 // Turns a filter of the form "name|pattern|name|pattern||" into Qt name filters. A name
