@@ -72,6 +72,18 @@ protected:
         return shot.pixel(x, y) & 0xFFFFFF;
     }
 
+    // A red rectangle through a window device context, which is then released.
+    void DrawRedOnWindow(int x1, int y1, int x2, int y2)
+    {
+        CDC* pDC = host->GetDC();
+        CBrush red(RGB(255, 0, 0));
+        CPen redPen(PS_SOLID, 1, RGB(255, 0, 0));
+        pDC->SelectObject(&red);
+        pDC->SelectObject(&redPen);
+        pDC->Rectangle(x1, y1, x2, y2);
+        host->ReleaseDC(pDC);
+    }
+
     CRecordingWnd wnd;
     std::unique_ptr<CQtViewHost> host;
 };
@@ -88,13 +100,7 @@ TEST_F(ViewHostTest, WindowDrawingShowsAtOnceAndPaintsTouchOnlyTheirRegion)
 
     // A window DC: on the screen when released, with no event handled and no paint.
     const int nPaints = wnd.nPaints;
-    CDC* pDC = host->GetDC();
-    CBrush red(RGB(255, 0, 0));
-    CPen redPen(PS_SOLID, 1, RGB(255, 0, 0));
-    pDC->SelectObject(&red);
-    pDC->SelectObject(&redPen);
-    pDC->Rectangle(10, 10, 30, 30);
-    host->ReleaseDC(pDC);
+    DrawRedOnWindow(10, 10, 30, 30);
     EXPECT_EQ(wnd.nPaints, nPaints);
     EXPECT_EQ(OnScreen(20, 20), 0xFF0000u);
 
@@ -129,13 +135,7 @@ TEST_F(ViewHostTest, InvalidationSurvivesWindowDrawingOverItAndFocusPaintsNothin
     // still comes at the next pump, never inside the drawing.
     const int nPaints = wnd.nPaints;
     host->InvalidateAll();
-    CDC* pDC = host->GetDC();
-    CBrush red(RGB(255, 0, 0));
-    CPen redPen(PS_SOLID, 1, RGB(255, 0, 0));
-    pDC->SelectObject(&red);
-    pDC->SelectObject(&redPen);
-    pDC->Rectangle(0, 0, 200, 150);
-    host->ReleaseDC(pDC);
+    DrawRedOnWindow(0, 0, 200, 150);
     EXPECT_EQ(wnd.nPaints, nPaints);
     EXPECT_EQ(OnScreen(100, 100), 0xFF0000u);
     host->PumpMessages();
