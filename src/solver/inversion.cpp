@@ -4,11 +4,14 @@
 // the order t = 0 ... N-1, one rounded product and one rounded sum at a time, exactly as
 // the plain triple loop would; the tiles only decide which elements are worked on together.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "solver/inversion.h"
+#include "solver/pool.h"
 #include "solver/simd.h"
 
 using namespace simd;
@@ -16,20 +19,28 @@ using namespace simd;
 namespace {
 
 constexpr int PAD = PaddedSide(MAX_SIDE);
-constexpr int TILE_ROWS = 8;
-constexpr int TILE_VECTORS = 3;
+// Tile shape: TILE_ROWS x TILE_VECTORS accumulators plus the row of b and one broadcast
+// value of a fit the register file.
+constexpr int TILE_ROWS = REGISTERS == 32 ? 8 : 4;
+constexpr int TILE_VECTORS = REGISTERS == 32 ? 3 : 2;
 
 // Work storage of the inversion (one inversion at a time, on one thread).
 // The right-hand factors V(j) and E(j) of the backward phase, padded with zeros beyond
 // column N; each serves every block row.
 alignas(64) double g_rightV[MAX_SIDE][MAX_SIDE][PAD];
 alignas(64) double g_rightE[MAX_SIDE][MAX_SIDE][PAD];
-alignas(64) double g_product[MAX_SIDE][PAD];
-// The chain P(j) of the block row in hand. The chain array itself ends up holding
-// P(j) = V(j) of block row j for every j (the last row that writes it), which step 15
-// writes; the products in between live here, padded, and never travel to it.
-alignas(64) double g_chain[MAX_SIDE][MAX_SIDE][PAD];
-alignas(64) double g_left[MAX_SIDE][PAD];  // G(i, m + 1) as stored, widened back to double
+
+// Work storage of one slot of the pool for the block row it has in hand: the chain
+// P(j), padded (the chain array itself ends up holding P(j) = V(j) of block row j for
+// every j, the last row that writes it; the products in between live here and never
+// travel to it), G(i, m + 1) as stored, widened back to double, and the product
+// G(i, m + 1) E(m + 1). Pages of slots that never run are never touched.
+struct RowWork {
+    alignas(64) double chain[MAX_SIDE][MAX_SIDE][PAD];
+    alignas(64) double left[MAX_SIDE][PAD];
+    alignas(64) double product[MAX_SIDE][PAD];
+};
+RowWork g_rowWork[MAX_THREADS];
 Block g_T, g_A, g_R;
 
 // Memory a product asks for while it runs, a few cache lines per tile: the matrix the next
@@ -95,14 +106,17 @@ constexpr auto TileRow(std::integer_sequence<int, R...>, auto nv)
     return std::array<TileFn, sizeof...(R)>{&Tile<R + 1, decltype(nv)::value, SUBTRACT>...};
 }
 
+template <bool SUBTRACT, int... V>
+constexpr auto TileTable(std::integer_sequence<int, V...>)
+{
+    using Rows = std::make_integer_sequence<int, TILE_ROWS>;
+    return std::array<std::array<TileFn, TILE_ROWS>, sizeof...(V)>{
+        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, V + 1>{})...};
+}
+
 template <bool SUBTRACT>
 struct Tiles {
-    using Rows = std::make_integer_sequence<int, TILE_ROWS>;
-    static constexpr std::array<TileFn, TILE_ROWS> byRows[TILE_VECTORS] = {
-        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 1>{}),
-        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 2>{}),
-        TileRow<SUBTRACT>(Rows{}, std::integral_constant<int, 3>{}),
-    };
+    static constexpr auto byRows = TileTable<SUBTRACT>(std::make_integer_sequence<int, TILE_VECTORS>{});
 };
 
 // What to fetch during a product: whole padded double matrices and one float block.
@@ -155,13 +169,13 @@ void Pad(int n, const Block& m, double (&padded)[MAX_SIDE][PAD])
     }
 }
 
-// G(i, m) = (P(m) - g_product) / C(m), column by column, rounded to float; g_left keeps it
+// G(i, m) = (P(m) - product) / C(m), column by column, rounded to float; left keeps it
 // widened for the next block. Dividing by a coupling of exactly +1 or -1 gives the same
 // double as multiplying by it (both exact, a non-number passed on unchanged), so every
 // column is first multiplied, in whole vectors, and then the wall columns, whose coupling
 // is neither, are divided one by one. Lanes beyond column N multiply by 1.0 and are stored
-// only to g_left, which never reads them.
-void StoreBlock(int n, const double (&chain)[MAX_SIDE][PAD], const double* coupling, FloatBlock& block)
+// only to left, which never reads them.
+void StoreBlock(int n, const double (&chain)[MAX_SIDE][PAD], const double* coupling, FloatBlock& block, RowWork& work)
 {
     alignas(64) double unit[PAD];
     for (int c = 0; c < PAD; ++c)
@@ -171,22 +185,22 @@ void StoreBlock(int n, const double (&chain)[MAX_SIDE][PAD], const double* coupl
     for (int r = 0; r < n; ++r) {
         for (int v = 0; v < vectors; ++v) {
             const int c = v * LANES;
-            const VecD t = Load(&chain[r][c]) - Load(&g_product[r][c]);
+            const VecD t = Load(&chain[r][c]) - Load(&work.product[r][c]);
             const VecF g = __builtin_convertvector(t * Load(&unit[c]), VecF);
             if (v < whole)
                 std::memcpy(&block[r][c], &g, sizeof g);
             else
                 for (int l = 0; l < n - c; ++l)
                     block[r][c + l] = g[l];
-            Store(&g_left[r][c], Widen(g));
+            Store(&work.left[r][c], Widen(g));
         }
     }
     for (int c = 0; c < n; ++c)
         if (coupling[c] != 1.0 && coupling[c] != -1.0)
             for (int r = 0; r < n; ++r) {
-                const float g = float((chain[r][c] - g_product[r][c]) / coupling[c]);
+                const float g = float((chain[r][c] - work.product[r][c]) / coupling[c]);
                 block[r][c] = g;
-                g_left[r][c] = double(g);
+                work.left[r][c] = double(g);
             }
 }
 
@@ -238,12 +252,11 @@ void InvertTransposed(int n, const Block& m, Block& inverse)
 alignas(64) double g_elim[MAX_SIDE][PAD];
 alignas(64) double g_rows[MAX_SIDE][PAD];
 
-typedef long long VecMask __attribute__((vector_size(64)));
-constexpr VecMask LANE_INDEX = {0, 1, 2, 3, 4, 5, 6, 7};
 
 template <int NV>
 void Eliminate(int n)
 {
+    const VecMask LANE_INDEX = LaneIndex();
     for (int p = 0; p < n; ++p) {
         const int first = p / LANES; // vector holding column p
         const VecMask fromP = LANE_INDEX + first * LANES >= p;
@@ -310,6 +323,91 @@ constexpr std::array<EliminateFn, sizeof...(V)> EliminateTable(std::integer_sequ
 
 constexpr auto g_eliminate = EliminateTable(std::make_integer_sequence<int, PAD / LANES>{});
 
+// Block row i: the chain P(j), j = i ... N-1, then G(i, m) for m = N-1 down to i into
+// the store. done counts the finished steps (the chain products, then the blocks), and
+// after() runs after each.
+template <class After>
+void BackwardRow(int n, int i, const Block* scaledInv, Block& chainOut, const Block& couplingY, FloatBlock* inverse,
+                 RowWork& work, std::atomic<int>& done, After&& after)
+{
+    auto& chain = work.chain;
+    int step = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            chainOut[r][c] = scaledInv[i][r][c];
+    std::memcpy(chain[i], g_rightV[i], sizeof chain[i]);
+    done.store(++step, std::memory_order_release);
+    after();
+    for (int j = i + 1; j < n; ++j) {
+        // Fetched meanwhile: the next right-hand factor, and the chain block this
+        // product overwrites.
+        Fetch fetch;
+        fetch.stream[0] = Matrix(j + 1 < n ? g_rightV[j + 1] : (n >= 2 ? g_rightE[n - 1] : nullptr), n);
+        fetch.stream[1] = Matrix(j + 1 < n ? chain[j + 1] : chain[n - 2], n);
+        Multiply<true>(n, &chain[j - 1][0][0], PAD, g_rightV[j], chain[j], fetch);
+        done.store(++step, std::memory_order_release);
+        after();
+    }
+
+    int L = BlockIndex(n, i, n - 1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const float g = float(chain[n - 1][r][c] / couplingY[n - 1][c]);
+            inverse[L][r][c] = g;
+            work.left[r][c] = double(g);
+        }
+    ++L;
+    done.store(++step, std::memory_order_release);
+    after();
+    for (int m = n - 2; m >= i; --m) {
+        // Fetched meanwhile: the next right-hand factor, the chain block the store
+        // below reads, and the block it writes.
+        Fetch fetch;
+        fetch.stream[0] = Matrix(m > i ? g_rightE[m] : nullptr, n);
+        fetch.stream[1] = Matrix(chain[m], n);
+        fetch.stream[2] = Written(&inverse[L], n);
+        Multiply<false>(n, &work.left[0][0], PAD, g_rightE[m + 1], work.product, fetch); // G(i, m + 1) E(m + 1), from float
+        StoreBlock(n, chain[m], couplingY[m], inverse[L], work);
+        ++L;
+        done.store(++step, std::memory_order_release);
+        after();
+    }
+}
+
+// Where the marks have got to: step `step` of block row `row`. Steps 0 ... c-1 of a row
+// are its chain products P(row + s), c = N - row, steps c ... 2c-1 its blocks from
+// G(row, N-1) down to G(row, row).
+struct MarkCursor {
+    int row = 0;
+    int step = 0;
+
+    // Reports every mark whose result is there; true once all are reported.
+    bool Report(int n, const std::atomic<int>* done, InversionProgress& report)
+    {
+        while (row < n) {
+            const int c = n - row;
+            const int ready = done[row].load(std::memory_order_acquire);
+            for (; step < ready; ++step) {
+                if (step < c) {
+                    report.ChainDone(row, row + step);
+                    if (step == c - 1)
+                        report.ChainsDone(row);
+                } else {
+                    report.BlockStored(row, n - 1 - (step - c));
+                }
+            }
+            if (step < 2 * c)
+                return false;
+            report.RowEnd(row);
+            ++row;
+            step = 0;
+            if (row < n)
+                report.RowBegin(row);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 void GaussJordanInverse(double* a, double* r, int n, int stride)
@@ -361,52 +459,32 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
     for (int c = 0; c < n; ++c)
         couplingY[n - 1][c] = 1.0; // C(N-1) = I closes the recurrence
     InvertTransposed(n, scaled[n - 1], scaledInv[n - 1]);
-    for (int j = 0; j < n; ++j) {
+    ParallelFor(n, SlotsFor(long(n) * n * n, 4L * MAX_SIDE * MAX_SIDE), [&](int, int j) {
         Pad(n, scaledInv[j], g_rightV[j]);
         Pad(n, correction[j], g_rightE[j]);
-    }
+    });
 
-    // Backward, one block row at a time: the chain P(j), then G(i, m) from the right.
+    // Backward, one block row a task, the longest (row 0) first. The marks are reported
+    // by the calling thread alone, in the order one thread would give them, each as soon
+    // as its result is there.
     report.AllPending(n);
-    int L = 0;
-    for (int i = 0; i < n; ++i) {
-        report.RowBegin(i);
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c)
-                chain[i][r][c] = scaledInv[i][r][c];
-        std::memcpy(g_chain[i], g_rightV[i], sizeof g_chain[i]);
-        report.ChainDone(i, i);
-        for (int j = i + 1; j < n; ++j) {
-            // Fetched meanwhile: the next right-hand factor, and the chain block this
-            // product overwrites.
-            Fetch fetch;
-            fetch.stream[0] = Matrix(j + 1 < n ? g_rightV[j + 1] : (n >= 2 ? g_rightE[n - 1] : nullptr), n);
-            fetch.stream[1] = Matrix(j + 1 < n ? g_chain[j + 1] : g_chain[n - 2], n);
-            Multiply<true>(n, &g_chain[j - 1][0][0], PAD, g_rightV[j], g_chain[j], fetch);
-            report.ChainDone(i, j);
-        }
-        report.ChainsDone(i);
-
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) {
-                const float g = float(g_chain[n - 1][r][c] / couplingY[n - 1][c]);
-                inverse[L][r][c] = g;
-                g_left[r][c] = double(g);
-            }
-        ++L;
-        report.BlockStored(i, n - 1);
-        for (int m = n - 2; m >= i; --m) {
-            // Fetched meanwhile: the next right-hand factor, the chain block the store
-            // below reads, and the block it writes.
-            Fetch fetch;
-            fetch.stream[0] = Matrix(m > i ? g_rightE[m] : (i + 2 < n ? g_rightV[i + 2] : nullptr), n);
-            fetch.stream[1] = Matrix(g_chain[m], n);
-            fetch.stream[2] = Written(&inverse[L], n);
-            Multiply<false>(n, &g_left[0][0], PAD, g_rightE[m + 1], g_product, fetch); // G(i, m + 1) E(m + 1), from float
-            StoreBlock(n, g_chain[m], couplingY[m], inverse[L]);
-            ++L;
-            report.BlockStored(i, m);
-        }
-        report.RowEnd(i);
-    }
+    std::atomic<int> done[MAX_SIDE];
+    for (int i = 0; i < n; ++i)
+        done[i].store(0, std::memory_order_relaxed);
+    MarkCursor cursor;
+    report.RowBegin(0);
+    const int slots = SlotsFor(long(n) * n * n * n * n, 2L << 20);
+    TaskCounter rows(n);
+    auto task = [&](int slot) {
+        auto after = [&] {
+            if (slot == 0)
+                cursor.Report(n, done, report);
+        };
+        for (int i = rows.Next(); i >= 0; i = rows.Next())
+            BackwardRow(n, i, scaledInv, chain[i], couplingY, inverse, g_rowWork[slot], done[i], after);
+        if (slot == 0)
+            while (!cursor.Report(n, done, report))
+                std::this_thread::yield();
+    };
+    Workers().Run(slots, task);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "solver/iteration.h"
+#include "solver/pool.h"
 #include "solver/simd.h"
 
 using namespace simd;
@@ -38,21 +39,19 @@ void SetStartVectors(int n, int k, Basis& v)
                 v[e][i][j] = double((i + n * j + e) % k);
 }
 
-// Sums over all cells run column by column, i outer and j inner; the K sums are
-// independent and are carried side by side.
+// Sums over all cells run column by column, i outer and j inner; each vector is one task.
 void NormalizeBasis(int n, int k, Basis& v)
 {
-    double s[MAX_EIGEN] = {};
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int e = 0; e < k; ++e)
-                s[e] = s[e] + v[e][i][j] * v[e][i][j];
-    for (int e = 0; e < k; ++e) {
-        const double norm = std::sqrt(s[e]);
+    ParallelFor(k, SlotsFor(long(k) * n * n, 4 * MAX_SIDE * MAX_SIDE), [&](int, int e) {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                s = s + v[e][i][j] * v[e][i][j];
+        const double norm = std::sqrt(s);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 v[e][i][j] = v[e][i][j] / norm;
-    }
+    });
 }
 
 void EstimateEnergies(int n, int k, const Basis& v, const CellMap& cell, const Block& diagonal,
@@ -66,7 +65,7 @@ void EstimateEnergies(int n, int k, const Basis& v, const CellMap& cell, const B
             open[j][i] = cell[i][j] != CELL_WALL && cell[i - 1][j] != CELL_WALL && cell[i + 1][j] != CELL_WALL &&
                          cell[i][j - 1] != CELL_WALL && cell[i][j + 1] != CELL_WALL;
     const double threshold = 1.0 / double(n * n);
-    for (int e = 0; e < k; ++e) {
+    ParallelFor(k, SlotsFor(long(k) * n * n, 2 * MAX_SIDE * MAX_SIDE), [&](int, int e) {
         const double (&x)[MAX_SIDE][MAX_SIDE] = v[k - 1 - e];
         double sum = 0.0;
         int count = 0;
@@ -82,7 +81,7 @@ void EstimateEnergies(int n, int k, const Basis& v, const CellMap& cell, const B
                 sum = sum + h / x[i][j];
             }
         energy[e] = double((n + 1) * (n + 1)) * sum / double(count) * 0.10132118364233778;
-    }
+    });
 }
 
 namespace {
@@ -96,18 +95,23 @@ alignas(64) double g_basis[MAX_SIDE][MAX_SIDE][MAX_EIGEN];
 
 using RowSums = double[MAX_EIGEN][PAD]; // the running sums W_k(q, r) of one row r, at [k][q]
 
-alignas(64) RowSums g_sums; // of the row in hand
-alignas(64) float g_across[MAX_SIDE][PAD];    // a block read across, transposed: g(q, c) at [c][q]
-alignas(64) float g_safe[MAX_SIDE + 2][PAD];  // a block copied whole where reading ahead is not allowed
+// Work storage of one slot of the pool, for the row it has in hand.
+struct RowWork {
+    alignas(64) RowSums sums;
+    alignas(64) float across[MAX_SIDE][PAD];   // a block read across, transposed: g(q, c) at [c][q]
+    alignas(64) float safe[MAX_SIDE + 2][PAD]; // a block copied whole where reading ahead is not allowed
+};
+RowWork g_work[MAX_THREADS];
 
-// g_across[c][q] = b[q][c], transposed in registers 8 rows by 16 columns at a time: two
+#if defined(__AVX512F__)
+// across[c][q] = b[q][c], transposed in registers 8 rows by 16 columns at a time: two
 // rounds of in-lane shuffles give 4 x 4 pieces, one two-source permute per pair of
 // columns joins the pieces of rows 0-3 and 4-7. Slabs of 16 columns go first, so the rows
 // the tiles read first are written first and the processor can start on them early.
 // Lanes q >= n and columns c >= n take whatever lies beyond the block's last row or
 // column: floats, so widened they are never denormal doubles, and their sums are never
 // stored.
-void TransposeBlock(int n, const float* b, int stride)
+void TransposeBlock(int n, const float* b, int stride, float (&across)[MAX_SIDE][PAD])
 {
     const int vectors = (n + LANES - 1) / LANES;
     for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
@@ -146,11 +150,45 @@ void TransposeBlock(int n, const float* b, int stride)
                 };
                 for (int h = 0; h < 4; ++h)
                     if (c0 + 4 * h + j < n)
-                        std::memcpy(&g_across[c0 + 4 * h + j][q0], &halves[h], sizeof halves[h]);
+                        std::memcpy(&across[c0 + 4 * h + j][q0], &halves[h], sizeof halves[h]);
             }
         }
     }
 }
+#else
+// across[c][q] = b[q][c], transposed in registers 4 rows by 8 columns at a time: two
+// rounds of in-lane shuffles leave column j of the four rows in the low half of u[j] and
+// column j + 4 in its high half, and each half goes straight to memory. Lanes q >= n and
+// columns c >= n take whatever lies beyond the block's last row or column, as above.
+void TransposeBlock(int n, const float* b, int stride, float (&across)[MAX_SIDE][PAD])
+{
+    const int vectors = (n + LANES - 1) / LANES;
+    for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
+        for (int q0 = 0; q0 < vectors * LANES; q0 += LANES) {
+            VecF16 r[4], t[4], u[4];
+            for (int l = 0; l < 4; ++l)
+                r[l] = LoadF16(b + (q0 + l) * stride + c0);
+            t[0] = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[1] = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+            t[2] = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[3] = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+            u[0] = __builtin_shufflevector(t[0], t[2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[1] = __builtin_shufflevector(t[0], t[2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[2] = __builtin_shufflevector(t[1], t[3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[3] = __builtin_shufflevector(t[1], t[3], 2, 3, 10, 11, 6, 7, 14, 15);
+            for (int j = 0; j < 4; ++j) {
+                const VecF halves[2] = {
+                    __builtin_shufflevector(u[j], u[j], 0, 1, 2, 3),
+                    __builtin_shufflevector(u[j], u[j], 4, 5, 6, 7),
+                };
+                for (int h = 0; h < 2; ++h)
+                    if (c0 + 4 * h + j < n)
+                        std::memcpy(&across[c0 + 4 * h + j][q0], &halves[h], sizeof halves[h]);
+            }
+        }
+    }
+}
+#endif
 
 // While a block is worked on, the next one is fetched towards the cache, one line per
 // step of c until all its lines are asked for.
@@ -195,8 +233,8 @@ void Tile(int n, const float* g, int stride, const double (*x)[MAX_EIGEN], RowSu
 }
 
 // As many q-vectors per tile as leave the accumulators, the widened g and one broadcast
-// value in registers (32 vector registers).
-constexpr int TileVectors(int k) { return std::max(1, std::min(MAX_VECTORS, 30 / (k + 1))); }
+// value in registers.
+constexpr int TileVectors(int k) { return std::max(1, std::min(MAX_VECTORS, (REGISTERS - 2) / (k + 1))); }
 
 using TileFn = void (*)(int, const float*, int, const double (*)[MAX_EIGEN], RowSums&, int, Prefetch&);
 
@@ -241,7 +279,7 @@ struct BlockView {
     int stride;
 };
 
-BlockView Fetch(int n, const float* b, const float* storeEnd)
+BlockView Fetch(int n, const float* b, const float* storeEnd, float (&safe)[MAX_SIDE + 2][PAD])
 {
     const int vectors = (n + LANES - 1) / LANES;
     const int rowsRead = vectors * LANES;                                      // across
@@ -250,11 +288,11 @@ BlockView Fetch(int n, const float* b, const float* storeEnd)
         return {b, MAX_SIDE};
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < PAD; ++x)
-            g_safe[y][x] = x < n ? b[y * MAX_SIDE + x] : 0.0f;
+            safe[y][x] = x < n ? b[y * MAX_SIDE + x] : 0.0f;
     for (int y = n; y < rowsRead; ++y)
         for (int x = 0; x < PAD; ++x)
-            g_safe[y][x] = 0.0f;
-    return {&g_safe[0][0], PAD};
+            safe[y][x] = 0.0f;
+    return {&safe[0][0], PAD};
 }
 
 Prefetch Ahead(int n, const float* next)
@@ -263,6 +301,35 @@ Prefetch Ahead(int n, const float* next)
     if (next)
         pf.end = reinterpret_cast<const char*>(next + n * MAX_SIDE);
     return pf;
+}
+
+// Block row r of W = G V from the regrouped basis, in the work storage of one slot.
+void ProductRow(int n, int k, int r, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
+                const BlockTable& transposeFlag, Basis& w, RowWork& work)
+{
+    const float* storeEnd = &inverseBlocks[n * (n + 1) / 2][0][0];
+    const AddBlockFn addBlock = g_addBlock[k - 1];
+    for (int e = 0; e < k; ++e)
+        for (int q = 0; q < PAD; ++q)
+            work.sums[e][q] = 0.0;
+    for (int s = 0; s < n; ++s) {
+        BlockView b = Fetch(n, &inverseBlocks[blockNumber[s][r]][0][0], storeEnd, work.safe);
+        if (transposeFlag[s][r] == 1) {
+            TransposeBlock(n, b.data, b.stride, work.across);
+            b = {&work.across[0][0], PAD};
+        }
+        // The next block of this row, or the first of the next row.
+        const float* next = nullptr;
+        if (s + 1 < n)
+            next = &inverseBlocks[blockNumber[s + 1][r]][0][0];
+        else if (r + 1 < n)
+            next = &inverseBlocks[blockNumber[0][r + 1]][0][0];
+        Prefetch pf = Ahead(n, next);
+        addBlock(n, b.data, b.stride, g_basis[s], work.sums, pf);
+    }
+    for (int e = 0; e < k; ++e)
+        for (int q = 0; q < n; ++q)
+            w[e][q][r] = work.sums[e][q];
 }
 
 struct {
@@ -281,27 +348,32 @@ void MultiplyInverseRow(int n, int k, int r, const FloatBlock* inverseBlocks, co
         RegroupBasis(n, k, v);
     g_basisOf = {&v, n, k, r};
 
-    const float* storeEnd = &inverseBlocks[n * (n + 1) / 2][0][0];
-    const AddBlockFn addBlock = g_addBlock[k - 1];
-    for (int e = 0; e < k; ++e)
-        for (int q = 0; q < PAD; ++q)
-            g_sums[e][q] = 0.0;
-    for (int s = 0; s < n; ++s) {
-        BlockView b = Fetch(n, &inverseBlocks[blockNumber[s][r]][0][0], storeEnd);
-        if (transposeFlag[s][r] == 1) {
-            TransposeBlock(n, b.data, b.stride);
-            b = {&g_across[0][0], PAD};
+    ProductRow(n, k, r, inverseBlocks, blockNumber, transposeFlag, w, g_work[0]);
+}
+
+void MultiplyInverse(int n, int k, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
+                     const BlockTable& transposeFlag, const Basis& v, Basis& w, ProductProgress* progress)
+{
+    RegroupBasis(n, k, v);
+    g_basisOf = {};
+    // One row is K N^2 multiply-adds; a slot should get at least a few rows' worth.
+    const int slots = SlotsFor(long(k) * n * n * n * n, 3L * k * n * n * MAX_SIDE);
+    TaskCounter rows(n);
+    int reported = 0;
+    auto task = [&](int slot) {
+        for (;;) {
+            const int r = rows.Next();
+            // Slot 0 is the calling thread: it reports every row begun so far, this one
+            // included, before it works on it, and the rest once all are handed out.
+            if (slot == 0 && progress) {
+                const int begun = r < 0 ? n : r + 1;
+                while (reported < begun)
+                    progress->RowBegun(reported++);
+            }
+            if (r < 0)
+                return;
+            ProductRow(n, k, r, inverseBlocks, blockNumber, transposeFlag, w, g_work[slot]);
         }
-        // The next block of this row, or the first of the next row.
-        const float* next = nullptr;
-        if (s + 1 < n)
-            next = &inverseBlocks[blockNumber[s + 1][r]][0][0];
-        else if (r + 1 < n)
-            next = &inverseBlocks[blockNumber[0][r + 1]][0][0];
-        Prefetch pf = Ahead(n, next);
-        addBlock(n, b.data, b.stride, g_basis[s], g_sums, pf);
-    }
-    for (int e = 0; e < k; ++e)
-        for (int q = 0; q < n; ++q)
-            w[e][q][r] = g_sums[e][q];
+    };
+    Workers().Run(slots, task);
 }

@@ -17,6 +17,17 @@ void EstimateEnergies(int n, int k, const Basis& v, const CellMap& cell, const B
                       const double (&couplingX)[MAX_SIDE][MAX_SIDE - 1], const Block& couplingY,
                       double (&energy)[MAX_EIGEN]);
 
-// Block row r of W = G V: W_k(q, r) for every column q and vector k.
+// Told on the calling thread, in row order, that block row r of the product has begun.
+class ProductProgress {
+public:
+    virtual ~ProductProgress() = default;
+    virtual void RowBegun(int r) = 0;
+};
+
+// W = G V, the block rows shared out over the worker pool; progress may be null.
+void MultiplyInverse(int n, int k, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
+                     const BlockTable& transposeFlag, const Basis& v, Basis& w, ProductProgress* progress);
+
+// Block row r of W = G V on the calling thread alone: W_k(q, r) for every column q and vector k.
 void MultiplyInverseRow(int n, int k, int r, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
                         const BlockTable& transposeFlag, const Basis& v, Basis& w);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "solver/inversion.h"
+#include "solver/pool.h"
 #include "solver/rayleigh_ritz.h"
 #include "solver/simd.h"
 
@@ -17,13 +18,47 @@ using namespace simd;
 
 namespace {
 
-constexpr int WIDE = 2 * LANES; // MAX_EIGEN lanes, rounded up to whole vectors
-static_assert(MAX_EIGEN <= WIDE);
+constexpr int WIDE_VECTORS = (MAX_EIGEN + LANES - 1) / LANES;
+constexpr int WIDE = WIDE_VECTORS * LANES; // MAX_EIGEN lanes, rounded up to whole vectors
 
 // The images regrouped per cell with all K values side by side (zero beyond K), and the
 // basis likewise, cells in the order i outer, j inner.
 alignas(64) double g_images[MAX_SIDE * MAX_SIDE][WIDE];
 alignas(64) double g_basis[MAX_SIDE * MAX_SIDE][MAX_EIGEN];
+
+// sums[a][m] = sum over the cells x of left[x][a] W_m(x), for `rows` rows a (left's rows
+// `stride` apart) and every m < k, the cells in order.
+template <int ROWS>
+void Sweep(int cells, const double* left, int stride, double (*sums)[MAX_EIGEN], int k)
+{
+    VecD acc[ROWS][WIDE_VECTORS] = {};
+    for (int x = 0; x < cells; ++x) {
+        VecD wx[WIDE_VECTORS];
+        for (int v = 0; v < WIDE_VECTORS; ++v)
+            wx[v] = Load(&g_images[x][v * LANES]);
+        for (int a = 0; a < ROWS; ++a) {
+            const double la = left[x * stride + a];
+            for (int v = 0; v < WIDE_VECTORS; ++v)
+                acc[a][v] = acc[a][v] + la * wx[v];
+        }
+    }
+    for (int a = 0; a < ROWS; ++a)
+        for (int m = 0; m < k; ++m)
+            sums[a][m] = acc[a][m / LANES][m % LANES];
+}
+
+// Rows per sweep: the running sums, one row of images and one broadcast value in registers.
+constexpr int SWEEP_ROWS = std::min(MAX_EIGEN, (REGISTERS - WIDE_VECTORS - 1) / WIDE_VECTORS);
+
+using SweepFn = void (*)(int, const double*, int, double (*)[MAX_EIGEN], int);
+
+template <int... R>
+constexpr std::array<SweepFn, sizeof...(R)> SweepTable(std::integer_sequence<int, R...>)
+{
+    return {&Sweep<R + 1>...};
+}
+
+constexpr auto g_sweeps = SweepTable(std::make_integer_sequence<int, SWEEP_ROWS>{});
 
 constexpr int POWER_STEPS = 800;
 
@@ -112,7 +147,7 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
     double Zn[MAX_EIGEN][MAX_EIGEN], E[MAX_EIGEN][MAX_EIGEN];
 
     const int cells = n * n;
-    for (int i = 0; i < n; ++i)
+    ParallelFor(n, SlotsFor(long(k) * cells, 8 * MAX_SIDE * MAX_SIDE), [&](int, int i) {
         for (int j = 0; j < n; ++j) {
             const int x = i * n + j;
             for (int m = 0; m < k; ++m) {
@@ -122,36 +157,20 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
             for (int m = k; m < WIDE; ++m)
                 g_images[x][m] = 0.0;
         }
+    });
 
-    // 1. A[a][m] = <V_a, W_m>;  2. B[a][m] = <W_a, W_m>, over the cells in order; one
-    // sweep each, so the 2K running sums of a sweep stay in registers.
-    {
-        VecD a0[MAX_EIGEN] = {}, a1[MAX_EIGEN] = {};
-        for (int x = 0; x < cells; ++x) {
-            const VecD w0 = Load(&g_images[x][0]);
-            const VecD w1 = Load(&g_images[x][LANES]);
-            for (int a = 0; a < k; ++a) {
-                const double va = g_basis[x][a];
-                a0[a] = a0[a] + va * w0;
-                a1[a] = a1[a] + va * w1;
-            }
-        }
-        VecD b0[MAX_EIGEN] = {}, b1[MAX_EIGEN] = {};
-        for (int x = 0; x < cells; ++x) {
-            const VecD w0 = Load(&g_images[x][0]);
-            const VecD w1 = Load(&g_images[x][LANES]);
-            for (int a = 0; a < k; ++a) {
-                const double wa = g_images[x][a];
-                b0[a] = b0[a] + wa * w0;
-                b1[a] = b1[a] + wa * w1;
-            }
-        }
-        for (int a = 0; a < k; ++a)
-            for (int m = 0; m < k; ++m) {
-                A[a][m] = m < LANES ? a0[a][m] : a1[a][m - LANES];
-                B[a][m] = m < LANES ? b0[a][m] : b1[a][m - LANES];
-            }
-    }
+    // 1. A[a][m] = <V_a, W_m>;  2. B[a][m] = <W_a, W_m>, over the cells in order. One task
+    // is one sweep for a group of rows a of one matrix, as many as keep their running sums
+    // in registers.
+    const int groups = (k + SWEEP_ROWS - 1) / SWEEP_ROWS;
+    ParallelFor(2 * groups, SlotsFor(2L * k * k * cells, 2L * SWEEP_ROWS * WIDE * MAX_SIDE * MAX_SIDE),
+                [&](int, int task) {
+                    const bool gram = task >= groups;
+                    const int a0 = (task % groups) * SWEEP_ROWS;
+                    const int rows = std::min(SWEEP_ROWS, k - a0);
+                    g_sweeps[rows - 1](cells, gram ? &g_images[0][a0] : &g_basis[0][a0], gram ? WIDE : MAX_EIGEN,
+                                       gram ? &B[a0] : &A[a0], k);
+                });
 
     // 3. Y = B^-1, eliminating the transpose of B.
     for (int r = 0; r < k; ++r)
@@ -203,7 +222,7 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
     // 8. V_a = sum over m of E[a][m] W_m, lanes over the cells of a lattice column. The
     // column's last vector ends at its last cell, overlapping the one before it: the cells
     // they share get the same sums twice.
-    for (int a = 0; a < k; ++a)
+    ParallelFor(k, SlotsFor(long(k) * k * cells, 2L * MAX_EIGEN * MAX_SIDE * MAX_SIDE), [&](int, int a) {
         for (int i = 0; i < n; ++i) {
             if (n >= LANES) {
                 for (int j0 = 0; j0 < n; j0 += LANES) {
@@ -222,4 +241,5 @@ void RayleighRitzStep(Basis& v, const Basis& w, int n, int k)
                 }
             }
         }
+    });
 }

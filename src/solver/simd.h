@@ -1,7 +1,10 @@
-// Eight-lane double vectors for the solver kernels (GCC vector extensions, so the same
-// source builds for any target; with AVX-512 one vector is one register). Every lane is
-// its own output element: lanes never meet in a sum, so a vector loop gives each element
-// exactly the operations of the scalar loop, in the same order.
+// Double vectors of the target's register width for the solver kernels (GCC vector
+// extensions, so the same source builds for any target): eight lanes in 32 registers with
+// AVX-512, four lanes in 16 registers otherwise. The kernels size their register tiles
+// from LANES and REGISTERS, so a build for a processor without AVX-512 does not spill
+// its accumulators. Every lane is its own output element: lanes never meet in a sum, so
+// a vector loop gives each element exactly the operations of the scalar loop, in the
+// same order, whatever the width.
 #pragma once
 #include <cstring>
 #if defined(__AVX512F__)
@@ -15,11 +18,18 @@
 
 namespace simd {
 
+#if defined(__AVX512F__)
 constexpr int LANES = 8;
+constexpr int REGISTERS = 32;
+#else
+constexpr int LANES = 4;
+constexpr int REGISTERS = 16;
+#endif
 
-typedef double VecD __attribute__((vector_size(64)));
-typedef float VecF __attribute__((vector_size(32)));
-typedef float VecF16 __attribute__((vector_size(64)));
+typedef double VecD __attribute__((vector_size(8 * LANES)));
+typedef float VecF __attribute__((vector_size(4 * LANES)));      // widens to one VecD
+typedef float VecF16 __attribute__((vector_size(8 * LANES)));    // two VecF, for transposes
+typedef long long VecMask __attribute__((vector_size(8 * LANES))); // lane-wise comparisons of VecD
 
 inline VecD Load(const double* p)
 {
@@ -52,7 +62,16 @@ inline VecD Widen(VecF f) { return (VecD)_mm512_maskz_cvtps_pd(0xff, (__m256)f);
 inline VecD Widen(VecF f) { return __builtin_convertvector(f, VecD); }
 #endif
 
-inline VecD Splat(double x) { return VecD{x, x, x, x, x, x, x, x}; }
+inline VecD Splat(double x) { return VecD{} + x; }
+
+// Lane l holds l.
+inline VecMask LaneIndex()
+{
+    VecMask m;
+    for (int l = 0; l < LANES; ++l)
+        m[l] = l;
+    return m;
+}
 
 // Rows of a padded work matrix: enough lanes for MAX_SIDE columns.
 constexpr int PaddedSide(int n) { return (n + LANES - 1) / LANES * LANES; }

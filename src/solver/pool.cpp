@@ -1,0 +1,109 @@
+#include "solver/pool.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// A worker that has just finished keeps looking for its next slice this many times
+// (some tens of microseconds) before it blocks: the kernels of one pass follow each other
+// closely, and a blocked worker takes a system call and a wake-up to start again.
+constexpr int SPINS = 2000;
+
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+void WorkerPool::Start(int threads)
+{
+    if (threads < 1)
+        threads = 1;
+    if (threads > MAX_THREADS)
+        threads = MAX_THREADS;
+    if (m_threads > 1) {
+        m_stop = true;
+        ++m_issued;
+        for (int w = 1; w < m_threads; ++w) {
+            m_mail[w].ticket.store(m_issued, std::memory_order_release);
+            m_mail[w].ticket.notify_one();
+        }
+        for (int w = 1; w < m_threads; ++w)
+            m_workers[w].join();
+        m_stop = false;
+    }
+    m_threads = threads;
+    for (int w = 1; w < m_threads; ++w)
+        m_workers[w] = std::thread(&WorkerPool::Serve, this, w, m_issued);
+}
+
+void WorkerPool::Dispatch(int width, Job job, void* ctx)
+{
+    m_job = job;
+    m_ctx = ctx;
+    m_pending.store(width - 1, std::memory_order_relaxed);
+    ++m_issued;
+    for (int w = 1; w < width; ++w) {
+        m_mail[w].ticket.store(m_issued, std::memory_order_release);
+        m_mail[w].ticket.notify_one();
+    }
+    job(ctx, 0);
+    for (int spin = 0;; ++spin) {
+        const int left = m_pending.load(std::memory_order_acquire);
+        if (left == 0)
+            break;
+        if (spin < SPINS)
+            Relax();
+        else
+            m_pending.wait(left, std::memory_order_acquire);
+    }
+}
+
+// `seen` is the last ticket issued before the worker was made, so a job dispatched before
+// the thread gets going is not taken for an old one.
+void WorkerPool::Serve(int slot, unsigned seen)
+{
+    std::atomic<unsigned>& ticket = m_mail[slot].ticket;
+    for (;;) {
+        unsigned now = seen;
+        for (int spin = 0; now == seen; ++spin) {
+            if (spin < SPINS)
+                Relax();
+            else
+                ticket.wait(seen, std::memory_order_acquire);
+            now = ticket.load(std::memory_order_acquire);
+        }
+        seen = now;
+        if (m_stop)
+            return;
+        m_job(m_ctx, slot);
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            m_pending.notify_one();
+    }
+}
+
+WorkerPool& Workers()
+{
+    static WorkerPool pool;
+    return pool;
+}
+
+int ThreadsFromEnvironment()
+{
+    if (const char* text = std::getenv("VELTRIM_THREADS")) {
+        char* end = nullptr;
+        errno = 0;
+        const long t = std::strtol(text, &end, 10);
+        if (errno != 0 || end == text || *end != '\0' || t < 1 || t > MAX_THREADS)
+            return 0;
+        return int(t);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 1 : hw > unsigned(MAX_THREADS) ? MAX_THREADS : int(hw);
+}

@@ -1,0 +1,116 @@
+// The crew of worker threads that share the work inside one kernel call. The interface
+// thread calls a kernel, the kernel hands slices of its work to the workers and takes
+// slot 0 itself, and the call returns only when every slice is done: outside a kernel
+// call every worker is idle, blocked in the kernel's futex, so nothing ever runs beside
+// a handler or the message pump. Each output element is computed by one slot with the
+// same operations as on one thread, so the results do not depend on the thread count.
+#pragma once
+#include <atomic>
+#include <thread>
+
+// Threads a pool can have, the calling thread included. Kernels keep fixed work storage
+// for each slot, so this bounds their memory; more hardware threads are left unused.
+constexpr int MAX_THREADS = 64;
+
+class WorkerPool {
+public:
+    WorkerPool() = default;
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    ~WorkerPool() { Start(1); }
+
+    // threads - 1 workers beside the calling thread (1: none, the plain single-thread
+    // program). Creates or ends threads, so it is called only while no kernel runs:
+    // at start-up, and by tests between computations.
+    void Start(int threads);
+    int Threads() const { return m_threads; }
+
+    // Runs task(slot) for slot = 0 ... width - 1, slot 0 on the calling thread, the rest
+    // on workers 1 ... width - 1, and returns when all have returned. width is capped
+    // to the pool's size; 1 runs task(0) alone. Nothing is allocated.
+    template <class Task>
+    void Run(int width, Task& task)
+    {
+        if (width > m_threads)
+            width = m_threads;
+        if (width <= 1) {
+            task(0);
+            return;
+        }
+        Dispatch(width, [](void* ctx, int slot) { (*static_cast<Task*>(ctx))(slot); }, &task);
+    }
+
+private:
+    using Job = void (*)(void*, int);
+
+    void Dispatch(int width, Job job, void* ctx);
+    void Serve(int slot, unsigned seen);
+
+    // What a worker is told: a new ticket means "run the job in slot"; the job and its
+    // context are written before the ticket is released and read after it is acquired.
+    struct alignas(64) Mailbox {
+        std::atomic<unsigned> ticket{0};
+    };
+
+    int m_threads = 1;
+    Job m_job = nullptr;
+    void* m_ctx = nullptr;
+    bool m_stop = false;
+    unsigned m_issued = 0;
+    Mailbox m_mail[MAX_THREADS];
+    alignas(64) std::atomic<int> m_pending{0};
+    std::thread m_workers[MAX_THREADS];
+};
+
+// The program's one pool; a single-thread pool until Start is called.
+WorkerPool& Workers();
+
+// Threads asked for by VELTRIM_THREADS (a whole number from 1 to MAX_THREADS), else the
+// machine's hardware threads (at most MAX_THREADS). 0 when VELTRIM_THREADS is set but
+// not such a number.
+int ThreadsFromEnvironment();
+
+// Hands out the indices 0 ... count - 1 one at a time, in order, to whichever slot asks
+// first: the slots that run fast take more, so a preempted core does not hold up the rest.
+class TaskCounter {
+public:
+    explicit TaskCounter(int count) : m_count(count) {}
+    // The next index, or -1 when all are taken.
+    int Next()
+    {
+        const int i = m_next.fetch_add(1, std::memory_order_relaxed);
+        return i < m_count ? i : -1;
+    }
+    // How many indices have been handed out so far (at most count).
+    int Taken() const
+    {
+        const int i = m_next.load(std::memory_order_relaxed);
+        return i < m_count ? i : m_count;
+    }
+
+private:
+    const int m_count;
+    alignas(64) std::atomic<int> m_next{0};
+};
+
+// body(slot, i) for i = 0 ... count - 1 on up to `width` slots, each index once.
+template <class Body>
+void ParallelFor(int count, int width, Body&& body)
+{
+    TaskCounter tasks(count);
+    auto task = [&](int slot) {
+        for (int i = tasks.Next(); i >= 0; i = tasks.Next())
+            body(slot, i);
+    };
+    Workers().Run(width < count ? width : count, task);
+}
+
+// How many slots a kernel gives `work` units when one slot should get at least `grain`:
+// small problems stay on fewer threads, or on the calling thread alone, where waking
+// workers would cost more than it saves.
+inline int SlotsFor(long work, long grain)
+{
+    const long want = grain > 0 ? work / grain : work;
+    const int threads = Workers().Threads();
+    return want < 1 ? 1 : want < threads ? int(want) : threads;
+}
