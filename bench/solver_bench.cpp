@@ -1,7 +1,9 @@
-// Times the solver at N = 71 twice in one run: the literal loops (the fixed yardstick,
-// built for the baseline processor at -O2) and the program's kernels. Prints Google
+// Times the solver at N = 71 in one run: the literal loops (the fixed yardstick, built for
+// the baseline processor at -O2), the program's kernels on one thread, and the same
+// kernels on the worker pool (VELTRIM_THREADS, else every hardware thread). Prints Google
 // Benchmark's table, then the rate of the kernels, the peak of one core measured by a
-// register-only loop, and the two ratio lines (medians of the repetitions).
+// register-only loop, the speed-up of the threads, and the four ratio lines (medians of
+// the repetitions): one thread, then the threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "literal/solver_case.h"
 #include "solver/inversion.h"
 #include "solver/iteration.h"
+#include "solver/pool.h"
 #include "solver/rayleigh_ritz.h"
 #include "solver/simd.h"
 
@@ -102,9 +105,47 @@ void ProductFast(benchmark::State& state)
             MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
 }
 
+// The same kernels on the worker pool with every hardware thread, as the program runs them.
+int g_threads = 1;
+
+void InversionThreads(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    Workers().Start(g_threads);
+    for (auto _ : state) {
+        AssembleHamiltonian(N, a.cell, a.diagonal, a.couplingX, a.couplingY);
+        InvertBlocks(N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
+    }
+    Workers().Start(1);
+}
+
+void PassThreads(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    PassState& p = *g_fastPass;
+    Workers().Start(g_threads);
+    for (auto _ : state) {
+        MultiplyInverse(N, K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
+        RayleighRitzStep(p.basis, p.image, N, K);
+        NormalizeBasis(N, K, p.basis);
+        EstimateEnergies(N, K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+    }
+    Workers().Start(1);
+}
+
+void ProductThreads(benchmark::State& state)
+{
+    SolverArrays& a = *g_arrays;
+    PassState& p = *g_fastPass;
+    Workers().Start(g_threads);
+    for (auto _ : state)
+        MultiplyInverse(N, K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
+    Workers().Start(1);
+}
+
 // The peak of one core for the kernels' mix: independent vector multiplies and adds, kept
 // in registers (x <- x*a + b converges, so no value turns denormal or infinite).
-constexpr int PROBE_CHAINS = 16;
+constexpr int PROBE_CHAINS = simd::REGISTERS == 32 ? 16 : 12; // independent chains that stay in registers
 constexpr long PROBE_STEPS = 1 << 22;
 
 __attribute__((noinline)) double ProbeLoop(long steps)
@@ -166,12 +207,21 @@ int main(int argc, char** argv)
     Register("pass_fast", PassFast, 5, 9);
     Register("product_fast", ProductFast, 5, 9);
     Register("peak_probe", PeakProbe, 1, 9);
+    g_threads = ThreadsFromEnvironment();
+    if (g_threads == 0) {
+        std::fprintf(stderr, "VELTRIM_THREADS must be a whole number from 1 to %d\n", MAX_THREADS);
+        return 2;
+    }
+    Register("inversion_threads", InversionThreads, 3, 9);
+    Register("pass_threads", PassThreads, 20, 9);
+    Register("product_threads", ProductThreads, 20, 9);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     auto& s = reporter.seconds;
-    const char* names[] = {"inversion_literal", "inversion_fast", "pass_literal", "pass_fast", "product_fast", "peak_probe"};
+    const char* names[] = {"inversion_literal", "inversion_fast", "pass_literal",    "pass_fast",      "product_fast",
+                           "peak_probe",        "inversion_threads", "pass_threads", "product_threads"};
     for (const char* name : names)
         if (!s.count(name)) {
             std::fprintf(stderr, "benchmark %s did not run\n", name);
@@ -189,5 +239,15 @@ int main(int argc, char** argv)
                 s["inversion_fast"], s["inversion_literal"] / s["inversion_fast"]);
     std::printf("pass N=71 K=10: literal %.1f ms, fast %.2f ms, ratio %.1f\n", s["pass_literal"] * 1e3,
                 s["pass_fast"] * 1e3, s["pass_literal"] / s["pass_fast"]);
+    // The store is read once per product: its size over the product's time is the
+    // memory bandwidth the threads draw.
+    const double storeBytes = double(N) * (N + 1) / 2 * N * N * sizeof(float);
+    std::printf("%d threads over one: inversion %.1fx, pass %.1fx, product %.1fx drawing %.1f GB/s\n", g_threads,
+                s["inversion_fast"] / s["inversion_threads"], s["pass_fast"] / s["pass_threads"],
+                s["product_fast"] / s["product_threads"], storeBytes / s["product_threads"] / 1e9);
+    std::printf("inversion N=71, %d threads: literal %.3f s, fast %.4f s, ratio %.1f\n", g_threads,
+                s["inversion_literal"], s["inversion_threads"], s["inversion_literal"] / s["inversion_threads"]);
+    std::printf("pass N=71 K=10, %d threads: literal %.1f ms, fast %.2f ms, ratio %.1f\n", g_threads,
+                s["pass_literal"] * 1e3, s["pass_threads"] * 1e3, s["pass_literal"] / s["pass_threads"]);
     return 0;
 }

@@ -1,13 +1,16 @@
 // The fast block inversion against the literal loops (built for the baseline processor
-// at -O2): every array byte for byte, non-numbers included, on several wall maps.
+// at -O2): every array byte for byte, non-numbers included, on several wall maps and for
+// every thread count.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "literal/literal.h"
 #include "literal/solver_case.h"
 #include "solver/inversion.h"
+#include "support/thread_counts.h"
 
 namespace {
 
@@ -18,23 +21,27 @@ class InversionIdentity : public ::testing::TestWithParam<WallCase> {};
 TEST_P(InversionIdentity, EveryArrayMatchesTheLiteralLoops)
 {
     const WallCase& tc = GetParam();
-    auto fast = NewArrays();
     auto plain = NewArrays();
-    Assemble(*fast, tc.n, tc.walls);
     Assemble(*plain, tc.n, tc.walls);
-
-    InvertBlocks(tc.n, fast->diagonal, fast->couplingX, fast->couplingY, fast->Inversion(), nullptr);
     literal::InvertBlocks(tc.n, plain->diagonal, plain->couplingX, plain->couplingY, plain->Inversion(), nullptr);
 
-    EXPECT_TRUE(SameBytes(fast->couplingY, plain->couplingY, sizeof(Block)));
-    EXPECT_TRUE(SameBytes(fast->schurScaled, plain->schurScaled, sizeof fast->schurScaled));
-    EXPECT_TRUE(SameBytes(fast->schurCorrection, plain->schurCorrection, sizeof fast->schurCorrection));
-    EXPECT_TRUE(SameBytes(fast->schurScaledInv, plain->schurScaledInv, sizeof fast->schurScaledInv));
-    EXPECT_TRUE(SameBytes(fast->chain, plain->chain, sizeof fast->chain));
-    for (int b = 0; b < MAX_INVERSE_BLOCKS; ++b)
-        ASSERT_TRUE(SameBytes(fast->inverseBlocks[b], plain->inverseBlocks[b], sizeof(FloatBlock))) << "block " << b;
-    for (int c = 0; c < tc.n; ++c)
-        EXPECT_EQ(fast->couplingY[tc.n - 1][c], 1.0);
+    for (int threads : ThreadCounts()) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        PoolSize pool(threads);
+        auto fast = NewArrays();
+        Assemble(*fast, tc.n, tc.walls);
+        InvertBlocks(tc.n, fast->diagonal, fast->couplingX, fast->couplingY, fast->Inversion(), nullptr);
+
+        EXPECT_TRUE(SameBytes(fast->couplingY, plain->couplingY, sizeof(Block)));
+        EXPECT_TRUE(SameBytes(fast->schurScaled, plain->schurScaled, sizeof fast->schurScaled));
+        EXPECT_TRUE(SameBytes(fast->schurCorrection, plain->schurCorrection, sizeof fast->schurCorrection));
+        EXPECT_TRUE(SameBytes(fast->schurScaledInv, plain->schurScaledInv, sizeof fast->schurScaledInv));
+        EXPECT_TRUE(SameBytes(fast->chain, plain->chain, sizeof fast->chain));
+        for (int b = 0; b < MAX_INVERSE_BLOCKS; ++b)
+            ASSERT_TRUE(SameBytes(fast->inverseBlocks[b], plain->inverseBlocks[b], sizeof(FloatBlock))) << "block " << b;
+        for (int c = 0; c < tc.n; ++c)
+            EXPECT_EQ(fast->couplingY[tc.n - 1][c], 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WallMaps, InversionIdentity,
@@ -75,23 +82,37 @@ TEST(GaussJordan, MatchesTheLiteralLoopsIncludingAZeroPivot)
 }
 
 // The progress events come in the order of the picture: all pending, then per block row
-// the chain products from the diagonal down and the stored blocks from the bottom up.
-TEST(InversionProgressOrder, FollowsTheBlocks)
+// the chain products from the diagonal down and the stored blocks from the bottom up,
+// whatever the thread count, all of them on the calling thread (which draws them), and
+// never ahead of the results: a block is reported stored only once it holds its value.
+TEST(InversionProgressOrder, FollowsTheBlocksOnTheCallingThread)
 {
     struct Recorder : InversionProgress {
         std::vector<std::string> events;
-        void AllPending(int n) override { events.push_back("pending " + std::to_string(n)); }
-        void RowBegin(int i) override { events.push_back("begin " + std::to_string(i)); }
-        void ChainDone(int i, int j) override { events.push_back("chain " + std::to_string(i) + " " + std::to_string(j)); }
-        void ChainsDone(int i) override { events.push_back("chains " + std::to_string(i)); }
-        void BlockStored(int i, int j) override { events.push_back("block " + std::to_string(i) + " " + std::to_string(j)); }
-        void RowEnd(int i) override { events.push_back("end " + std::to_string(i)); }
-    } recorder;
+        std::thread::id caller = std::this_thread::get_id();
+        int foreign = 0;
+        int early = 0;
+        int n = 0;
+        const FloatBlock* store = nullptr;
+        const FloatBlock* final = nullptr;
+        void Add(std::string e)
+        {
+            foreign += std::this_thread::get_id() != caller;
+            events.push_back(std::move(e));
+        }
+        void AllPending(int n) override { Add("pending " + std::to_string(n)); }
+        void RowBegin(int i) override { Add("begin " + std::to_string(i)); }
+        void ChainDone(int i, int j) override { Add("chain " + std::to_string(i) + " " + std::to_string(j)); }
+        void ChainsDone(int i) override { Add("chains " + std::to_string(i)); }
+        void BlockStored(int i, int j) override
+        {
+            const int b = BlockIndex(n, i, j);
+            early += !SameBytes(store[b], final[b], sizeof(FloatBlock));
+            Add("block " + std::to_string(i) + " " + std::to_string(j));
+        }
+        void RowEnd(int i) override { Add("end " + std::to_string(i)); }
+    };
     const int n = 30;
-    auto a = NewArrays();
-    Assemble(*a, n, Walls::None);
-    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), &recorder);
-
     std::vector<std::string> expected{"pending 30"};
     for (int i = 0; i < n; ++i) {
         expected.push_back("begin " + std::to_string(i));
@@ -102,7 +123,22 @@ TEST(InversionProgressOrder, FollowsTheBlocks)
             expected.push_back("block " + std::to_string(i) + " " + std::to_string(j));
         expected.push_back("end " + std::to_string(i));
     }
-    EXPECT_EQ(recorder.events, expected);
+    auto plain = NewArrays();
+    Assemble(*plain, n, Walls::Irregular);
+    literal::InvertBlocks(n, plain->diagonal, plain->couplingX, plain->couplingY, plain->Inversion(), nullptr);
+    for (int threads : ThreadCounts()) {
+        PoolSize pool(threads);
+        auto a = NewArrays();
+        Recorder recorder;
+        recorder.n = n;
+        recorder.store = a->inverseBlocks;
+        recorder.final = plain->inverseBlocks;
+        Assemble(*a, n, Walls::Irregular);
+        InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), &recorder);
+        EXPECT_EQ(recorder.events, expected) << "threads " << threads;
+        EXPECT_EQ(recorder.foreign, 0) << "threads " << threads;
+        EXPECT_EQ(recorder.early, 0) << "threads " << threads;
+    }
 }
 
 } // namespace

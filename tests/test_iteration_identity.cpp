@@ -1,20 +1,23 @@
-// Several passes of the iteration (product with the stored inverse, Rayleigh-Ritz step,
+// Passes of the iteration (product with the stored inverse, Rayleigh-Ritz step,
 // normalisation, energy estimate) with the fast kernels against the literal loops, built
 // for the baseline processor at -O2: the basis, the images and the energies byte for
-// byte after every pass, non-numbers included.
+// byte after every pass, non-numbers included, for every thread count.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "literal/literal.h"
 #include "literal/solver_case.h"
 #include "solver/inversion.h"
 #include "solver/iteration.h"
 #include "solver/rayleigh_ritz.h"
+#include "support/thread_counts.h"
 
 namespace {
 
-constexpr int PASSES = 3;
+constexpr int PASSES = 12;
 
 struct PassState {
     Basis basis;
@@ -49,31 +52,41 @@ TEST_P(IterationIdentity, PassesMatchTheLiteralLoops)
     for (int x = 0; x < n; ++x)
         ASSERT_EQ(std::memcmp(a->transposeFlag[x], plainFlag[x], sizeof(int) * n), 0);
 
-    auto fast = std::make_unique<PassState>();
+    // One run of the literal loops; beside it one run of the kernels per thread count,
+    // each pass compared as it comes.
+    const std::vector<int> counts = ThreadCounts();
+    std::vector<std::unique_ptr<PassState>> fast;
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        fast.push_back(std::make_unique<PassState>());
+        SetStartVectors(n, k, fast[t]->basis);
+    }
     auto plain = std::make_unique<PassState>();
-    SetStartVectors(n, k, fast->basis);
+    auto normalised = std::make_unique<PassState>(); // the literal basis of the pass, before the step
     literal::SetStartVectors(n, k, plain->basis);
-    ASSERT_TRUE(SameVectors(fast->basis, plain->basis, n, k));
+    ASSERT_TRUE(SameVectors(fast[0]->basis, plain->basis, n, k));
 
     for (int pass = 0; pass < PASSES; ++pass) {
-        NormalizeBasis(n, k, fast->basis);
         literal::NormalizeBasis(n, k, plain->basis);
-        ASSERT_TRUE(SameVectors(fast->basis, plain->basis, n, k)) << "normalised, pass " << pass;
-
-        EstimateEnergies(n, k, fast->basis, a->cell, a->diagonal, a->couplingX, a->couplingY, fast->energy);
         literal::EstimateEnergies(n, k, plain->basis, a->cell, a->diagonal, a->couplingX, a->couplingY,
                                   plain->energy);
-        ASSERT_EQ(std::memcmp(fast->energy, plain->energy, sizeof(double) * k), 0) << "energies, pass " << pass;
-
-        for (int r = 0; r < n; ++r) {
-            MultiplyInverseRow(n, k, r, a->inverseBlocks, a->blockNumber, a->transposeFlag, fast->basis, fast->image);
+        for (int r = 0; r < n; ++r)
             literal::MultiplyInverseRow(n, k, r, a->inverseBlocks, plainNumber, plainFlag, plain->basis, plain->image);
-        }
-        ASSERT_TRUE(SameVectors(fast->image, plain->image, n, k)) << "images, pass " << pass;
-
-        RayleighRitzStep(fast->basis, fast->image, n, k);
+        std::memcpy(normalised->basis, plain->basis, sizeof(Basis));
         literal::RayleighRitzStep(plain->basis, plain->image, n, k);
-        ASSERT_TRUE(SameVectors(fast->basis, plain->basis, n, k)) << "next basis, pass " << pass;
+
+        for (std::size_t t = 0; t < counts.size(); ++t) {
+            PoolSize pool(counts[t]);
+            PassState& f = *fast[t];
+            SCOPED_TRACE("threads " + std::to_string(counts[t]) + ", pass " + std::to_string(pass));
+            NormalizeBasis(n, k, f.basis);
+            ASSERT_TRUE(SameVectors(f.basis, normalised->basis, n, k)) << "normalised";
+            EstimateEnergies(n, k, f.basis, a->cell, a->diagonal, a->couplingX, a->couplingY, f.energy);
+            ASSERT_EQ(std::memcmp(f.energy, plain->energy, sizeof(double) * k), 0) << "energies";
+            MultiplyInverse(n, k, a->inverseBlocks, a->blockNumber, a->transposeFlag, f.basis, f.image, nullptr);
+            ASSERT_TRUE(SameVectors(f.image, plain->image, n, k)) << "images";
+            RayleighRitzStep(f.basis, f.image, n, k);
+            ASSERT_TRUE(SameVectors(f.basis, plain->basis, n, k)) << "next basis";
+        }
     }
 }
 
@@ -106,6 +119,38 @@ TEST(ProductRows, AnyOrderAndAnyBasis)
     for (int r = n - 1; r >= 0; --r)
         MultiplyInverseRow(n, k, r, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, a->image);
     EXPECT_TRUE(SameVectors(a->image, plain->image, n, k));
+}
+
+// The product reports every block row once, in order, on the calling thread, which
+// draws the bar; the rows are shared out whatever the count.
+TEST(ProductProgressOrder, EveryRowOnceInOrderOnTheCallingThread)
+{
+    struct Recorder : ProductProgress {
+        std::vector<int> rows;
+        std::thread::id caller = std::this_thread::get_id();
+        int foreign = 0;
+        void RowBegun(int r) override
+        {
+            foreign += std::this_thread::get_id() != caller;
+            rows.push_back(r);
+        }
+    };
+    const int n = 71, k = 10;
+    auto a = NewArrays();
+    Assemble(*a, n, Walls::Few);
+    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), nullptr);
+    BuildBlockTables(n, a->blockNumber, a->transposeFlag);
+    SetStartVectors(n, k, a->basis);
+    std::vector<int> expected(n);
+    for (int r = 0; r < n; ++r)
+        expected[r] = r;
+    for (int threads : ThreadCounts()) {
+        PoolSize pool(threads);
+        Recorder recorder;
+        MultiplyInverse(n, k, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, a->image, &recorder);
+        EXPECT_EQ(recorder.rows, expected) << "threads " << threads;
+        EXPECT_EQ(recorder.foreign, 0) << "threads " << threads;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/headless_host.h"
 #include "solver/iteration.h"
 #include "solver/rayleigh_ritz.h"
+#include "support/thread_counts.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
@@ -119,6 +120,36 @@ TEST(Run, WindowKeepsThePreviousPassAndTheFullBar)
         EXPECT_EQ(window.GetPixel(a + 1, 580), RGB(0, 255, 0)) << "segment " << k;
         EXPECT_EQ(window.GetPixel(a, 589), RGB(0, 102, 0)) << "segment " << k;
         EXPECT_EQ(window.GetPixel(b - 2, 570), RGB(204, 255, 204)) << "segment " << k;
+    }
+}
+
+// The whole run is the same for every thread count: what each pump saw, the window, the
+// off-screen canvas, the result canvas and the eigenstate store, byte for byte.
+TEST(Run, EveryThreadCountShowsTheSameBits)
+{
+    const int nStopPump = 11;
+    std::unique_ptr<Computation> one;
+    {
+        PoolSize pool(1);
+        one = std::make_unique<Computation>(ID_GRID_71, ID_EIGEN_10, nStopPump, true);
+    }
+    for (int threads : ThreadCounts()) {
+        if (threads == 1)
+            continue;
+        PoolSize pool(threads);
+        Computation run(ID_GRID_71, ID_EIGEN_10, nStopPump, true);
+        ASSERT_EQ(run.pumps.size(), one->pumps.size());
+        for (std::size_t p = 0; p < run.pumps.size(); ++p) {
+            EXPECT_TRUE(SameBits(run.pumps[p].energy, one->pumps[p].energy, 10)) << threads << " threads, pump " << p;
+            EXPECT_EQ(run.pumps[p].picture, one->pumps[p].picture) << threads << " threads, pump " << p;
+        }
+        const CLatticeView& a = *run.view;
+        const CLatticeView& b = *one->view;
+        EXPECT_EQ(Rows(run.host.Window(), 700), Rows(one->host.Window(), 700)) << threads << " threads";
+        EXPECT_EQ(Rows(a.m_bmpMem.Surface(), 700), Rows(b.m_bmpMem.Surface(), 700)) << threads << " threads";
+        EXPECT_EQ(std::memcmp(a.m_dibBits, b.m_dibBits, sizeof a.m_dibBits), 0) << threads << " threads";
+        EXPECT_EQ(std::memcmp(a.m_eigvec, b.m_eigvec, sizeof a.m_eigvec), 0) << threads << " threads";
+        EXPECT_EQ(std::memcmp(a.m_energy, b.m_energy, sizeof a.m_energy), 0) << threads << " threads";
     }
 }
 

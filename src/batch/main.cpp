@@ -15,6 +15,7 @@
 
 #include "options.h"
 #include "platform/headless_host.h"
+#include "solver/pool.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
@@ -101,6 +102,13 @@ int main(int argc, char** argv)
         std::printf("%s\n", kBatchUsage);
         return 0;
     }
+    int threads = opt.nThreads;
+    if (threads == 0 && (threads = ThreadsFromEnvironment()) == 0) {
+        std::fprintf(stderr, "veltrim-batch: VELTRIM_THREADS must be a whole number from 1 to %d; %s\n", MAX_THREADS,
+                     kBatchUsage);
+        return 2;
+    }
+    Workers().Start(threads);
 
     // Text is rasterised by QtGui, which needs an application object but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "solver/pool.h"
+
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -8,7 +10,7 @@
 
 const char* const kBatchUsage =
     "usage: veltrim-batch --side N --eigen K --passes P [--potential FILE.bmp] [--color redblue|gray]"
-    " [--png OUT.png] [--client WxH] [--timing] [--help]";
+    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help]";
 
 namespace {
 
@@ -52,7 +54,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
         }
         const bool takesValue = name == "--side" || name == "--eigen" || name == "--passes" ||
                                 name == "--potential" || name == "--color" || name == "--png" ||
-                                name == "--client";
+                                name == "--client" || name == "--threads";
         if (!takesValue) {
             error = "unknown option '" + std::string(name) + "'";
             return false;
@@ -101,6 +103,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
                 return false;
             }
             opt.png = value;
+        } else if (name == "--threads") {
+            if (!ParseInt(value, 1, MAX_THREADS, opt.nThreads)) {
+                error = "--threads must be a whole number from 1 to " + std::to_string(MAX_THREADS);
+                return false;
+            }
         } else { // --client
             const std::size_t x = value.find('x');
             if (x == std::string_view::npos || !ParseInt(value.substr(0, x), 1, kMaxClient, opt.cxClient) ||

@@ -12,6 +12,7 @@ struct BatchOptions {
     int cxClient = 1000;
     int cyClient = 700;
     bool bTiming = false;
+    int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
     bool bHelp = false;
 };
 

@@ -21,6 +21,32 @@ inline void Relax()
 
 } // namespace
 
+// Spins, then sleeps, until ready(). The sleeper announces itself before it looks at
+// the flag once more, and the waker stores the flag before it looks for a sleeper (both
+// sequentially consistent), so one of them always sees the other: no wake-up is lost.
+template <class Ready>
+void WorkerPool::Await(Sleeper& s, Ready ready)
+{
+    for (int spin = 0; spin < SPINS; ++spin) {
+        if (ready())
+            return;
+        Relax();
+    }
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.asleep.store(true);
+    while (!ready())
+        s.wake.wait(lock);
+    s.asleep.store(false, std::memory_order_relaxed);
+}
+
+void WorkerPool::Wake(Sleeper& s)
+{
+    if (s.asleep.load()) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.wake.notify_one();
+    }
+}
+
 void WorkerPool::Start(int threads)
 {
     if (threads < 1)
@@ -31,60 +57,47 @@ void WorkerPool::Start(int threads)
         m_stop = true;
         ++m_issued;
         for (int w = 1; w < m_threads; ++w) {
-            m_mail[w].ticket.store(m_issued, std::memory_order_release);
-            m_mail[w].ticket.notify_one();
+            m_mail[w].ticket.store(m_issued);
+            Wake(m_mail[w].sleeper);
         }
         for (int w = 1; w < m_threads; ++w)
             m_workers[w].join();
         m_stop = false;
     }
     m_threads = threads;
-    for (int w = 1; w < m_threads; ++w)
+    for (int w = 1; w < m_threads; ++w) {
+        m_mail[w].ticket.store(m_issued); // a mailbox unused so far holds an older ticket
         m_workers[w] = std::thread(&WorkerPool::Serve, this, w, m_issued);
+    }
 }
 
 void WorkerPool::Dispatch(int width, Job job, void* ctx)
 {
     m_job = job;
     m_ctx = ctx;
-    m_pending.store(width - 1, std::memory_order_relaxed);
+    m_pending.store(width - 1);
     ++m_issued;
     for (int w = 1; w < width; ++w) {
-        m_mail[w].ticket.store(m_issued, std::memory_order_release);
-        m_mail[w].ticket.notify_one();
+        m_mail[w].ticket.store(m_issued);
+        Wake(m_mail[w].sleeper);
     }
     job(ctx, 0);
-    for (int spin = 0;; ++spin) {
-        const int left = m_pending.load(std::memory_order_acquire);
-        if (left == 0)
-            break;
-        if (spin < SPINS)
-            Relax();
-        else
-            m_pending.wait(left, std::memory_order_acquire);
-    }
+    Await(m_caller, [this] { return m_pending.load() == 0; });
 }
 
 // `seen` is the last ticket issued before the worker was made, so a job dispatched before
 // the thread gets going is not taken for an old one.
 void WorkerPool::Serve(int slot, unsigned seen)
 {
-    std::atomic<unsigned>& ticket = m_mail[slot].ticket;
+    Mailbox& mail = m_mail[slot];
     for (;;) {
-        unsigned now = seen;
-        for (int spin = 0; now == seen; ++spin) {
-            if (spin < SPINS)
-                Relax();
-            else
-                ticket.wait(seen, std::memory_order_acquire);
-            now = ticket.load(std::memory_order_acquire);
-        }
-        seen = now;
+        Await(mail.sleeper, [&] { return mail.ticket.load() != seen; });
+        seen = mail.ticket.load();
         if (m_stop)
             return;
         m_job(m_ctx, slot);
-        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            m_pending.notify_one();
+        if (m_pending.fetch_sub(1) == 1)
+            Wake(m_caller);
     }
 }
 

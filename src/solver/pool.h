@@ -6,6 +6,8 @@
 // same operations as on one thread, so the results do not depend on the thread count.
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // Threads a pool can have, the calling thread included. Kernels keep fixed work storage
@@ -46,10 +48,22 @@ private:
     void Dispatch(int width, Job job, void* ctx);
     void Serve(int slot, unsigned seen);
 
+    // A thread that waits: it looks at its flag for a while, then sleeps on the condition
+    // variable, saying so in `asleep`, so that a waker takes the mutex only when needed.
+    struct alignas(64) Sleeper {
+        std::atomic<bool> asleep{false};
+        std::mutex mutex;
+        std::condition_variable wake;
+    };
+    template <class Ready>
+    static void Await(Sleeper& s, Ready ready);
+    static void Wake(Sleeper& s);
+
     // What a worker is told: a new ticket means "run the job in slot"; the job and its
-    // context are written before the ticket is released and read after it is acquired.
-    struct alignas(64) Mailbox {
+    // context are written before the ticket is stored and read after it is seen.
+    struct Mailbox {
         std::atomic<unsigned> ticket{0};
+        Sleeper sleeper;
     };
 
     int m_threads = 1;
@@ -59,6 +73,7 @@ private:
     unsigned m_issued = 0;
     Mailbox m_mail[MAX_THREADS];
     alignas(64) std::atomic<int> m_pending{0};
+    Sleeper m_caller; // the calling thread, waiting for the last slice
     std::thread m_workers[MAX_THREADS];
 };
 

@@ -5,6 +5,7 @@
 #include "display/labels.h"
 #include "display/panels.h"
 #include "display/progress.h"
+#include "solver/pool.h"
 #include "view/lattice_view.h"
 
 int CLatticeView::PrepareCanvas()
@@ -22,8 +23,10 @@ void CLatticeView::CopyCanvas(CDC* pDC)
 
 void CLatticeView::RenderResults()
 {
-    for (int p = 0; p < m_nEigen; ++p)
-        RenderPanel(p, m_eigvec[m_nEigen - 1 - p]);
+    // The panels' pixels are disjoint, so each panel is a task of the worker pool.
+    const int k = m_nEigen;
+    ParallelFor(k, SlotsFor(long(k) * m_nSide * m_nSide, 2L * MAX_SIDE * MAX_SIDE),
+                [&](int, int p) { RenderPanel(p, m_eigvec[k - 1 - p]); });
     // The labels go onto the off-screen canvas after the copy, so they never enter the
     // result canvas and each rendering starts from a clean copy.
     CopyCanvas(&m_dcMem);

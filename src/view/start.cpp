@@ -5,6 +5,22 @@
 #include "solver/rayleigh_ritz.h"
 #include "view/lattice_view.h"
 
+namespace {
+
+// Turns the product's progress into the bar's segments.
+class CProductMarks : public ProductProgress {
+public:
+    CProductMarks(CLatticeView& view, CDrawTools* pTools, CDC* pDC) : m_view(view), m_pTools(pTools), m_pDC(pDC) {}
+    void RowBegun(int r) override { m_view.MarkProgress(m_pTools, m_pDC, r); }
+
+private:
+    CLatticeView& m_view;
+    CDrawTools* m_pTools;
+    CDC* m_pDC;
+};
+
+} // namespace
+
 void CLatticeView::OnCalcStart()
 {
     m_nState = STATE_COMPUTING;
@@ -45,12 +61,11 @@ int CLatticeView::IterateEigenstates()
         pDC->BitBlt(0, 0, m_cxClient, m_cyClient, &m_dcMem, 0, 0, SRCCOPY);
         PumpMessages();
 
-        // W = G V, one block row at a time, the bar marking each row as it begins.
+        // W = G V by block rows, the bar marking each row as it begins (drawn here, on the
+        // interface thread, while the workers take the other rows).
         ResetProgress(&tools, pDC);
-        for (int r = 0; r < n; ++r) {
-            MarkProgress(&tools, pDC, r);
-            MultiplyInverseRow(n, k, r, m_inverseBlocks, m_blockNumber, m_transposeFlag, m_eigvec, m_image);
-        }
+        CProductMarks marks(*this, &tools, pDC);
+        MultiplyInverse(n, k, m_inverseBlocks, m_blockNumber, m_transposeFlag, m_eigvec, m_image, &marks);
         RayleighRitzStep(m_eigvec, m_image, n, k);
     }
 }

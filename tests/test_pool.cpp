@@ -1,0 +1,103 @@
+// The worker pool: every slot runs once per call, slot 0 on the caller, the workers on
+// threads of their own; indices are handed out once each; sizes can change between
+// computations; the thread count from the environment.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "solver/pool.h"
+#include "support/thread_counts.h"
+
+namespace {
+
+TEST(WorkerPool, EverySlotOnceAndSlotZeroOnTheCaller)
+{
+    for (int threads : {1, 2, 5}) {
+        PoolSize pool(threads);
+        for (int width : {1, 2, threads, threads + 3}) {
+            std::vector<std::atomic<int>> runs(MAX_THREADS);
+            std::vector<std::thread::id> ids(MAX_THREADS);
+            auto task = [&](int slot) {
+                runs[slot].fetch_add(1);
+                ids[slot] = std::this_thread::get_id();
+            };
+            Workers().Run(width, task);
+            const int used = std::min(width, threads);
+            std::set<std::thread::id> distinct;
+            for (int s = 0; s < MAX_THREADS; ++s) {
+                EXPECT_EQ(runs[s].load(), s < used ? 1 : 0) << threads << " threads, width " << width << ", slot " << s;
+                if (s < used)
+                    distinct.insert(ids[s]);
+            }
+            EXPECT_EQ(ids[0], std::this_thread::get_id());
+            EXPECT_EQ(int(distinct.size()), used);
+        }
+    }
+}
+
+TEST(WorkerPool, ParallelForTakesEveryIndexOnceAndRepeatsWithoutLoss)
+{
+    PoolSize pool(4);
+    for (int count : {0, 1, 3, 4, 5, 1000}) {
+        for (int round = 0; round < 50; ++round) {
+            std::vector<std::atomic<int>> seen(count);
+            ParallelFor(count, 4, [&](int slot, int i) {
+                ASSERT_GE(slot, 0);
+                ASSERT_LT(slot, 4);
+                seen[i].fetch_add(1);
+            });
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(seen[i].load(), 1) << "count " << count << ", round " << round << ", index " << i;
+        }
+    }
+}
+
+TEST(WorkerPool, SlotsForKeepsSmallWorkOnFewThreads)
+{
+    PoolSize pool(8);
+    EXPECT_EQ(SlotsFor(0, 100), 1);
+    EXPECT_EQ(SlotsFor(99, 100), 1);
+    EXPECT_EQ(SlotsFor(350, 100), 3);
+    EXPECT_EQ(SlotsFor(100000, 100), 8);
+}
+
+class ThreadsVariable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* v = std::getenv("VELTRIM_THREADS"))
+            m_saved = v;
+    }
+    void TearDown() override
+    {
+        if (m_saved)
+            setenv("VELTRIM_THREADS", m_saved->c_str(), 1);
+        else
+            unsetenv("VELTRIM_THREADS");
+    }
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(ThreadsVariable, WholeNumbersInRangeOnly)
+{
+    const struct {
+        const char* text;
+        int threads;
+    } cases[] = {{"1", 1}, {"7", 7}, {"64", 64}, {"0", 0}, {"65", 0}, {"-2", 0},
+                 {"3x", 0}, {"", 0},  {" 4", 4}, {"abc", 0}, {"99999999999999999999", 0}};
+    for (const auto& c : cases) {
+        setenv("VELTRIM_THREADS", c.text, 1);
+        EXPECT_EQ(ThreadsFromEnvironment(), c.threads) << "'" << c.text << "'";
+    }
+    unsetenv("VELTRIM_THREADS");
+    const int hw = int(std::thread::hardware_concurrency());
+    EXPECT_EQ(ThreadsFromEnvironment(), hw < 1 ? 1 : std::min(hw, MAX_THREADS));
+}
+
+} // namespace
