@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +49,9 @@ protected:
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome Exec(const std::string& args)
+    Outcome Exec(const std::string& args, const std::string& env = "")
     {
-        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+        const std::string cmd = env + "'" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
                                 "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(cmd.c_str());
         Outcome o;
@@ -159,6 +160,22 @@ TEST_F(Batch, LoadsThePotentialThroughTheView)
     EXPECT_NE(bad.err.find(missing.string() + " の\nオープンに失敗しました。"), std::string::npos) << bad.err;
 }
 
+// The thread count changes who computes, never what: the option and the variable alike.
+TEST_F(Batch, EveryThreadCountPrintsTheSameLines)
+{
+    const std::string run = "--side 50 --eigen 5 --passes 300";
+    const Outcome one = Exec(run + " --threads 1");
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 301);
+    for (const auto& [args, env] : {std::pair<std::string, std::string>{run + " --threads 7", ""},
+                                    {run, "VELTRIM_THREADS=3 "},
+                                    {run + " --threads 2", "VELTRIM_THREADS=5 "}}) {
+        const Outcome o = Exec(args, env);
+        ASSERT_EQ(o.code, 0) << env << args << ": " << o.err;
+        EXPECT_EQ(o.out, one.out) << env << args;
+    }
+}
+
 TEST_F(Batch, BadInputIsAUsageError)
 {
     for (const char* args : {"--side 32 --eigen 5 --passes 3", "--side 30 --eigen 4 --passes 3",
@@ -167,8 +184,18 @@ TEST_F(Batch, BadInputIsAUsageError)
                              "--eigen 5 --passes 3", "--side 30 --eigen 5 --passes 3 --frobnicate",
                              "--side 30 --eigen 5 --passes 3 --color blue",
                              "--side 30 --eigen 5 --passes 3 --client 0x600",
-                             "--side 30 --eigen 5 --passes 3 --client 800", "--side %s%n --eigen 5 --passes 3"}) {
-        const Outcome o = Exec(args);
+                             "--side 30 --eigen 5 --passes 3 --client 800", "--side %s%n --eigen 5 --passes 3",
+                             "--side 30 --eigen 5 --passes 3 --threads 0", "--side 30 --eigen 5 --passes 3 --threads 65",
+                             "--side 30 --eigen 5 --passes 3 --threads two",
+                             "VELTRIM_THREADS=0 --side 30 --eigen 5 --passes 3"}) {
+        // A leading NAME=value is the environment of the run.
+        std::string line = args;
+        std::string env;
+        if (line.rfind("VELTRIM_", 0) == 0) {
+            env = line.substr(0, line.find(' ') + 1);
+            line = line.substr(env.size());
+        }
+        const Outcome o = Exec(line, env);
         EXPECT_EQ(o.code, 2) << args;
         EXPECT_EQ(o.out, "") << args;
         ASSERT_FALSE(o.err.empty()) << args;

@@ -83,8 +83,14 @@ inline Vec4 Load4(const double* p)
 
 inline Vec4 Splat4(double x) { return Vec4{x, x, x, x}; }
 
+#if defined(__clang__)
+#define KEEP_SCALAR
+#else
+#define KEEP_SCALAR __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+
 template <int K>
-__attribute__((optimize("no-tree-slp-vectorize"))) void PowerIterations(const double (&Z)[MAX_EIGEN][WIDE], int seed, double (&E)[MAX_EIGEN][MAX_EIGEN])
+KEEP_SCALAR void PowerIterations(const double (&Z)[MAX_EIGEN][WIDE], int seed, double (&E)[MAX_EIGEN][MAX_EIGEN])
 {
     constexpr int NV = (K + QUAD - 1) / QUAD;
     for (int i = 0; i < K; ++i) {
