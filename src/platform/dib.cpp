@@ -1,9 +1,19 @@
 // The unscaled copy of a 24-bit device-independent bitmap onto a device context's surface.
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <span>
 
 #include "platform/dc.h"
+
+namespace {
+
+// Blue, green, red of a picture pixel become the low three bytes of a surface pixel
+// (0xFFRRGGBB, little-endian), the top byte set.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+constexpr Bytes16 OPAQUE = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
+
+} // namespace
 
 int CDC::StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc,
                        int nSrcWidth, int nSrcHeight, const void* pBits, const BITMAPINFOHEADER* pHeader,
@@ -39,9 +49,11 @@ int CDC::StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, in
     if (area.IsRectEmpty())
         return nSrcHeight;
 
-    std::vector<CRect> whole{CRect{0, 0, m_pSurface->Width(), m_pSurface->Height()}};
-    const std::vector<CRect>& clips = m_clip.empty() ? whole : m_clip;
-    for (const CRect& c : clips) {
+    const CRect whole{0, 0, m_pSurface->Width(), m_pSurface->Height()};
+    const CRect* clips = m_clip.empty() ? &whole : m_clip.data();
+    const std::size_t nClips = m_clip.empty() ? 1 : m_clip.size();
+    const std::uint8_t* bitsEnd = bits + stride * std::size_t(height);
+    for (const CRect& c : std::span(clips, nClips)) {
         const int left = std::max(area.left, c.left);
         const int right = std::min(area.right, c.right);
         const int top = std::max(area.top, c.top);
@@ -53,7 +65,16 @@ int CDC::StretchDIBits(int xDest, int yDest, int nDestWidth, int nDestHeight, in
             const int stored = bottomUp ? height - 1 - line : line; // its row in memory
             const std::uint8_t* s = bits + std::size_t(stored) * stride + std::size_t(3 * (xSrc + (left - xDest)));
             std::uint32_t* d = m_pSurface->Row(y) + left;
-            for (int x = left; x < right; ++x, s += 3)
+            int x = left;
+            // Four pixels from 16 bytes read (12 used) while the read stays in the picture.
+            for (; x + 4 <= right && s + 16 <= bitsEnd; x += 4, s += 12, d += 4) {
+                Bytes16 in;
+                std::memcpy(&in, s, sizeof in);
+                const Bytes16 out = __builtin_shufflevector(in, in, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0) |
+                                    OPAQUE;
+                std::memcpy(d, &out, sizeof out);
+            }
+            for (; x < right; ++x, s += 3)
                 *d++ = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | std::uint32_t(s[0]);
         }
     }

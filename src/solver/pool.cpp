@@ -1,14 +1,16 @@
 #include "solver/pool.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
 
-// A worker that has just finished keeps looking for its next slice this many times
-// (some tens of microseconds) before it blocks: the kernels of one pass follow each other
-// closely, and a blocked worker takes a system call and a wake-up to start again.
-constexpr int SPINS = 2000;
+// A worker that has just finished keeps looking for its next slice this long before it
+// blocks: the kernels of one pass follow each other within a millisecond or so, and a
+// blocked worker takes a system call and a wake-up to start again. After a computation
+// every worker is asleep within this time.
+constexpr auto SPIN_TIME = std::chrono::microseconds(1000);
 
 inline void Relax()
 {
@@ -27,10 +29,13 @@ inline void Relax()
 template <class Ready>
 void WorkerPool::Await(Sleeper& s, Ready ready)
 {
-    for (int spin = 0; spin < SPINS; ++spin) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int spin = 1;; ++spin) {
         if (ready())
             return;
         Relax();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
+            break;
     }
     std::unique_lock<std::mutex> lock(s.mutex);
     s.asleep.store(true);
@@ -71,16 +76,19 @@ void WorkerPool::Start(int threads)
     }
 }
 
+// The sleeping workers are woken along a tree, slot w waking 2w and 2w + 1, so the
+// calling thread makes one wake-up call instead of one per worker. The tickets go out
+// from the last slot to the first: a worker's ticket is stored before its waker's.
 void WorkerPool::Dispatch(int width, Job job, void* ctx)
 {
     m_job = job;
     m_ctx = ctx;
+    m_width = width;
     m_pending.store(width - 1);
     ++m_issued;
-    for (int w = 1; w < width; ++w) {
+    for (int w = width - 1; w >= 1; --w)
         m_mail[w].ticket.store(m_issued);
-        Wake(m_mail[w].sleeper);
-    }
+    Wake(m_mail[1].sleeper);
     job(ctx, 0);
     Await(m_caller, [this] { return m_pending.load() == 0; });
 }
@@ -95,6 +103,8 @@ void WorkerPool::Serve(int slot, unsigned seen)
         seen = mail.ticket.load();
         if (m_stop)
             return;
+        for (int child = 2 * slot; child <= 2 * slot + 1 && child < m_width; ++child)
+            Wake(m_mail[child].sleeper);
         m_job(m_ctx, slot);
         if (m_pending.fetch_sub(1) == 1)
             Wake(m_caller);

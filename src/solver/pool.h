@@ -67,6 +67,7 @@ private:
     };
 
     int m_threads = 1;
+    int m_width = 0; // slots of the job in hand
     Job m_job = nullptr;
     void* m_ctx = nullptr;
     bool m_stop = false;
