@@ -323,15 +323,32 @@ constexpr std::array<EliminateFn, sizeof...(V)> EliminateTable(std::integer_sequ
 
 constexpr auto g_eliminate = EliminateTable(std::make_integer_sequence<int, PAD / LANES>{});
 
-// Block row i: the chain P(j), j = i ... N-1, then G(i, m) for m = N-1 down to i into
-// the store. done counts the finished steps (the chain products, then the blocks), and
-// after() runs after each.
+// How far the forward phase has come: V(k) is in g_rightV[k] and E(k + 1) in
+// g_rightE[k + 1] for every k < `ready`; `ready` becomes n only when the whole phase,
+// C(N-1) = I included, is done.
+struct Forward {
+    std::atomic<int> ready{0};
+
+    void Publish(int k) { ready.store(k, std::memory_order_release); }
+    // Waits until V(k) is there; the chains of the first block rows follow the forward
+    // phase step by step, a step of it taking a few chain products' time.
+    void AwaitStep(int k) const
+    {
+        while (ready.load(std::memory_order_acquire) <= k)
+            std::this_thread::yield();
+    }
+};
+
+// Block row i: the chain P(j), j = i ... N-1, as the forward phase provides V(j), then
+// G(i, m) for m = N-1 down to i into the store once it has finished. done counts the
+// finished steps (the chain products, then the blocks), and after() runs after each.
 template <class After>
 void BackwardRow(int n, int i, const Block* scaledInv, Block& chainOut, const Block& couplingY, FloatBlock* inverse,
-                 RowWork& work, std::atomic<int>& done, After&& after)
+                 RowWork& work, const Forward& forward, std::atomic<int>& done, After&& after)
 {
     auto& chain = work.chain;
     int step = 0;
+    forward.AwaitStep(i);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
             chainOut[r][c] = scaledInv[i][r][c];
@@ -339,6 +356,7 @@ void BackwardRow(int n, int i, const Block* scaledInv, Block& chainOut, const Bl
     done.store(++step, std::memory_order_release);
     after();
     for (int j = i + 1; j < n; ++j) {
+        forward.AwaitStep(j);
         // Fetched meanwhile: the next right-hand factor, and the chain block this
         // product overwrites.
         Fetch fetch;
@@ -349,6 +367,7 @@ void BackwardRow(int n, int i, const Block* scaledInv, Block& chainOut, const Bl
         after();
     }
 
+    // The chain's last step waited for the whole forward phase, E(m + 1) and C included.
     int L = BlockIndex(n, i, n - 1);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
@@ -441,47 +460,57 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
         for (int c = 0; c < n; ++c)
             correction[0][r][c] = 0.0;
 
-    // Forward: M(k) = C(k)^-1 S(k), V(k) = M(k)^-1, E(k+1) = C(k) V(k).
-    for (int k = 0; k <= n - 2; ++k) {
-        SchurComplement(n, k, diagonal, couplingX, correction[k]);
-        for (int r = 0; r < n; ++r) {
-            const double s = 1.0 / couplingY[k][r];
-            for (int c = 0; c < n; ++c)
-                scaled[k][r][c] = s * g_T[r][c];
+    // Forward: M(k) = C(k)^-1 S(k), V(k) = M(k)^-1, E(k+1) = C(k) V(k), on the calling
+    // thread, each V(k) and E(k+1) padded for the backward phase as soon as it is there.
+    Forward forward;
+    auto forwardPhase = [&] {
+        Pad(n, correction[0], g_rightE[0]);
+        for (int k = 0; k <= n - 2; ++k) {
+            SchurComplement(n, k, diagonal, couplingX, correction[k]);
+            for (int r = 0; r < n; ++r) {
+                const double s = 1.0 / couplingY[k][r];
+                for (int c = 0; c < n; ++c)
+                    scaled[k][r][c] = s * g_T[r][c];
+            }
+            InvertTransposed(n, scaled[k], scaledInv[k]);
+            Transpose(n, g_R, correction[k + 1], couplingY[k]);
+            Pad(n, scaledInv[k], g_rightV[k]);
+            Pad(n, correction[k + 1], g_rightE[k + 1]);
+            forward.Publish(k + 1);
         }
-        InvertTransposed(n, scaled[k], scaledInv[k]);
-        Transpose(n, g_R, correction[k + 1], couplingY[k]);
-    }
-    SchurComplement(n, n - 1, diagonal, couplingX, correction[n - 1]);
-    for (int r = 0; r < n; ++r)
+        SchurComplement(n, n - 1, diagonal, couplingX, correction[n - 1]);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                scaled[n - 1][r][c] = g_T[r][c];
         for (int c = 0; c < n; ++c)
-            scaled[n - 1][r][c] = g_T[r][c];
-    for (int c = 0; c < n; ++c)
-        couplingY[n - 1][c] = 1.0; // C(N-1) = I closes the recurrence
-    InvertTransposed(n, scaled[n - 1], scaledInv[n - 1]);
-    ParallelFor(n, SlotsFor(long(n) * n * n, 4L * MAX_SIDE * MAX_SIDE), [&](int, int j) {
-        Pad(n, scaledInv[j], g_rightV[j]);
-        Pad(n, correction[j], g_rightE[j]);
-    });
+            couplingY[n - 1][c] = 1.0; // C(N-1) = I closes the recurrence
+        InvertTransposed(n, scaled[n - 1], scaledInv[n - 1]);
+        Pad(n, scaledInv[n - 1], g_rightV[n - 1]);
+        forward.Publish(n);
+    };
 
-    // Backward, one block row a task, the longest (row 0) first. The marks are reported
-    // by the calling thread alone, in the order one thread would give them, each as soon
-    // as its result is there.
-    report.AllPending(n);
+    // Backward, one block row a task, the longest (row 0) first: the workers start on the
+    // chains while the calling thread still runs the forward phase. The marks are
+    // reported by the calling thread alone, after the forward phase, in the order one
+    // thread would give them, each as soon as its result is there.
     std::atomic<int> done[MAX_SIDE];
     for (int i = 0; i < n; ++i)
         done[i].store(0, std::memory_order_relaxed);
     MarkCursor cursor;
-    report.RowBegin(0);
     const int slots = SlotsFor(long(n) * n * n * n * n, 2L << 20);
     TaskCounter rows(n);
     auto task = [&](int slot) {
+        if (slot == 0) {
+            forwardPhase();
+            report.AllPending(n);
+            report.RowBegin(0);
+        }
         auto after = [&] {
             if (slot == 0)
                 cursor.Report(n, done, report);
         };
         for (int i = rows.Next(); i >= 0; i = rows.Next())
-            BackwardRow(n, i, scaledInv, chain[i], couplingY, inverse, g_rowWork[slot], done[i], after);
+            BackwardRow(n, i, scaledInv, chain[i], couplingY, inverse, g_rowWork[slot], forward, done[i], after);
         if (slot == 0)
             while (!cursor.Report(n, done, report))
                 std::this_thread::yield();
