@@ -133,6 +133,52 @@ void PassThreads(benchmark::State& state)
     Workers().Start(1);
 }
 
+// The smallest lattice: the pool must not make it slower. One set of arrays of its own.
+constexpr int SMALL_N = 30;
+constexpr int SMALL_K = 5;
+SolverArrays* g_small;
+PassState* g_smallPass;
+
+void PrepareSmall()
+{
+    static auto arrays = NewArrays(0);
+    static auto pass = std::make_unique<PassState>();
+    g_small = arrays.get();
+    g_smallPass = pass.get();
+    Assemble(*g_small, SMALL_N, Walls::Few);
+    InvertBlocks(SMALL_N, g_small->diagonal, g_small->couplingX, g_small->couplingY, g_small->Inversion(), nullptr);
+    BuildBlockTables(SMALL_N, g_small->blockNumber, g_small->transposeFlag);
+    SetStartVectors(SMALL_N, SMALL_K, g_smallPass->basis);
+    NormalizeBasis(SMALL_N, SMALL_K, g_smallPass->basis);
+}
+
+template <bool THREADS>
+void SmallInversion(benchmark::State& state)
+{
+    SolverArrays& a = *g_small;
+    Workers().Start(THREADS ? g_threads : 1);
+    for (auto _ : state) {
+        AssembleHamiltonian(SMALL_N, a.cell, a.diagonal, a.couplingX, a.couplingY);
+        InvertBlocks(SMALL_N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
+    }
+    Workers().Start(1);
+}
+
+template <bool THREADS>
+void SmallPass(benchmark::State& state)
+{
+    SolverArrays& a = *g_small;
+    PassState& p = *g_smallPass;
+    Workers().Start(THREADS ? g_threads : 1);
+    for (auto _ : state) {
+        MultiplyInverse(SMALL_N, SMALL_K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
+        RayleighRitzStep(p.basis, p.image, SMALL_N, SMALL_K);
+        NormalizeBasis(SMALL_N, SMALL_K, p.basis);
+        EstimateEnergies(SMALL_N, SMALL_K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+    }
+    Workers().Start(1);
+}
+
 void ProductThreads(benchmark::State& state)
 {
     SolverArrays& a = *g_arrays;
@@ -215,13 +261,19 @@ int main(int argc, char** argv)
     Register("inversion_threads", InversionThreads, 3, 9);
     Register("pass_threads", PassThreads, 20, 9);
     Register("product_threads", ProductThreads, 20, 9);
+    PrepareSmall();
+    Register("small_inversion_one", SmallInversion<false>, 20, 9);
+    Register("small_inversion_threads", SmallInversion<true>, 20, 9);
+    Register("small_pass_one", SmallPass<false>, 200, 9);
+    Register("small_pass_threads", SmallPass<true>, 200, 9);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     auto& s = reporter.seconds;
     const char* names[] = {"inversion_literal", "inversion_fast", "pass_literal",    "pass_fast",      "product_fast",
-                           "peak_probe",        "inversion_threads", "pass_threads", "product_threads"};
+                           "peak_probe",        "inversion_threads", "pass_threads", "product_threads",
+                           "small_inversion_one", "small_inversion_threads", "small_pass_one", "small_pass_threads"};
     for (const char* name : names)
         if (!s.count(name)) {
             std::fprintf(stderr, "benchmark %s did not run\n", name);
@@ -245,6 +297,9 @@ int main(int argc, char** argv)
     std::printf("%d threads over one: inversion %.1fx, pass %.1fx, product %.1fx drawing %.1f GB/s\n", g_threads,
                 s["inversion_fast"] / s["inversion_threads"], s["pass_fast"] / s["pass_threads"],
                 s["product_fast"] / s["product_threads"], storeBytes / s["product_threads"] / 1e9);
+    std::printf("N=%d K=%d, one thread / %d threads: inversion %.2f / %.2f ms, pass %.3f / %.3f ms\n", SMALL_N,
+                SMALL_K, g_threads, s["small_inversion_one"] * 1e3, s["small_inversion_threads"] * 1e3,
+                s["small_pass_one"] * 1e3, s["small_pass_threads"] * 1e3);
     std::printf("inversion N=71, %d threads: literal %.3f s, fast %.4f s, ratio %.1f\n", g_threads,
                 s["inversion_literal"], s["inversion_threads"], s["inversion_literal"] / s["inversion_threads"]);
     std::printf("pass N=71 K=10, %d threads: literal %.1f ms, fast %.2f ms, ratio %.1f\n", g_threads,
