@@ -108,28 +108,34 @@ void ProductFast(benchmark::State& state)
 // The same kernels on the worker pool with every hardware thread, as the program runs them.
 int g_threads = 1;
 
+void Inversion(int n, SolverArrays& a)
+{
+    AssembleHamiltonian(n, a.cell, a.diagonal, a.couplingX, a.couplingY);
+    InvertBlocks(n, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
+}
+
+// A pass with the whole product at once, as the program forms it.
+void Pass(int n, int k, SolverArrays& a, PassState& p)
+{
+    MultiplyInverse(n, k, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
+    RayleighRitzStep(p.basis, p.image, n, k);
+    NormalizeBasis(n, k, p.basis);
+    EstimateEnergies(n, k, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+}
+
 void InversionThreads(benchmark::State& state)
 {
-    SolverArrays& a = *g_arrays;
     Workers().Start(g_threads);
-    for (auto _ : state) {
-        AssembleHamiltonian(N, a.cell, a.diagonal, a.couplingX, a.couplingY);
-        InvertBlocks(N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
-    }
+    for (auto _ : state)
+        Inversion(N, *g_arrays);
     Workers().Start(1);
 }
 
 void PassThreads(benchmark::State& state)
 {
-    SolverArrays& a = *g_arrays;
-    PassState& p = *g_fastPass;
     Workers().Start(g_threads);
-    for (auto _ : state) {
-        MultiplyInverse(N, K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
-        RayleighRitzStep(p.basis, p.image, N, K);
-        NormalizeBasis(N, K, p.basis);
-        EstimateEnergies(N, K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
-    }
+    for (auto _ : state)
+        Pass(N, K, *g_arrays, *g_fastPass);
     Workers().Start(1);
 }
 
@@ -155,27 +161,18 @@ void PrepareSmall()
 template <bool THREADS>
 void SmallInversion(benchmark::State& state)
 {
-    SolverArrays& a = *g_small;
     Workers().Start(THREADS ? g_threads : 1);
-    for (auto _ : state) {
-        AssembleHamiltonian(SMALL_N, a.cell, a.diagonal, a.couplingX, a.couplingY);
-        InvertBlocks(SMALL_N, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
-    }
+    for (auto _ : state)
+        Inversion(SMALL_N, *g_small);
     Workers().Start(1);
 }
 
 template <bool THREADS>
 void SmallPass(benchmark::State& state)
 {
-    SolverArrays& a = *g_small;
-    PassState& p = *g_smallPass;
     Workers().Start(THREADS ? g_threads : 1);
-    for (auto _ : state) {
-        MultiplyInverse(SMALL_N, SMALL_K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
-        RayleighRitzStep(p.basis, p.image, SMALL_N, SMALL_K);
-        NormalizeBasis(SMALL_N, SMALL_K, p.basis);
-        EstimateEnergies(SMALL_N, SMALL_K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
-    }
+    for (auto _ : state)
+        Pass(SMALL_N, SMALL_K, *g_small, *g_smallPass);
     Workers().Start(1);
 }
 
