@@ -91,6 +91,11 @@ class CDrawObserver {
 public:
     virtual ~CDrawObserver() = default;
     virtual void OnDrawn(const CRect& rcArea) = 0;
+    // A picture was copied over this area (BitBlt); drawing on top of it usually follows.
+    virtual void OnCopied(const CRect& rcArea) { OnDrawn(rcArea); }
+    // The pen and brush are back to the ones the context started with: the drawing step
+    // that selected them is complete.
+    virtual void OnStepDone() {}
 };
 
 class CDC {
@@ -134,6 +139,10 @@ public:
     // Pixel writes for the drawing code: clipped, and reported to the observer by the caller.
     void FillSpan(int x1, int x2, int y, COLORREF c); // x1 <= x < x2
     void Notify(const CRect& rc);
+
+private:
+    // Called after a pen or brush was selected that had been selected away before.
+    void NotifyIfStepDone(bool bWasStock);
 
 private:
     CSurface* m_pSurface = nullptr;
