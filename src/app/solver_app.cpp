@@ -1,6 +1,7 @@
 #include "app/solver_app.h"
 
 #include <QMessageBox>
+#include <clocale>
 #include <new>
 
 #include "app/about_dialog.h"
@@ -10,6 +11,9 @@
 
 CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt has set the C library's locale from the environment; numbers keep the point of
+    // the C locale whatever the user's locale writes.
+    std::setlocale(LC_NUMERIC, "C");
     std::string title;
     LoadString(AFX_IDS_APP_TITLE, title);
     setApplicationName(QString::fromStdString(title));
