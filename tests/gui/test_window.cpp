@@ -33,18 +33,6 @@ int BlackPixels(const CSurface& s, int x0, int y0, int w, int h)
     return n;
 }
 
-// The modal box that is open now, once it is.
-template <class T>
-T* WaitForModal()
-{
-    for (int i = 0; i < 200; ++i) {
-        if (auto* p = dynamic_cast<T*>(QApplication::activeModalWidget()))
-            return p;
-        QTest::qWait(5);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 using WindowTest = FrameTest;

@@ -256,6 +256,17 @@ void CQtViewHost::MessageBox(const std::string& text)
                     QMessageBox::Ok, window());
     box.setTextFormat(Qt::PlainText); // a file name is text, never markup
     box.exec();
+    TakeBackFocus();
+}
+
+// Without a window manager nobody gives the main window the keyboard back when a dialog
+// closes (it stays with the root window); ask for it, so the menu keys work at once.
+void CQtViewHost::TakeBackFocus()
+{
+    if (QWidget* pTop = window(); pTop && pTop->isVisible()) {
+        pTop->activateWindow();
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool CQtViewHost::ChooseOpenFile(const OpenFileRequest& request, std::string& path)
@@ -268,7 +279,10 @@ bool CQtViewHost::ChooseOpenFile(const OpenFileRequest& request, std::string& pa
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(QtNameFilters(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
-    if (dialog.exec() != QDialog::Accepted)
+    const int nResult = dialog.exec();
+    dialog.hide();
+    TakeBackFocus();
+    if (nResult != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())

@@ -59,6 +59,7 @@ private:
     void OnStepDone() override;
     bool FrameDue() const { return !m_sincePresent.isValid() || m_sincePresent.nsecsElapsed() >= m_nFrameNs; }
     void ResizeSurface(int cx, int cy);
+    void TakeBackFocus();
     QRect SurfaceRect() const { return QRect(0, 0, m_surface.Width(), m_surface.Height()); }
 
     CWnd& m_wnd;
