@@ -103,3 +103,17 @@ TEST_F(DialogTest, TheProgramsMessageBoxGivesTheKeyboardBack)
     EXPECT_EQ(button.toStdString(), "OK");
     ExpectFocusOnTheView(Frame());
 }
+
+TEST_F(DialogTest, TheAboutBoxGivesTheKeyboardBack)
+{
+    bool bShown = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* pBox = WaitForModal<QDialog>();
+        ASSERT_NE(pBox, nullptr);
+        bShown = true;
+        QTest::keyClick(pBox, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(Frame().DoCommand(ID_APP_ABOUT));
+    EXPECT_TRUE(bShown);
+    ExpectFocusOnTheView(Frame());
+}
