@@ -141,10 +141,9 @@ public:
     void Notify(const CRect& rc);
 
 private:
-    // Called after a pen or brush was selected that had been selected away before.
+    // Tells the observer when a selection puts the context's own pen and brush back.
     void NotifyIfStepDone(bool bWasStock);
 
-private:
     CSurface* m_pSurface = nullptr;
     CDrawObserver* m_pObserver = nullptr;
     std::vector<CRect> m_clip;
