@@ -48,9 +48,10 @@ Bar ReadBar(const QImage& shot, int nSide)
 
 class ProgressFrames : public FrameTest {
 protected:
-    // Runs a computation of nPasses products and reads the bar back from the screen after
-    // every paint of the view from the first pump on, that is every frame the iteration shows.
-    FrameCount Run(UINT nSideCommand, int nSide, UINT nEigenCommand, int nPasses)
+    // Runs a computation of at least nPasses products, and on until nFrames frames have
+    // been shown, reading the bar back from the screen after every paint of the view from
+    // the first pump on, that is every frame the iteration shows.
+    FrameCount Run(UINT nSideCommand, int nSide, UINT nEigenCommand, int nPasses, int nFrames)
     {
         Frame().DoCommand(ID_CALC_RESET); // back to editing after an earlier run
         Frame().DoCommand(nSideCommand);
@@ -72,10 +73,13 @@ protected:
             case Bar::AllGreen: ++count.nAllGreen; break;
             }
         };
-        PumpScript script(Host(), View(), [&](int n) {
-            if (n == nPasses - 1)
-                Frame().DoCommand(ID_CALC_STOP);
-        });
+        PumpScript script(
+            Host(), View(),
+            [&](int n) {
+                if (n >= nPasses - 1 && count.nFrames >= nFrames)
+                    Frame().DoCommand(ID_CALC_STOP);
+            },
+            5000);
         Frame().DoCommand(ID_CALC_START);
         Host().onShown = nullptr;
         EXPECT_FALSE(script.HitLimit());
@@ -96,10 +100,10 @@ TEST_F(ProgressFrames, TheBarIsOnTheScreenThroughoutTheIteration)
         int nPasses;
     };
     for (const Case& c : {Case{ID_GRID_71, 71, ID_EIGEN_10, 3}, Case{ID_GRID_30, 30, ID_EIGEN_5, 60}}) {
-        const FrameCount count = Run(c.nSideCommand, c.nSide, c.nEigenCommand, c.nPasses);
+        const FrameCount count = Run(c.nSideCommand, c.nSide, c.nEigenCommand, c.nPasses, 40);
         SCOPED_TRACE("N = " + std::to_string(c.nSide) + ": " + count.Text());
         std::printf("N = %d: %s\n", c.nSide, count.Text().c_str());
-        ASSERT_GE(count.nFrames, 10);
+        ASSERT_GE(count.nFrames, 40);
         EXPECT_GE(count.WithBar() * 100, count.nFrames * 95);
         if (c.nSide == 71) {
             EXPECT_GE(count.nPartlyRed * 100, count.nFrames * 25);
@@ -114,10 +118,10 @@ TEST_F(ProgressFrames, TheBarStaysWhateverThePassesTakeBesideTheFrames)
 {
     for (const qint64 nFrameNs : {qint64(0), qint64(30'000'000)}) {
         Host().SetFrameInterval(nFrameNs);
-        const FrameCount count = Run(ID_GRID_30, 30, ID_EIGEN_3, nFrameNs == 0 ? 80 : 200);
+        const FrameCount count = Run(ID_GRID_30, 30, ID_EIGEN_3, 80, 40);
         SCOPED_TRACE("frame interval " + std::to_string(nFrameNs) + " ns: " + count.Text());
         std::printf("N = 30, K = 3, frame interval %lld ns: %s\n", static_cast<long long>(nFrameNs), count.Text().c_str());
-        ASSERT_GE(count.nFrames, 3);
+        ASSERT_GE(count.nFrames, 40);
         EXPECT_GE(count.WithBar() * 100, count.nFrames * 95);
         if (nFrameNs == 0) {
             // Every state is shown: the reset once per product, and each segment turning green.
