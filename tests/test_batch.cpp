@@ -49,9 +49,10 @@ protected:
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
+    // env: assignments put before the command, such as a locale.
     Outcome Exec(const std::string& args, const std::string& env = "")
     {
-        const std::string cmd = env + "'" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+        const std::string cmd = env + " '" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
                                 "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(cmd.c_str());
         Outcome o;
@@ -143,6 +144,27 @@ TEST_F(Batch, PrintsEveryRenderedPassAndThePicture)
         for (int x = 50; x < 110; ++x)
             ink = ink || image.pixel(x, y) == qRgb(0, 0, 0);
     EXPECT_TRUE(ink);
+}
+
+// A decimal-comma locale changes nothing: the same lines, points and all, and the same
+// picture with the same labels.
+TEST_F(Batch, SameLinesAndPictureInEveryLocale)
+{
+    Outcome o[2];
+    QImage image[2];
+    const char* locales[2] = {"C", "de_DE.UTF-8"};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path png = dir / ("locale" + std::to_string(i) + ".png");
+        o[i] = Exec("--side 30 --eigen 3 --passes 3 --png '" + png.string() + "'",
+                    std::string("LANG=") + locales[i] + " LC_ALL=" + locales[i]);
+        ASSERT_EQ(o[i].code, 0) << locales[i] << ": " << o[i].err;
+        image[i] = QImage(QString::fromStdString(png.string()));
+        ASSERT_FALSE(image[i].isNull());
+    }
+    EXPECT_EQ(o[1].out, o[0].out);
+    EXPECT_EQ(o[0].out.find(','), std::string::npos);
+    EXPECT_NE(o[0].out.find('.'), std::string::npos);
+    EXPECT_TRUE(image[1] == image[0]) << "the labels in the picture differ";
 }
 
 TEST_F(Batch, LoadsThePotentialThroughTheView)

@@ -181,6 +181,47 @@ TEST(DrawTools, RestoreLeavesTheDeviceContextAsItWasAndDeletesWhatItMade)
     }
 }
 
+// What a window learns from a device context drawing on it: the areas drawn, a copy told
+// apart from drawing, and the end of each step, when the pen and brush are back.
+TEST(DrawObserver, HearsAreasCopiesAndTheEndOfEachStep)
+{
+    struct Recorder : CDrawObserver {
+        std::string log;
+        void OnDrawn(const CRect& r) override { Note('d', r.left); }
+        void OnCopied(const CRect& r) override { Note('c', r.Width()); }
+        void OnStepDone() override { log += "| "; }
+        void Note(char kind, int n)
+        {
+            log += kind;
+            log += std::to_string(n);
+            log += ' ';
+        }
+    } recorder;
+    CSurface window(20, 10);
+    CDC dc;
+    dc.AttachSurface(&window);
+    dc.SetObserver(&recorder);
+    Canvas source(20, 10);
+
+    dc.BitBlt(0, 0, 20, 10, &source.dc, 0, 0, SRCCOPY);
+    CDrawTools tools(&dc);
+    tools.Select(RGB(255, 0, 0), RGB(255, 0, 0), 1);
+    dc.Rectangle(1, 1, 4, 4);
+    dc.Rectangle(5, 1, 8, 4);
+    tools.Restore();
+    // A mark of two steps, as the progress bar draws one.
+    tools.Select(RGB(0, 255, 0), RGB(0, 255, 0), 1);
+    dc.Rectangle(9, 1, 12, 4);
+    tools.Restore();
+    tools.Select(RGB(0, 102, 0), RGB(0, 102, 0), 1);
+    dc.MoveTo(9, 3);
+    dc.LineTo(11, 3);
+    tools.Restore();
+    // Drawing with the context's own pen and brush is no step of its own.
+    dc.Rectangle(13, 1, 16, 4);
+    EXPECT_EQ(recorder.log, "c20 d1 d5 | d9 | d9 | d13 ");
+}
+
 TEST(CellMapping, EdgesOfTheLatticeSquare)
 {
     const CRect rc{260, 60, 740, 540};

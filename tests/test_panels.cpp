@@ -1,10 +1,13 @@
 // The eigenfunction panels and their energy labels: cell colours, the overlap of the
 // squares, panel placement, which vector and energy each panel shows, and the labels.
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -197,6 +200,37 @@ TEST(EnergyText, SixDecimalsAndRoomForTheLargestNumber)
     EXPECT_EQ(n, 317); // 309 digits, sign, point, six decimals: nothing cut off
     EXPECT_EQ(std::string(text).substr(0, 4), "-179");
     EXPECT_EQ(std::string(text).substr(310), ".000000");
+}
+
+// The labels read the same for every user: under a decimal-comma locale the text is still
+// "%lf" as the C locale spells it, point and all, for ordinary, extreme and non-numbers.
+TEST(EnergyText, SameInEveryLocale)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {12.5, 1.9957559012, -0.0, 4.9999995e-7, 5.0000005e-7, 123456789.0000005,
+                             1e22, -std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                             NaN, -NaN, inf, -inf};
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    std::vector<std::string> reference;
+    for (double v : values) {
+        char expected[ENERGY_TEXT_SIZE];
+        std::snprintf(expected, sizeof expected, "%lf", v);
+        char text[ENERGY_TEXT_SIZE];
+        const int n = FormatEnergy(v, text);
+        EXPECT_STREQ(text, expected);
+        EXPECT_EQ(n, int(std::strlen(expected)));
+        reference.push_back(expected);
+    }
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is missing: run tools/setup";
+    char comma[32];
+    std::snprintf(comma, sizeof comma, "%lf", 12.5);
+    EXPECT_STREQ(comma, "12,500000") << "the locale really writes a decimal comma";
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        char text[ENERGY_TEXT_SIZE];
+        FormatEnergy(values[i], text);
+        EXPECT_EQ(text, reference[i]) << i;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 // Renders a plausible result (the lowest box modes around a wall block) in both colour

@@ -79,8 +79,10 @@ void CMainFrame::BuildMenu()
             connect(pAction, &QAction::triggered, this, [this, nID, pAction] {
                 DoCommand(nID);
                 // Qt flips a checkable item by itself; the update handler has the say.
-                if (m_pViewHost)
+                if (m_pViewHost) {
                     UpdateMenu(qobject_cast<QMenu*>(pAction->parent()));
+                    UpdateOpenMenus();
+                }
             });
             connect(pAction, &QAction::hovered, this, [this, nID] { ShowPrompt(nID); });
         }
@@ -102,7 +104,10 @@ void CMainFrame::BuildAccelerators()
         pAction->setShortcutContext(Qt::WindowShortcut);
         pAction->setProperty(kIdProperty, accel.nID);
         const UINT nID = accel.nID;
-        connect(pAction, &QAction::triggered, this, [this, nID] { DoCommand(nID); });
+        connect(pAction, &QAction::triggered, this, [this, nID] {
+            DoCommand(nID);
+            UpdateOpenMenus();
+        });
         addAction(pAction);
     }
 }
@@ -174,6 +179,15 @@ void CMainFrame::UpdateMenu(QMenu* pMenu)
     }
 }
 
+// A command may change the view's state while a popup is open: the start command returns
+// only when its run has ended, and the user may have opened a popup during the run.
+void CMainFrame::UpdateOpenMenus()
+{
+    for (QAction* pTop : menuBar()->actions())
+        if (QMenu* pMenu = pTop->menu(); pMenu && pMenu->isVisible())
+            UpdateMenu(pMenu);
+}
+
 bool CMainFrame::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
 {
     if (m_pView->OnCmdMsg(nID, pCmdUI))
@@ -208,6 +222,18 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
         return;
     }
     pEvent->accept();
+}
+
+// No narrower than the status bar needs for its panes side by side (the message pane can
+// give up all but one pixel); the height stays free, so the view may still shrink to
+// nothing. Measured once the bar is laid out as shown, with its size grip.
+void CMainFrame::showEvent(QShowEvent* pEvent)
+{
+    QMainWindow::showEvent(pEvent);
+    QStatusBar* pBar = statusBar();
+    pBar->layout()->activate();
+    setMinimumWidth(width() - pBar->width() + pBar->sizeHint().width() - m_pMessage->sizeHint().width() +
+                    m_pMessage->minimumWidth());
 }
 
 bool CMainFrame::event(QEvent* pEvent)

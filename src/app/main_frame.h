@@ -33,10 +33,13 @@ public:
 
     // Runs the update handlers of the items of one popup (done when it opens).
     void UpdateMenu(QMenu* pMenu);
+    // The same for every popup that is open now.
+    void UpdateOpenMenus();
     void UpdateIndicators();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
 
 private:

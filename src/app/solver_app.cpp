@@ -1,6 +1,9 @@
 #include "app/solver_app.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+#include <clocale>
 #include <new>
 
 #include "app/about_dialog.h"
@@ -10,6 +13,9 @@
 
 CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt has set the C library's locale from the environment; numbers keep the point of
+    // the C locale whatever the user's locale writes.
+    std::setlocale(LC_NUMERIC, "C");
     std::string title;
     LoadString(AFX_IDS_APP_TITLE, title);
     setApplicationName(QString::fromStdString(title));
@@ -18,6 +24,13 @@ CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     setDesktopFileName(QStringLiteral("veltrim"));
     setWindowIcon(AppIcon());
+    // Qt's own dialogs and buttons (the file chooser, the message boxes) speak the
+    // program's language, Japanese, whatever language the desktop is set to.
+    auto* pQtTexts = new QTranslator(this);
+    if (pQtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(pQtTexts);
+    else
+        delete pQtTexts;
 }
 
 CSolverApp* CSolverApp::Instance()
@@ -67,6 +80,9 @@ void CSolverApp::OnAppAbout()
 {
     CAboutDialog dlg(m_pMainWnd);
     dlg.DoModal();
+    // Without a window manager the keyboard would stay with the root window.
+    if (m_pMainWnd && m_pMainWnd->isVisible())
+        m_pMainWnd->activateWindow();
 }
 
 // Exit asks the frame to close, so it is refused in the same way while computing.

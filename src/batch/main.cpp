@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
     static char qtName[] = "veltrim-batch";
     static char* qtArgv[] = {qtName, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    // Qt has set the C library's locale from the environment; the lines printed here are
+    // read by scripts and keep the point of the C locale.
+    std::setlocale(LC_NUMERIC, "C");
 
     auto view = std::make_unique<CLatticeView>();
     CTimedHost host(*view);

@@ -1,17 +1,20 @@
 #include "display/labels.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "display/panels.h"
 
+// Exactly the text of "%lf" in the C locale, whatever locale the user runs the program
+// in: a decimal comma would make the labels (and the batch's pictures) differ between users.
 int FormatEnergy(double dEnergy, char (&buf)[ENERGY_TEXT_SIZE])
 {
-    const int n = std::snprintf(buf, sizeof buf, "%lf", dEnergy);
-    if (n < 0) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, dEnergy, std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) {
         buf[0] = '\0';
         return 0;
     }
-    return n < int(sizeof buf) ? n : int(sizeof buf) - 1;
+    *r.ptr = '\0';
+    return int(r.ptr - buf);
 }
 
 void DrawPanelLabel(CDC* pDC, int nPanel, double dEnergy)

@@ -1,4 +1,4 @@
-// The energy printed below each panel, as the C runtime's "%lf" spells it.
+// The energy printed below each panel, as the C runtime's "%lf" spells it in the C locale.
 #pragma once
 #include <cstddef>
 

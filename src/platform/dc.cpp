@@ -117,16 +117,26 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap)
 
 CPen* CDC::SelectObject(CPen* pPen)
 {
+    const bool bWasStock = m_pPen == &m_stockPen && m_pBrush == &m_stockBrush;
     CPen* old = m_pPen;
     m_pPen = pPen;
+    NotifyIfStepDone(bWasStock);
     return old;
 }
 
 CBrush* CDC::SelectObject(CBrush* pBrush)
 {
+    const bool bWasStock = m_pPen == &m_stockPen && m_pBrush == &m_stockBrush;
     CBrush* old = m_pBrush;
     m_pBrush = pBrush;
+    NotifyIfStepDone(bWasStock);
     return old;
+}
+
+void CDC::NotifyIfStepDone(bool bWasStock)
+{
+    if (m_pObserver && !bWasStock && m_pPen == &m_stockPen && m_pBrush == &m_stockBrush)
+        m_pObserver->OnStepDone();
 }
 
 void CDC::FillSpan(int x1, int x2, int y, COLORREF c)
@@ -264,6 +274,8 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
             std::memmove(dst.Row(yy) + left, s, std::size_t(right - left) * sizeof(std::uint32_t));
         }
     }
-    Notify(CRect{x, y, x + nWidth, y + nHeight});
+    const CRect area{x, y, x + nWidth, y + nHeight};
+    if (m_pObserver && !area.IsRectEmpty())
+        m_pObserver->OnCopied(area);
     return TRUE;
 }

@@ -91,6 +91,11 @@ class CDrawObserver {
 public:
     virtual ~CDrawObserver() = default;
     virtual void OnDrawn(const CRect& rcArea) = 0;
+    // A picture was copied over this area (BitBlt); drawing on top of it usually follows.
+    virtual void OnCopied(const CRect& rcArea) { OnDrawn(rcArea); }
+    // The pen and brush are back to the ones the context started with: the drawing step
+    // that selected them is complete.
+    virtual void OnStepDone() {}
 };
 
 class CDC {
@@ -136,6 +141,9 @@ public:
     void Notify(const CRect& rc);
 
 private:
+    // Tells the observer when a selection puts the context's own pen and brush back.
+    void NotifyIfStepDone(bool bWasStock);
+
     CSurface* m_pSurface = nullptr;
     CDrawObserver* m_pObserver = nullptr;
     std::vector<CRect> m_clip;

@@ -18,7 +18,8 @@ public:
     virtual ~CHost() = default;
     // Invalidate the whole client area; the paint comes when the events are next handled.
     virtual void InvalidateAll() = 0;
-    // A device context drawing straight onto the window; shown at once, without handling input.
+    // A device context drawing straight onto the window; shown at once, without handling input
+    // (a copy onto the window together with the drawing step that follows it).
     virtual CDC* GetDC() = 0;
     virtual void ReleaseDC(CDC* pDC) = 0;
     virtual void SetCapture() = 0;

@@ -98,3 +98,15 @@ inline void ClickItem(QMenu* pMenu, QAction* pAction)
 {
     QTest::mouseClick(pMenu, Qt::LeftButton, {}, pMenu->actionGeometry(pAction).center());
 }
+
+// The modal box that is open now, once it is.
+template <class T>
+T* WaitForModal()
+{
+    for (int i = 0; i < 200; ++i) {
+        if (auto* p = dynamic_cast<T*>(QApplication::activeModalWidget()))
+            return p;
+        QTest::qWait(5);
+    }
+    return nullptr;
+}

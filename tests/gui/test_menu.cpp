@@ -187,3 +187,41 @@ TEST_F(MenuTest, AcceleratorsAreBoundToTheirIdsAndDoNothing)
     EXPECT_EQ(View().m_nSide, 30);
     EXPECT_TRUE(Frame().isVisible());
 }
+
+// A popup that is open while the computation ends shows the new state at once: the stop
+// chosen from the 計算 menu, which is opened again before the pass ends.
+TEST_F(MenuTest, AnOpenPopupFollowsTheStateWhenTheRunEnds)
+{
+    constexpr int kCalc = 5;
+    auto item = [](QMenu* pMenu, UINT nID) {
+        for (QAction* pAction : pMenu->actions())
+            if (IdOf(pAction) == nID)
+                return pAction;
+        return static_cast<QAction*>(nullptr);
+    };
+    QMenu* pOpen = nullptr;
+    bool bStopEnabledWhileComputing = false;
+    PumpScript script(Host(), View(), [&](int n) {
+        if (n == 1) {
+            QMenu* pCalc = OpenPopup(Frame(), kCalc);
+            ASSERT_NE(pCalc, nullptr);
+            ClickItem(pCalc, item(pCalc, ID_CALC_STOP));
+            pOpen = OpenPopup(Frame(), kCalc);
+            ASSERT_NE(pOpen, nullptr);
+            bStopEnabledWhileComputing = item(pOpen, ID_CALC_STOP)->isEnabled();
+        }
+    });
+    QMenu* pCalc = OpenPopup(Frame(), kCalc);
+    ASSERT_NE(pCalc, nullptr);
+    ClickItem(pCalc, item(pCalc, ID_CALC_START)); // returns when the run has ended
+    ASSERT_FALSE(script.HitLimit());
+    ASSERT_EQ(View().m_nState, STATE_FINISHED);
+    ASSERT_NE(pOpen, nullptr);
+    EXPECT_TRUE(bStopEnabledWhileComputing);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pOpen->isVisible()) << "the popup opened during the run is still open";
+    EXPECT_FALSE(item(pOpen, ID_CALC_START)->isEnabled());
+    EXPECT_TRUE(item(pOpen, ID_CALC_RESET)->isEnabled());
+    EXPECT_FALSE(item(pOpen, ID_CALC_STOP)->isEnabled());
+    pOpen->hide();
+}

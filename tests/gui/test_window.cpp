@@ -33,18 +33,6 @@ int BlackPixels(const CSurface& s, int x0, int y0, int w, int h)
     return n;
 }
 
-// The modal box that is open now, once it is.
-template <class T>
-T* WaitForModal()
-{
-    for (int i = 0; i < 200; ++i) {
-        if (auto* p = dynamic_cast<T*>(QApplication::activeModalWidget()))
-            return p;
-        QTest::qWait(5);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 using WindowTest = FrameTest;
@@ -174,4 +162,30 @@ TEST_F(WindowTest, AboutBoxRunsNestedInAComputation)
     EXPECT_EQ(caption.toStdString(), "Veltrimのﾊﾞｰｼﾞｮﾝ情報");
     EXPECT_EQ(nPumpsWhileOpen, 0) << "the computation waits while the box is open";
     EXPECT_EQ(View().m_nState, STATE_FINISHED) << "and resumes after it";
+}
+
+// However small the user makes the window, the status bar's five panes stay side by side
+// inside the bar, none over another; the view itself may still shrink to nothing.
+TEST_F(WindowTest, StatusPanesNeverOverlap)
+{
+    for (const QSize size : {QSize(960, 720), QSize(300, 200), QSize(1, 1)}) {
+        Frame().resize(size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + " asked, " +
+                     std::to_string(Frame().width()) + " x " + std::to_string(Frame().height()) + " given");
+        std::vector<QRect> panes{Frame().MessagePane()->geometry()};
+        for (int i = 0; i < 4; ++i)
+            panes.push_back(Frame().IndicatorPane(i)->geometry());
+        const QRect bar = Frame().statusBar()->rect();
+        for (std::size_t i = 0; i < panes.size(); ++i) {
+            EXPECT_TRUE(bar.contains(panes[i])) << "pane " << i << " leaves the bar";
+            if (i > 0) {
+                EXPECT_FALSE(panes[i].intersects(panes[i - 1])) << "panes " << i - 1 << " and " << i;
+                EXPECT_GT(panes[i].left(), panes[i - 1].right()) << "panes " << i - 1 << " and " << i;
+            }
+        }
+    }
+    // The view has no minimum of its own: with the frame at its smallest height the
+    // lattice area may be empty, and the view copes with a zero size.
+    EXPECT_EQ(Host().minimumSize(), QSize(0, 0));
 }

@@ -136,6 +136,7 @@ void CQtViewHost::paintEvent(QPaintEvent* pEvent)
         toPaint = QRegion();
     } else {
         m_invalid -= region;
+        m_dirty -= region; // shown by this paint
     }
     if (m_bCreated && !toPaint.isEmpty()) {
         std::vector<CRect> rects;
@@ -148,23 +149,48 @@ void CQtViewHost::paintEvent(QPaintEvent* pEvent)
     }
     if (m_image.isNull())
         return;
-    QPainter painter(this);
-    // Above a device-pixel ratio of 1, every surface pixel becomes a block of whole pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : region)
-        painter.drawImage(QRectF(r), m_image, QRectF(r));
+    {
+        QPainter painter(this);
+        // Above a device-pixel ratio of 1, every surface pixel becomes a block of whole pixels.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region)
+            painter.drawImage(QRectF(r), m_image, QRectF(r));
+    }
+    if (onShown)
+        onShown(region);
 }
 
+// When window-DC drawing reaches the screen. The iteration copies the off-screen canvas
+// over the window, which covers the progress bar, handles the pending events and then
+// draws the bar again from red; a window system that draws at once would show the bar
+// nearly all the time. So a copy onto the window is held back until the next drawing step
+// on top of it is complete, and the two reach the screen together; any other drawing is
+// shown as it happens, coalesced to the frame interval. Neither depends on how long the
+// drawing routine takes between its steps.
 void CQtViewHost::OnDrawn(const CRect& rcArea)
 {
     m_dirty += QRect(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height()) & SurfaceRect();
-    if (!m_sincePresent.isValid() || m_sincePresent.nsecsElapsed() >= m_nFrameNs)
+    if (!m_bHeld && FrameDue())
+        Present();
+}
+
+void CQtViewHost::OnCopied(const CRect& rcArea)
+{
+    m_dirty += QRect(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height()) & SurfaceRect();
+    m_bHeld = true;
+}
+
+void CQtViewHost::OnStepDone()
+{
+    m_bHeld = false;
+    if (FrameDue())
         Present();
 }
 
 void CQtViewHost::Present()
 {
+    m_bHeld = false;
     if (m_dirty.isEmpty() || m_bPresenting)
         return;
     m_sincePresent.start();
@@ -217,7 +243,9 @@ void CQtViewHost::ReleaseCapture()
 void CQtViewHost::PumpMessages()
 {
     ++m_nPumps;
-    Present();
+    // A copy still held waits for the drawing that follows the pump.
+    if (!m_bHeld)
+        Present();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -228,6 +256,17 @@ void CQtViewHost::MessageBox(const std::string& text)
                     QMessageBox::Ok, window());
     box.setTextFormat(Qt::PlainText); // a file name is text, never markup
     box.exec();
+    TakeBackFocus();
+}
+
+// Without a window manager nobody gives the main window the keyboard back when a dialog
+// closes (it stays with the root window); ask for it, so the menu keys work at once.
+void CQtViewHost::TakeBackFocus()
+{
+    if (QWidget* pTop = window(); pTop && pTop->isVisible()) {
+        pTop->activateWindow();
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool CQtViewHost::ChooseOpenFile(const OpenFileRequest& request, std::string& path)
@@ -240,7 +279,10 @@ bool CQtViewHost::ChooseOpenFile(const OpenFileRequest& request, std::string& pa
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(QtNameFilters(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
-    if (dialog.exec() != QDialog::Accepted)
+    const int nResult = dialog.exec();
+    dialog.hide();
+    TakeBackFocus();
+    if (nResult != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <functional>
 
 #include "platform/dc.h"
 #include "platform/host.h"
@@ -26,6 +27,11 @@ public:
 
     // Puts what window device contexts drew on the screen now, without handling input.
     void Present();
+    // Window-DC drawing reaches the screen at most once per interval (the display's
+    // refresh interval unless set); 0 shows every drawing call.
+    void SetFrameInterval(qint64 nNs) { m_nFrameNs = nNs; }
+    // Told after each paint of the widget, with the area that went to the screen then.
+    std::function<void(const QRegion&)> onShown;
 
     // CHost
     void InvalidateAll() override;
@@ -49,7 +55,11 @@ protected:
 
 private:
     void OnDrawn(const CRect& rcArea) override;
+    void OnCopied(const CRect& rcArea) override;
+    void OnStepDone() override;
+    bool FrameDue() const { return !m_sincePresent.isValid() || m_sincePresent.nsecsElapsed() >= m_nFrameNs; }
     void ResizeSurface(int cx, int cy);
+    void TakeBackFocus();
     QRect SurfaceRect() const { return QRect(0, 0, m_surface.Width(), m_surface.Height()); }
 
     CWnd& m_wnd;
@@ -67,6 +77,8 @@ private:
     QRegion m_presenting;
     QRegion m_deferred;
     bool m_bPresenting = false;
+    // A picture copied over the window waits for the drawing step that goes on top of it.
+    bool m_bHeld = false;
     QElapsedTimer m_sincePresent;
     qint64 m_nFrameNs = 16'666'667;
 
