@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "options.h"
 #include "platform/headless_host.h"
 #include "view/command_ids.h"
@@ -98,7 +99,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (opt.bHelp) {
-        std::printf("%s\n", kBatchUsage);
+        std::fputs(kBatchHelp, stdout);
+        return 0;
+    }
+    if (opt.bVersion) {
+        std::printf("veltrim-batch %s (%s)\n", kFileVersion, kAboutVersionLine);
         return 0;
     }
 

@@ -13,9 +13,14 @@ struct BatchOptions {
     int cyClient = 700;
     bool bTiming = false;
     bool bHelp = false;
+    bool bVersion = false;
 };
 
+// The one-line synopsis, printed after a usage error.
 extern const char* const kBatchUsage;
+// The full --help text: every option with its range and default, the output and the
+// exit codes.
+extern const char* const kBatchHelp;
 
 // Fills opt from argv; on bad input returns false with a one-line reason in error.
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& error);
