@@ -7,8 +7,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Veltrim project <veltrim@invalid>")
 set(CPACK_PACKAGE_VENDOR "Veltrim project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lowest stationary states of a particle in a region drawn on a lattice")
+# CPack puts the summary above this as the description's first line.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "lowest stationary states of a particle in a region drawn on a lattice\n"
     "Draw walls on an N x N lattice with the mouse, or load them from a 24-bit BMP, and\n"
     "compute the lowest eigenvalues and eigenfunctions of the lattice Hamiltonian by\n"
     "inverse subspace iteration, shown pass after pass as colour panels with their\n"
