@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,9 +49,10 @@ protected:
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome Exec(const std::string& args)
+    // Runs the front end with args, after env (assignments such as "LC_ALL=C ").
+    Outcome Exec(const std::string& args, const std::string& env = "")
     {
-        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+        const std::string cmd = env + "'" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
                                 "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(cmd.c_str());
         Outcome o;
@@ -207,6 +209,21 @@ TEST_F(Batch, HelpAndManualPageExplainEveryOption)
     // The line is read in order: a bad value before --help is still a usage error.
     EXPECT_EQ(Exec("--side 32 --help").code, 2);
     EXPECT_EQ(Exec("--help --side 32").code, 0);
+}
+
+TEST_F(Batch, EnergiesHaveADecimalPointInEveryLocale)
+{
+    // A locale that writes decimal commas, where the machine has one.
+    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    if (!comma)
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    freelocale(comma);
+    const Outcome plain = Exec("--side 30 --eigen 3 --passes 2");
+    const Outcome german = Exec("--side 30 --eigen 3 --passes 2", "LC_ALL=de_DE.UTF-8 ");
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(german.code, 0) << german.err;
+    EXPECT_EQ(german.out, plain.out);
+    EXPECT_EQ(plain.out.find(','), std::string::npos) << plain.out;
 }
 
 TEST_F(Batch, VersionIsTheAboutBoxes)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,9 @@ int main(int argc, char** argv)
     static char qtName[] = "veltrim-batch";
     static char* qtArgv[] = {qtName, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    // Qt has taken the user's locale for everything; the energies are data, printed with a
+    // decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
 
     auto view = std::make_unique<CLatticeView>();
     CTimedHost host(*view);
