@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -433,6 +434,7 @@ protected:
             m_fileAnswer = std::string();
         }
         m_step = "load '" + m_fileAnswer + "'";
+        ++m_nLoads;
         Frame().DoCommand(ID_FILE_LOAD_POTENTIAL);
         EXPECT_TRUE(m_fileAnswer.empty()) << "the chooser was not shown; " << Where();
         m_fileAnswer.clear();
@@ -502,7 +504,7 @@ protected:
     // Between computations the import is one more thing to do.
     void StepOutsideComputation()
     {
-        if (Chance(10) && View().m_nState == STATE_EDITING) {
+        if (Chance(30) && View().m_nState == STATE_EDITING) {
             ++m_nSteps;
             Load();
         } else {
@@ -616,6 +618,7 @@ protected:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_captions;
     int m_nAbouts = 0;
+    int m_nLoads = 0;
     Qt::MouseButtons m_buttons;
 
     bool m_bRunning = false;
@@ -669,5 +672,7 @@ TEST_F(Soak, RandomSessionKeepsTheStateMachineAndTheGuards)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_pFrame.isNull()) << Where();
     EXPECT_EQ(CSolverApp::Instance()->MainWnd(), nullptr);
-    std::printf("soak: seed %u, %d pumps, %d computations, %d steps\n", m_nSeed, m_nPumps, m_nRuns, m_nSteps);
+    const auto nRefused = std::count(m_messages.begin(), m_messages.end(), std::string("計算中です"));
+    std::printf("soak: seed %u, %d pumps, %d computations, %d steps, %d loads, %d About boxes, %d closes refused\n",
+                m_nSeed, m_nPumps, m_nRuns, m_nSteps, m_nLoads, m_nAbouts, int(nRefused));
 }
