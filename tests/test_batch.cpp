@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,9 +224,62 @@ TEST_F(Batch, BadInputIsAUsageError)
         ASSERT_FALSE(o.err.empty()) << args;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << args << ": " << o.err;
     }
+}
+
+// Every option the front end takes, as --help and the manual page must explain it.
+const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
+                                "--png", "--client", "--threads", "--timing", "--help", "--version"};
+
+TEST_F(Batch, HelpAndManualPageExplainEveryOption)
+{
     const Outcome help = Exec("--help");
     EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.out.rfind("usage: veltrim-batch", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: veltrim-batch", 0), 0u) << help.out;
+    const std::string manual = ReadAll(VELTRIM_MANUAL);
+    ASSERT_FALSE(manual.empty()) << VELTRIM_MANUAL;
+    for (const char* option : kOptions) {
+        // An option's own entry starts its line in the help text.
+        EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+        // In the manual page its entry is a tagged paragraph, the dashes escaped.
+        std::string escaped = option;
+        escaped = "\\-\\-" + escaped.substr(2);
+        EXPECT_TRUE(manual.find("\n.B " + escaped) != std::string::npos ||
+                    manual.find("\n.BI " + escaped) != std::string::npos)
+            << option;
+    }
+    // The exit codes and the output line are explained in both.
+    for (const char* text : {"0 ", "1 ", "2 "})
+        EXPECT_NE(help.out.find(std::string("\n  ") + text), std::string::npos) << text;
+    EXPECT_NE(help.out.find("p e0 e1 ... eK-1"), std::string::npos);
+    for (const char* text : {".B 0", ".B 1", ".B 2", "p e0 e1"})
+        EXPECT_NE(manual.find(text), std::string::npos) << text;
+    // The line is read in order: a bad value before --help is still a usage error.
+    EXPECT_EQ(Exec("--side 32 --help").code, 2);
+    EXPECT_EQ(Exec("--help --side 32").code, 0);
+}
+
+TEST_F(Batch, EnergiesHaveADecimalPointInEveryLocale)
+{
+    // A locale that writes decimal commas, where the machine has one.
+    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    if (!comma)
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    freelocale(comma);
+    const Outcome plain = Exec("--side 30 --eigen 3 --passes 2");
+    const Outcome german = Exec("--side 30 --eigen 3 --passes 2", "LC_ALL=de_DE.UTF-8 ");
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(german.code, 0) << german.err;
+    EXPECT_EQ(german.out, plain.out);
+    EXPECT_EQ(plain.out.find(','), std::string::npos) << plain.out;
+}
+
+TEST_F(Batch, VersionIsTheAboutBoxes)
+{
+    const Outcome o = Exec("--version");
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "veltrim-batch 1.0.0.1 (Veltrim Version 1.0)\n");
+    EXPECT_EQ(o.err, "");
 }
 
 } // namespace

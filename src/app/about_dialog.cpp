@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "app/app_icon.h"
+#include "app/version.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ CAboutDialog::CAboutDialog(QWidget* pParent) : QDialog(pParent)
     m_pIcon->setPixmap(AppIcon().pixmap(32, 32));
     m_pIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_pName = new QLabel(QStringLiteral("Veltrim Version 1.0"), this);
+    m_pName = new QLabel(QString::fromUtf8(kAboutVersionLine), this);
     m_pName->setTextFormat(Qt::PlainText);
     m_pName->setGeometry(MapDialogRect(QRect(40, 10, 119, 8)));
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "options.h"
 #include "platform/headless_host.h"
 #include "solver/pool.h"
@@ -100,7 +101,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (opt.bHelp) {
-        std::printf("%s\n", kBatchUsage);
+        std::fputs(kBatchHelp, stdout);
+        return 0;
+    }
+    if (opt.bVersion) {
+        std::printf("veltrim-batch %s (%s)\n", kFileVersion, kAboutVersionLine);
         return 0;
     }
     int threads = opt.nThreads;

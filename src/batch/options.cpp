@@ -10,7 +10,57 @@
 
 const char* const kBatchUsage =
     "usage: veltrim-batch --side N --eigen K --passes P [--potential FILE.bmp] [--color redblue|gray]"
-    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help]";
+    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help] [--version]";
+
+// One block per option, in the order of the synopsis; a new option adds its block.
+const char* const kBatchHelp =
+    "Usage: veltrim-batch --side N --eigen K --passes P [OPTION]...\n"
+    "\n"
+    "Computes the K lowest stationary states of a particle on an N x N lattice without a\n"
+    "window: the program's own view and solver, driven on an in-memory window. It inverts\n"
+    "the lattice Hamiltonian once, then runs P passes of the subspace iteration and prints\n"
+    "the energies after each.\n"
+    "\n"
+    "Options:\n"
+    "  --side N            lattice side: 30, 31, 50, 51, 70 or 71. Required.\n"
+    "  --eigen K           number of states: 3, 5 or 10. Required.\n"
+    "  --passes P          passes of the iteration, a whole number from 1 to 2147483647.\n"
+    "                      Required.\n"
+    "  --potential FILE    walls from a 24-bit BMP picture, sampled one pixel per cell, dark\n"
+    "                      pixels becoming walls (as the window's import). Default: no\n"
+    "                      walls.\n"
+    "  --color MODE        colouring of the panels in the picture: redblue (by sign) or\n"
+    "                      gray. Default: redblue.\n"
+    "  --png FILE          write the window as a PNG picture when the run ends: the 900 x\n"
+    "                      600 result canvas with its panels and energy labels, within the\n"
+    "                      window size of --client. Default: no picture.\n"
+    "  --client WxH        size of the in-memory window in pixels, W and H from 1 to 8192.\n"
+    "                      Default: 1000x700.\n"
+    "  --threads T         worker threads that share the computation, 1 to 64; the results\n"
+    "                      are the same for any count. Default: VELTRIM_THREADS if set,\n"
+    "                      else one per hardware thread (1 is the plain single-thread run).\n"
+    "  --timing            also print to standard error the time of assembly and\n"
+    "                      inversion and the median time of a pass, in milliseconds.\n"
+    "  --help              print this text and exit.\n"
+    "  --version           print the program's version and exit.\n"
+    "\n"
+    "Output:\n"
+    "  One line per pass on standard output, P + 1 lines in all, for the start vectors\n"
+    "  (pass 0) and after each of the P passes:\n"
+    "      p e0 e1 ... eK-1\n"
+    "  p is the pass number; e0 ... eK-1 are the energy estimates of the K states, lowest\n"
+    "  first, each printed with %.17g (17 significant digits, always with a decimal point),\n"
+    "  separated by single blanks. An estimate with no cell to average over prints as\n"
+    "  -nan or nan (see the README).\n"
+    "\n"
+    "Environment:\n"
+    "  VELTRIM_THREADS     the thread count when --threads is not given, 1 to 64.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run finished (and the picture, if asked for, was written);\n"
+    "  1  the potential could not be imported (the program's message is printed on\n"
+    "     standard error, as the window shows it), or the picture could not be written;\n"
+    "  2  a usage error: an unknown option, a missing or out-of-range value.\n";
 
 namespace {
 
@@ -46,6 +96,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
         const std::string_view name = argv[i];
         if (name == "--help") {
             opt.bHelp = true;
+            return true;
+        }
+        if (name == "--version") {
+            opt.bVersion = true;
             return true;
         }
         if (name == "--timing") {

@@ -14,9 +14,14 @@ struct BatchOptions {
     bool bTiming = false;
     int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
     bool bHelp = false;
+    bool bVersion = false;
 };
 
+// The one-line synopsis, printed after a usage error.
 extern const char* const kBatchUsage;
+// The full --help text: every option with its range and default, the output and the
+// exit codes.
+extern const char* const kBatchHelp;
 
 // Fills opt from argv; on bad input returns false with a one-line reason in error.
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& error);
