@@ -58,6 +58,24 @@ TEST(WorkerPool, ParallelForTakesEveryIndexOnceAndRepeatsWithoutLoss)
     }
 }
 
+// A task that asks the pool for more work gets it done on its own thread.
+TEST(WorkerPool, ACallFromInsideATaskRunsInline)
+{
+    PoolSize pool(4);
+    std::atomic<int> inner{0};
+    std::atomic<int> foreign{0};
+    auto task = [&](int) {
+        const std::thread::id self = std::this_thread::get_id();
+        ParallelFor(8, 4, [&](int slot, int) {
+            inner.fetch_add(1);
+            foreign += slot != 0 || std::this_thread::get_id() != self;
+        });
+    };
+    Workers().Run(4, task);
+    EXPECT_EQ(inner.load(), 4 * 8);
+    EXPECT_EQ(foreign.load(), 0);
+}
+
 TEST(WorkerPool, SlotsForKeepsSmallWorkOnFewThreads)
 {
     PoolSize pool(8);

@@ -81,6 +81,7 @@ void WorkerPool::Start(int threads)
 // from the last slot to the first: a worker's ticket is stored before its waker's.
 void WorkerPool::Dispatch(int width, Job job, void* ctx)
 {
+    m_running.store(true, std::memory_order_relaxed);
     m_job = job;
     m_ctx = ctx;
     m_width = width;
@@ -91,6 +92,7 @@ void WorkerPool::Dispatch(int width, Job job, void* ctx)
     Wake(m_mail[1].sleeper);
     job(ctx, 0);
     Await(m_caller, [this] { return m_pending.load() == 0; });
+    m_running.store(false, std::memory_order_relaxed);
 }
 
 // `seen` is the last ticket issued before the worker was made, so a job dispatched before

@@ -29,13 +29,14 @@ public:
 
     // Runs task(slot) for slot = 0 ... width - 1, slot 0 on the calling thread, the rest
     // on workers 1 ... width - 1, and returns when all have returned. width is capped
-    // to the pool's size; 1 runs task(0) alone. Nothing is allocated.
+    // to the pool's size; 1 runs task(0) alone, and so does a call made from inside a
+    // task (the workers are taken then). Nothing is allocated.
     template <class Task>
     void Run(int width, Task& task)
     {
         if (width > m_threads)
             width = m_threads;
-        if (width <= 1) {
+        if (width <= 1 || m_running.load(std::memory_order_relaxed)) {
             task(0);
             return;
         }
@@ -68,6 +69,7 @@ private:
 
     int m_threads = 1;
     int m_width = 0; // slots of the job in hand
+    std::atomic<bool> m_running{false};
     Job m_job = nullptr;
     void* m_ctx = nullptr;
     bool m_stop = false;
