@@ -1,0 +1,111 @@
+// CHOLMOD's supernodal Cholesky on the matrix as it is numbered: the caller assembles it
+// in nested-dissection order, so CHOLMOD is told to keep that order and try no other
+// (its default would also run METIS, which costs more than the whole solve at large N).
+#include <dlfcn.h>
+
+#include <cholmod.h>
+
+#include <cstring>
+
+#include "exact/shift_solver.h"
+
+namespace {
+
+// The supernodes are dense BLAS work, and CHOLMOD has OpenMP loops of its own. Their
+// threads only fight with each other and with other programs on a shared machine (and
+// idle OpenMP threads spin), so both run on one thread. Looked up at run time: the
+// reference BLAS has no such call, a CHOLMOD built without OpenMP none of the other.
+void OneThread()
+{
+    using SetThreads = void (*)(int);
+    for (const char* name : {"openblas_set_num_threads", "omp_set_num_threads"})
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, name)))
+            set(1);
+}
+
+class CholmodSolver : public ShiftSolver {
+public:
+    explicit CholmodSolver(const LowerMatrix& h) : ShiftSolver(h.n)
+    {
+        OneThread();
+        cholmod_start(&m_common);
+        m_common.nmethods = 1;
+        m_common.method[0].ordering = CHOLMOD_NATURAL;
+        m_common.postorder = 1;
+        m_common.supernodal = CHOLMOD_SUPERNODAL;
+        m_common.final_ll = 1;
+        m_common.print = 0;
+        m_common.error_handler = nullptr;
+
+        std::memset(&m_a, 0, sizeof m_a);
+        m_a.nrow = m_a.ncol = std::size_t(h.n);
+        m_a.nzmax = std::size_t(h.colStart.back());
+        m_a.p = const_cast<int*>(h.colStart.data());
+        m_a.i = const_cast<int*>(h.row.data());
+        m_a.x = const_cast<double*>(h.value.data());
+        m_a.stype = -1; // the lower triangle holds the matrix
+        m_a.itype = CHOLMOD_INT;
+        m_a.xtype = CHOLMOD_REAL;
+        m_a.dtype = CHOLMOD_DOUBLE;
+        m_a.sorted = 1;
+        m_a.packed = 1;
+
+        std::memset(&m_b, 0, sizeof m_b);
+        m_b.nrow = m_b.d = m_b.nzmax = std::size_t(h.n);
+        m_b.ncol = 1;
+        m_b.xtype = CHOLMOD_REAL;
+        m_b.dtype = CHOLMOD_DOUBLE;
+    }
+
+    ~CholmodSolver() override
+    {
+        cholmod_free_dense(&m_x, &m_common);
+        cholmod_free_dense(&m_y, &m_common);
+        cholmod_free_dense(&m_e, &m_common);
+        cholmod_free_factor(&m_l, &m_common);
+        cholmod_finish(&m_common);
+    }
+
+    bool Factorize(double sigma) override
+    {
+        if (!m_l)
+            m_l = cholmod_analyze(&m_a, &m_common);
+        if (!m_l)
+            return false;
+        double beta[2] = {-sigma, 0.0};
+        return cholmod_factorize_p(&m_a, beta, nullptr, 0, m_l, &m_common) && m_common.status == CHOLMOD_OK;
+    }
+
+    void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
+
+    void SolveBlock(const double* x, double* y, int cols) override
+    {
+        m_b.ncol = std::size_t(cols);
+        m_b.nzmax = m_b.d * m_b.ncol;
+        m_b.x = const_cast<double*>(x);
+        if (!cholmod_solve2(CHOLMOD_A, m_l, &m_b, nullptr, &m_x, nullptr, &m_y, &m_e, &m_common)) {
+            // Only a failed allocation of the work vectors gets here; the caller sees the
+            // non-numbers and reports the states as not found.
+            for (std::size_t k = 0; k < m_b.nzmax; ++k)
+                y[k] = __builtin_nan("");
+            return;
+        }
+        std::memcpy(y, m_x->x, sizeof(double) * m_b.nzmax);
+    }
+
+private:
+    cholmod_common m_common;
+    cholmod_sparse m_a;
+    cholmod_dense m_b;
+    cholmod_factor* m_l = nullptr;
+    cholmod_dense* m_x = nullptr;
+    cholmod_dense* m_y = nullptr;
+    cholmod_dense* m_e = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h)
+{
+    return std::make_unique<CholmodSolver>(h);
+}
