@@ -5,7 +5,7 @@
 struct BatchOptions {
     int nSide = 0;
     int nEigen = 0;
-    int nPasses = 0;
+    int nPasses = 0;       // 0: no iteration (only with --exact)
     std::string potential; // empty: the lattice stays free
     bool bGray = false;
     std::string png;       // empty: no picture
@@ -13,6 +13,9 @@ struct BatchOptions {
     int cyClient = 700;
     bool bTiming = false;
     bool bHelp = false;
+    bool bExact = false;   // the exact lowest states at any side
+    std::string json;      // empty: no report
+    std::string vectors;   // empty: no .npy of the states
 };
 
 extern const char* const kBatchUsage;
