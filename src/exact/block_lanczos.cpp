@@ -40,17 +40,24 @@ void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
 {
     auto w = V.middleCols(c, b);
     coeff.setZero(c, b);
-    auto project = [&] {
-        const MatrixXd proj = V.leftCols(c).transpose() * w;
-        w.noalias() -= V.leftCols(c) * proj;
-        coeff += proj;
+    auto project = [&](int from) {
+        const MatrixXd proj = V.middleCols(from, c - from).transpose() * w;
+        w.noalias() -= V.middleCols(from, c - from) * proj;
+        coeff.middleRows(from, c - from) += proj;
     };
     if (c > 0) {
-        const Eigen::VectorXd before = w.colwise().norm();
-        project();
-        const Eigen::VectorXd after = w.colwise().norm();
-        if ((after.array() < 0.7071 * before.array()).any())
-            project();
+        // The image of the last block lies mostly in the last two blocks (the three-term
+        // recurrence); taking those out first leaves the full pass a small correction,
+        // and a second full pass is needed only where that one cancelled much.
+        const int local = std::max(0, c - 2 * b);
+        project(local);
+        if (local > 0) {
+            const Eigen::VectorXd before = w.colwise().norm();
+            project(0);
+            const Eigen::VectorXd after = w.colwise().norm();
+            if ((after.array() < 0.7071 * before.array()).any())
+                project(0);
+        }
     }
     if (CholeskyQr(w, r))
         return;

@@ -27,8 +27,8 @@ constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 
 // The block method: vectors per solve and basis size.
-constexpr int kBlock = 8;
-constexpr int kBasis = 48;
+constexpr int kBlock = 4;
+constexpr int kBasis = 32;
 
 // What Spectra calls: the factor's solve, counted and reported as states converge.
 class InverseOp {
