@@ -5,24 +5,93 @@
 
 #include <cholmod.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "exact/shift_solver.h"
 
 namespace {
 
-// The supernodes are dense BLAS work, and CHOLMOD has OpenMP loops of its own. Their
-// threads only fight with each other and with other programs on a shared machine (and
-// idle OpenMP threads spin), so both run on one thread. Looked up at run time: the
-// reference BLAS has no such call, a CHOLMOD built without OpenMP none of the other.
+// The supernodes are dense BLAS work, and CHOLMOD opens an OpenMP team of its own for
+// every supernode. Their threads only fight with each other and with other programs on
+// a shared machine (and OpenMP's spin while they wait), so both run on this thread:
+// OpenBLAS told so, OpenMP told to open no parallel level at all (CHOLMOD names its team
+// size, which a thread count alone would not override). Looked up at run time: the
+// reference BLAS has no such call, a CHOLMOD built without OpenMP none of the others.
 void OneThread()
 {
-    using SetThreads = void (*)(int);
-    for (const char* name : {"openblas_set_num_threads", "omp_set_num_threads"})
-        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, name)))
-            set(1);
+    using SetInt = void (*)(int);
+    const std::pair<const char*, int> calls[] = {
+        {"openblas_set_num_threads", 1}, {"omp_set_num_threads", 1}, {"omp_set_max_active_levels", 0}};
+    for (const auto& [name, value] : calls)
+        if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, name)))
+            set(value);
 }
 
+// Forward and back substitution with CHOLMOD's supernodal factor for B right-hand sides
+// stored row by row (the B values of one unknown side by side), so each entry of the
+// factor is read once per direction for all of them, without the copies that dense BLAS
+// calls on narrow blocks make. y is in the factor's numbering.
+template <int B>
+void SupernodalSolve(const cholmod_factor& l, double* y)
+{
+    const int* super = static_cast<const int*>(l.super);
+    const int* pi = static_cast<const int*>(l.pi);
+    const int* px = static_cast<const int*>(l.px);
+    const int* rows = static_cast<const int*>(l.s);
+    const double* x = static_cast<const double*>(l.x);
+    const int nsuper = int(l.nsuper);
+    // L z = y, supernode by supernode, column by column.
+    for (int k = 0; k < nsuper; ++k) {
+        const int k1 = super[k];
+        const int nscol = super[k + 1] - k1;
+        const int* s = rows + pi[k];
+        const int nsrow = pi[k + 1] - pi[k];
+        const double* lk = x + px[k];
+        for (int jj = 0; jj < nscol; ++jj) {
+            const double* col = lk + std::size_t(jj) * nsrow;
+            double* yc = y + std::size_t(k1 + jj) * B;
+            const double d = col[jj];
+            double v[B];
+            for (int b = 0; b < B; ++b)
+                v[b] = yc[b] = yc[b] / d;
+            for (int ii = jj + 1; ii < nsrow; ++ii) {
+                double* yr = y + std::size_t(s[ii]) * B;
+                const double lij = col[ii];
+                for (int b = 0; b < B; ++b)
+                    yr[b] -= lij * v[b];
+            }
+        }
+    }
+    // L^T w = z, in reverse; every unknown a column needs is already final.
+    for (int k = nsuper - 1; k >= 0; --k) {
+        const int k1 = super[k];
+        const int nscol = super[k + 1] - k1;
+        const int* s = rows + pi[k];
+        const int nsrow = pi[k + 1] - pi[k];
+        const double* lk = x + px[k];
+        for (int jj = nscol - 1; jj >= 0; --jj) {
+            const double* col = lk + std::size_t(jj) * nsrow;
+            double* yc = y + std::size_t(k1 + jj) * B;
+            double acc[B];
+            for (int b = 0; b < B; ++b)
+                acc[b] = yc[b];
+            for (int ii = jj + 1; ii < nsrow; ++ii) {
+                const double* yr = y + std::size_t(s[ii]) * B;
+                const double lij = col[ii];
+                for (int b = 0; b < B; ++b)
+                    acc[b] -= lij * yr[b];
+            }
+            const double d = col[jj];
+            for (int b = 0; b < B; ++b)
+                yc[b] = acc[b] / d;
+        }
+    }
+}
+
+// The factor is supernodal by request; CHOLMOD's own solve remains for any other case.
 class CholmodSolver : public ShiftSolver {
 public:
     explicit CholmodSolver(const LowerMatrix& h) : ShiftSolver(h.n)
@@ -80,6 +149,25 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
+        if (m_l->is_super && (cols == 1 || cols == 2 || cols == 4 || cols == 8)) {
+            const int n = m_n;
+            const int* perm = static_cast<const int*>(m_l->Perm);
+            m_work.resize(std::size_t(n) * cols);
+            double* w = m_work.data();
+            for (int i = 0; i < n; ++i)
+                for (int b = 0; b < cols; ++b)
+                    w[std::size_t(i) * cols + b] = x[std::size_t(b) * n + perm[i]];
+            switch (cols) {
+            case 1: SupernodalSolve<1>(*m_l, w); break;
+            case 2: SupernodalSolve<2>(*m_l, w); break;
+            case 4: SupernodalSolve<4>(*m_l, w); break;
+            default: SupernodalSolve<8>(*m_l, w); break;
+            }
+            for (int i = 0; i < n; ++i)
+                for (int b = 0; b < cols; ++b)
+                    y[std::size_t(b) * n + perm[i]] = w[std::size_t(i) * cols + b];
+            return;
+        }
         m_b.ncol = std::size_t(cols);
         m_b.nzmax = m_b.d * m_b.ncol;
         m_b.x = const_cast<double*>(x);
@@ -101,6 +189,7 @@ private:
     cholmod_dense* m_x = nullptr;
     cholmod_dense* m_y = nullptr;
     cholmod_dense* m_e = nullptr;
+    std::vector<double> m_work;
 };
 
 } // namespace

@@ -14,9 +14,10 @@
 
 namespace {
 
-// From this side on CHOLMOD's supernodes beat the simplicial factor (measured by
-// bench/exact: the two cross between 300 and 1000 cells a side).
-constexpr int kCholmodSide = 500;
+// From this side on the block method on CHOLMOD's supernodes beats Spectra's Lanczos on
+// the simplicial factor (measured with bench/exact's engine lines: at 120 cells a side
+// the simplicial one is faster, at 200 the block one).
+constexpr int kCholmodSide = 160;
 
 // Below this many cells a dense eigensolver is both faster and simpler.
 constexpr int kDenseCells = 256;
@@ -26,7 +27,10 @@ constexpr int kDenseCells = 256;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 
-// The block method: vectors per solve and basis size.
+// The block method: vectors per solve and basis size. Four vectors a solve read the factor
+// a quarter as often for about 1.6 times the solves of one-vector Lanczos; eight need
+// still more solves and a larger basis, whose orthogonalisation then costs more than the
+// solves save (measured at 300 and 1000 cells a side).
 constexpr int kBlock = 4;
 constexpr int kBasis = 32;
 
