@@ -5,7 +5,6 @@
 
 #include <cholmod.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
