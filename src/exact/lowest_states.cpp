@@ -30,9 +30,12 @@ constexpr int kMaxRestarts = 1000;
 // The block method: vectors per solve and basis size. Four vectors a solve read the factor
 // a quarter as often for about 1.6 times the solves of one-vector Lanczos; eight need
 // still more solves and a larger basis, whose orthogonalisation then costs more than the
-// solves save (measured at 300 and 1000 cells a side).
+// solves save (measured at 300 and 1000 cells a side). From kLargeSide on a solve costs
+// enough that a larger basis, which needs fewer of them (84 instead of 96 at 1000), pays.
 constexpr int kBlock = 4;
 constexpr int kBasis = 32;
+constexpr int kLargeBasis = 40;
+constexpr int kLargeSide = 600;
 
 // What Spectra calls: the factor's solve, counted and reported as states converge.
 class InverseOp {
@@ -163,7 +166,8 @@ bool BlockLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions& 
     BlockLanczosParams params;
     params.wanted = k;
     params.block = opt.block > 0 ? opt.block : kBlock;
-    params.basis = opt.krylov > 0 ? opt.krylov : std::max(kBasis, 3 * k);
+    const int basis = int(std::sqrt(double(n))) >= kLargeSide ? kLargeBasis : kBasis;
+    params.basis = opt.krylov > 0 ? opt.krylov : std::max(basis, 3 * k);
     params.tolerance = kTolerance;
     params.maxRestarts = kMaxRestarts;
     if (params.basis + params.block > n)
