@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,16 +110,7 @@ std::vector<double> PassStates(const CLatticeView& view)
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
                 v[std::size_t(r) * n + c] = view.m_eigvec[k - 1 - e][c][r];
-        double norm2 = 0.0;
-        std::size_t largest = 0;
-        for (std::size_t i = 0; i < cells; ++i) {
-            norm2 += v[i] * v[i];
-            if (std::fabs(v[i]) > std::fabs(v[largest]))
-                largest = i;
-        }
-        const double scale = (v[largest] < 0 ? -1.0 : 1.0) / std::sqrt(norm2);
-        for (std::size_t i = 0; i < cells; ++i)
-            v[i] *= scale;
+        FixStateVector(v, cells);
     }
     return out;
 }

@@ -77,22 +77,6 @@ Eigen::MatrixXd DenseMatrix(const LatticeWalls& walls)
     return h;
 }
 
-// Unit length, and the sign that makes the largest-magnitude component positive (the
-// first such component when several share the largest magnitude).
-void FixVector(double* v, int n)
-{
-    double norm2 = 0.0;
-    int largest = 0;
-    for (int k = 0; k < n; ++k) {
-        norm2 += v[k] * v[k];
-        if (std::fabs(v[k]) > std::fabs(v[largest]))
-            largest = k;
-    }
-    const double scale = (v[largest] < 0 ? -1.0 : 1.0) / std::sqrt(norm2);
-    for (int k = 0; k < n; ++k)
-        v[k] *= scale;
-}
-
 void Finish(const LatticeWalls& walls, ExactStates& out)
 {
     const int n = walls.side * walls.side;
@@ -101,7 +85,7 @@ void Finish(const LatticeWalls& walls, ExactStates& out)
     out.residual.resize(out.states);
     for (int s = 0; s < out.states; ++s) {
         double* v = out.vectors.data() + std::size_t(s) * n;
-        FixVector(v, n);
+        FixStateVector(v, std::size_t(n));
         ApplyLatticeMatrix(walls, v, hv.data());
         double r2 = 0.0;
         for (int k = 0; k < n; ++k) {
@@ -226,6 +210,20 @@ ExactResult SolveSparse(const LatticeWalls& walls, const ExactOptions& opt, Exac
 }
 
 } // namespace
+
+void FixStateVector(double* v, std::size_t count)
+{
+    double norm2 = 0.0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        norm2 += v[k] * v[k];
+        if (std::fabs(v[k]) > std::fabs(v[largest]))
+            largest = k;
+    }
+    const double scale = (v[largest] < 0 ? -1.0 : 1.0) / std::sqrt(norm2);
+    for (std::size_t k = 0; k < count; ++k)
+        v[k] *= scale;
+}
 
 double EnergyOfLambda(double lambda, int side)
 {

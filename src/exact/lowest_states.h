@@ -2,6 +2,7 @@
 // sparse Cholesky factor: exact to about ten significant digits, where the window's
 // iteration is limited to 71 cells a side by its dense inverse.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,10 @@ enum class ExactResult {
 
 // Computes opt.states lowest states of the lattice of walls (side >= 1).
 ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out);
+
+// A state as the solver hands it out: unit length, and the sign that makes its
+// largest-magnitude component positive (the first such one when several tie).
+void FixStateVector(double* v, std::size_t count);
 
 // The energy unit of the panels: the empty lattice gives about m^2 + n^2.
 double EnergyOfLambda(double lambda, int side);
