@@ -92,8 +92,10 @@ std::string Shortest17(double v)
 void PrintExact(const ExactStates& states)
 {
     std::string line = "exact";
-    for (double e : states.energy)
-        line += " " + Shortest17(e);
+    for (double e : states.energy) {
+        line += ' ';
+        line += Shortest17(e);
+    }
     std::printf("%s\n", line.c_str());
 }
 
