@@ -228,7 +228,8 @@ TEST_F(Batch, BadInputIsAUsageError)
 
 // Every option the front end takes, as --help and the manual page must explain it.
 const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
-                                "--png", "--client", "--threads", "--timing", "--help", "--version"};
+                                "--png", "--client", "--threads", "--timing", "--help", "--version",
+                                "--exact", "--json", "--vectors"};
 
 TEST_F(Batch, HelpAndManualPageExplainEveryOption)
 {
@@ -254,9 +255,11 @@ TEST_F(Batch, HelpAndManualPageExplainEveryOption)
     EXPECT_NE(help.out.find("p e0 e1 ... eK-1"), std::string::npos);
     for (const char* text : {".B 0", ".B 1", ".B 2", "p e0 e1"})
         EXPECT_NE(manual.find(text), std::string::npos) << text;
-    // The line is read in order: a bad value before --help is still a usage error.
-    EXPECT_EQ(Exec("--side 32 --help").code, 2);
-    EXPECT_EQ(Exec("--help --side 32").code, 0);
+    // The line is read in order: an unknown option before --help is still a usage error;
+    // a side is judged only once the whole line is read (--exact widens its range).
+    EXPECT_EQ(Exec("--frobnicate --help").code, 2);
+    EXPECT_EQ(Exec("--help --frobnicate").code, 0);
+    EXPECT_EQ(Exec("--side 32 --help").code, 0);
 }
 
 TEST_F(Batch, EnergiesHaveADecimalPointInEveryLocale)

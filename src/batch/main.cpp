@@ -1,10 +1,9 @@
 // veltrim-batch: runs one computation through the very same view as the program, on the
 // headless host, and prints the energies of every rendered pass.
-#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -15,7 +14,13 @@
 #include <vector>
 
 #include "app/version.h"
+#include "atomic_file.h"
+#include "exact_picture.h"
+#include "exact_run.h"
+#include "json_report.h"
+#include "npy_writer.h"
 #include "options.h"
+#include "png_writer.h"
 #include "platform/headless_host.h"
 #include "solver/pool.h"
 #include "view/command_ids.h"
@@ -79,15 +84,46 @@ void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, cons
     g_qtDefaultHandler(type, context, text);
 }
 
-bool SavePng(CSurface& surface, const std::string& path)
+// %.17g as the C locale spells it, whatever locale Qt has set for the process.
+std::string Shortest17(double v)
 {
-    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
-    if (image.isNull())
-        return false;
-    // The window surface already holds 0xFFRRGGBB pixels, as Format_RGB32 does.
-    for (int y = 0; y < surface.Height(); ++y)
-        std::memcpy(image.scanLine(y), surface.Row(y), std::size_t(surface.Width()) * 4);
-    return image.save(QFile::decodeName(path.c_str()), "PNG");
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+void PrintExact(const ExactStates& states)
+{
+    std::string line = "exact";
+    for (double e : states.energy) {
+        line += ' ';
+        line += Shortest17(e);
+    }
+    std::printf("%s\n", line.c_str());
+}
+
+// The iteration's last pass as states [state][row][column], lowest first (state e is
+// vector K-1-e), each of unit length with its largest-magnitude component positive.
+std::vector<double> PassStates(const CLatticeView& view)
+{
+    const int n = view.m_nSide;
+    const int k = view.m_nEigen;
+    const std::size_t cells = std::size_t(n) * n;
+    std::vector<double> out(std::size_t(k) * cells);
+    for (int e = 0; e < k; ++e) {
+        double* v = out.data() + std::size_t(e) * cells;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                v[std::size_t(r) * n + c] = view.m_eigvec[k - 1 - e][c][r];
+        FixStateVector(v, cells);
+    }
+    return out;
+}
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
+    return 1;
 }
 
 } // namespace
@@ -131,12 +167,16 @@ int main(int argc, char** argv)
     CTimedHost host(*view);
     host.Create(opt.cxClient, opt.cyClient);
 
-    view->DoCommand(SideCommand(opt.nSide));
-    view->DoCommand(EigenCommand(opt.nEigen));
+    const bool bIterate = opt.nPasses > 0;
+    std::vector<std::vector<double>> passEnergies;
+    if (bIterate) {
+        view->DoCommand(SideCommand(opt.nSide));
+        view->DoCommand(EigenCommand(opt.nEigen));
+    }
     view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
     host.DeliverPendingPaint();
 
-    if (!opt.potential.empty()) {
+    if (bIterate && !opt.potential.empty()) {
         host.fileAnswers.push_back(opt.potential);
         view->DoCommand(ID_FILE_LOAD_POTENTIAL);
         host.DeliverPendingPaint();
@@ -147,46 +187,108 @@ int main(int argc, char** argv)
         }
     }
 
-    // Pump p comes after pass p has been rendered; choosing stop in pump P-1 makes the
-    // iteration form P products and render passes 0 ... P.
-    std::vector<Clock::time_point> pumpTimes;
-    Clock::time_point inverted;
-    host.onPump = [&](int nPump) {
-        if (opt.bTiming)
-            pumpTimes.push_back(Clock::now());
-        if (nPump == 0)
-            inverted = host.lastGetDC;
-        PrintPass(nPump, *view);
-        if (nPump == opt.nPasses - 1)
-            view->DoCommand(ID_CALC_STOP);
-    };
-    const Clock::time_point start = Clock::now();
-    view->DoCommand(ID_CALC_START);
-    const Clock::time_point end = Clock::now();
-    host.onPump = nullptr;
-    PrintPass(opt.nPasses, *view);
-    std::fflush(stdout);
+    if (bIterate) {
+        auto keepPass = [&] { passEnergies.emplace_back(view->m_energy, view->m_energy + view->m_nEigen); };
+        // Pump p comes after pass p has been rendered; choosing stop in pump P-1 makes the
+        // iteration form P products and render passes 0 ... P.
+        std::vector<Clock::time_point> pumpTimes;
+        Clock::time_point inverted;
+        host.onPump = [&](int nPump) {
+            if (opt.bTiming)
+                pumpTimes.push_back(Clock::now());
+            if (nPump == 0)
+                inverted = host.lastGetDC;
+            PrintPass(nPump, *view);
+            keepPass();
+            if (nPump == opt.nPasses - 1)
+                view->DoCommand(ID_CALC_STOP);
+        };
+        const Clock::time_point start = Clock::now();
+        view->DoCommand(ID_CALC_START);
+        const Clock::time_point end = Clock::now();
+        host.onPump = nullptr;
+        PrintPass(opt.nPasses, *view);
+        keepPass();
+        std::fflush(stdout);
 
-    if (opt.bTiming && !pumpTimes.empty()) {
-        // One pass runs from one pump to the next; the last one ends with the command.
-        std::vector<double> passes;
-        for (std::size_t i = 0; i < pumpTimes.size(); ++i)
-            passes.push_back(Milliseconds((i + 1 < pumpTimes.size() ? pumpTimes[i + 1] : end) - pumpTimes[i]));
-        std::sort(passes.begin(), passes.end());
-        const std::size_t m = passes.size();
-        const double median = m % 2 ? passes[m / 2] : (passes[m / 2 - 1] + passes[m / 2]) / 2;
-        std::fprintf(stderr, "assembly and inversion: %.3f ms\n", Milliseconds(inverted - start));
-        std::fprintf(stderr, "median pass: %.3f ms over %zu passes\n", median, m);
+        if (opt.bTiming && !pumpTimes.empty()) {
+            // One pass runs from one pump to the next; the last one ends with the command.
+            std::vector<double> passes;
+            for (std::size_t i = 0; i < pumpTimes.size(); ++i)
+                passes.push_back(Milliseconds((i + 1 < pumpTimes.size() ? pumpTimes[i + 1] : end) - pumpTimes[i]));
+            std::sort(passes.begin(), passes.end());
+            const std::size_t m = passes.size();
+            const double median = m % 2 ? passes[m / 2] : (passes[m / 2 - 1] + passes[m / 2]) / 2;
+            std::fprintf(stderr, "assembly and inversion: %.3f ms\n", Milliseconds(inverted - start));
+            std::fprintf(stderr, "median pass: %.3f ms over %zu passes\n", median, m);
+        }
+    }
+
+    LatticeWalls walls;
+    ExactStates exact;
+    if (opt.bExact) {
+        // After a run the lattice is the view's, read from the file once by its import.
+        std::string message;
+        if (bIterate) {
+            walls.side = opt.nSide;
+            walls.wall.resize(std::size_t(opt.nSide) * opt.nSide);
+            for (int r = 0; r < opt.nSide; ++r)
+                for (int c = 0; c < opt.nSide; ++c)
+                    walls.wall[std::size_t(r) * opt.nSide + c] = view->m_cell[c][r] == CELL_WALL;
+        } else if (!LoadExactWalls(opt.potential, opt.nSide, walls, message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        }
+        const Clock::time_point start = Clock::now();
+        const ExactResult result = RunExact(walls, opt.nEigen, exact);
+        if (result != ExactResult::Ok)
+            return Fail(ExactFailureText(result));
+        if (opt.bTiming)
+            std::fprintf(stderr, "exact solve: %.3f ms, %d solves\n", Milliseconds(Clock::now() - start),
+                         exact.solves);
+        PrintExact(exact);
+        std::fflush(stdout);
+    }
+
+    if (!opt.vectors.empty()) {
+        const std::vector<double> passStates = opt.bExact ? std::vector<double>() : PassStates(*view);
+        const std::vector<double>& states = opt.bExact ? exact.vectors : passStates;
+        const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
+        std::string error;
+        if (!WriteFileAtomically(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
+            return Fail(error);
+    }
+
+    if (!opt.json.empty()) {
+        RunReport report;
+        report.side = opt.nSide;
+        report.eigen = opt.nEigen;
+        report.passes = opt.nPasses;
+        report.bGray = opt.bGray;
+        report.potential = opt.potential;
+        report.passEnergies = passEnergies;
+        report.exact = opt.bExact ? &exact : nullptr;
+        std::string error;
+        if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, error))
+            return Fail(error);
     }
 
     if (!opt.png.empty()) {
-        // The finished state's full redraw, as the colour command asks for it.
-        view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
-        host.DeliverPendingPaint();
-        if (!SavePng(host.Window(), opt.png)) {
-            std::fprintf(stderr, "veltrim-batch: cannot write %s\n", opt.png.c_str());
-            return 1;
+        bool saved = false;
+        if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
+            CSurface grid;
+            DrawExactGrid(walls, exact, opt.bGray, grid);
+            saved = SavePng(grid, opt.png);
+        } else {
+            if (opt.bExact)
+                PutExactStatesInView(*view, walls, exact);
+            // The finished state's full redraw, as the colour command asks for it.
+            view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+            host.DeliverPendingPaint();
+            saved = SavePng(host.Window(), opt.png);
         }
+        if (!saved)
+            return Fail("cannot write " + opt.png);
     }
     host.Destroy();
     return 0;

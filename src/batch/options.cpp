@@ -10,22 +10,31 @@
 
 const char* const kBatchUsage =
     "usage: veltrim-batch --side N --eigen K --passes P [--potential FILE.bmp] [--color redblue|gray]"
-    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help] [--version]";
+    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help] [--version]"
+    " | --exact --side N --eigen K [--passes P] [--json FILE] [--vectors FILE.npy]"
+    " (with --exact: N from 3 to 2048, K from 1 to 64)";
 
 // One block per option, in the order of the synopsis; a new option adds its block.
 const char* const kBatchHelp =
     "Usage: veltrim-batch --side N --eigen K --passes P [OPTION]...\n"
+    "       veltrim-batch --exact --side N --eigen K [--passes P] [OPTION]...\n"
     "\n"
     "Computes the K lowest stationary states of a particle on an N x N lattice without a\n"
     "window: the program's own view and solver, driven on an in-memory window. It inverts\n"
     "the lattice Hamiltonian once, then runs P passes of the subspace iteration and prints\n"
-    "the energies after each.\n"
+    "the energies after each. With --exact it computes the K lowest states of the same\n"
+    "lattice Hamiltonian exactly, on any side, after the passes if --passes is given too.\n"
     "\n"
     "Options:\n"
-    "  --side N            lattice side: 30, 31, 50, 51, 70 or 71. Required.\n"
-    "  --eigen K           number of states: 3, 5 or 10. Required.\n"
+    "  --side N            lattice side: 30, 31, 50, 51, 70 or 71; with --exact and no\n"
+    "                      --passes, any side from 3 to 2048. Required.\n"
+    "  --eigen K           number of states: 3, 5 or 10; with --exact and no --passes, 1\n"
+    "                      to 64 (at most N x N). Required.\n"
     "  --passes P          passes of the iteration, a whole number from 1 to 2147483647.\n"
-    "                      Required.\n"
+    "                      Required without --exact.\n"
+    "  --exact             also compute the exact lowest states of the lattice (shift-invert\n"
+    "                      Lanczos on a sparse Cholesky factor, about ten significant\n"
+    "                      digits) and print them on a line of their own.\n"
     "  --potential FILE    walls from a 24-bit BMP picture, sampled one pixel per cell, dark\n"
     "                      pixels becoming walls (as the window's import). Default: no\n"
     "                      walls.\n"
@@ -33,10 +42,21 @@ const char* const kBatchHelp =
     "                      gray. Default: redblue.\n"
     "  --png FILE          write the window as a PNG picture when the run ends: the 900 x\n"
     "                      600 result canvas with its panels and energy labels, within the\n"
-    "                      window size of --client. Default: no picture.\n"
+    "                      window size of --client. With --exact, the exact states: the\n"
+    "                      same picture for N up to 71 and K up to 10, else a grid of\n"
+    "                      panels of at least 164 pixels. Default: no picture.\n"
+    "  --json FILE         write the whole run as one JSON document: side, K, passes,\n"
+    "                      colour mode, potential, the energies of every pass and, with\n"
+    "                      --exact, the exact energies and each state's residual\n"
+    "                      |Hv - lambda v|. Default: none.\n"
+    "  --vectors FILE      write the states as a NumPy .npy array (float64, C order) of\n"
+    "                      shape (K, N, N), [state][row][column], row 0 at the top, lowest\n"
+    "                      energy first, each of unit length with its largest component\n"
+    "                      positive: the exact states with --exact, else the last pass.\n"
+    "                      Written whole or not at all. Default: none.\n"
     "  --client WxH        size of the in-memory window in pixels, W and H from 1 to 8192.\n"
     "                      Default: 1000x700.\n"
-    "  --threads T         worker threads that share the computation, 1 to 64; the results\n"
+    "  --threads T         worker threads that share the iteration, 1 to 64; the results\n"
     "                      are the same for any count. Default: VELTRIM_THREADS if set,\n"
     "                      else one per hardware thread (1 is the plain single-thread run).\n"
     "  --timing            also print to standard error the time of assembly and\n"
@@ -51,7 +71,10 @@ const char* const kBatchHelp =
     "  p is the pass number; e0 ... eK-1 are the energy estimates of the K states, lowest\n"
     "  first, each printed with %.17g (17 significant digits, always with a decimal point),\n"
     "  separated by single blanks. An estimate with no cell to average over prints as\n"
-    "  -nan or nan (see the README).\n"
+    "  -nan or nan (see the README). With --exact, after any pass lines, one line\n"
+    "      exact e0 e1 ... eK-1\n"
+    "  with the exact energies in the same unit, also %.17g. A long exact run shows its\n"
+    "  progress on standard error when that is a terminal.\n"
     "\n"
     "Environment:\n"
     "  VELTRIM_THREADS     the thread count when --threads is not given, 1 to 64.\n"
@@ -59,7 +82,8 @@ const char* const kBatchHelp =
     "Exit status:\n"
     "  0  the run finished (and the picture, if asked for, was written);\n"
     "  1  the potential could not be imported (the program's message is printed on\n"
-    "     standard error, as the window shows it), or the picture could not be written;\n"
+    "     standard error, as the window shows it), or a file asked for (--png, --json,\n"
+    "     --vectors) could not be written;\n"
     "  2  a usage error: an unknown option, a missing or out-of-range value.\n";
 
 namespace {
@@ -87,6 +111,15 @@ bool OneOf(int v, std::initializer_list<int> choices)
 // The window sizes a batch run accepts; a larger client would only cost memory.
 constexpr int kMaxClient = 8192;
 
+// The exact solver's range: memory and time grow with N^2 log N and with K.
+constexpr int kMinExactSide = 3;
+constexpr int kMaxExactSide = 2048;
+constexpr int kMaxExactEigen = 64;
+
+// The window's sides and numbers of states, which the iteration is limited to.
+bool WindowSide(int n) { return OneOf(n, {30, 31, 50, 51, 70, 71}); }
+bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
+
 } // namespace
 
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& error)
@@ -106,9 +139,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
             opt.bTiming = true;
             continue;
         }
+        if (name == "--exact") {
+            opt.bExact = true;
+            continue;
+        }
         const bool takesValue = name == "--side" || name == "--eigen" || name == "--passes" ||
                                 name == "--potential" || name == "--color" || name == "--png" ||
-                                name == "--client" || name == "--threads";
+                                name == "--client" || name == "--threads" || name == "--json" ||
+                                name == "--vectors";
         if (!takesValue) {
             error = "unknown option '" + std::string(name) + "'";
             return false;
@@ -118,17 +156,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
             return false;
         }
         const std::string_view value = argv[++i];
+        // Side and K are checked once all options are known: --exact widens their range.
         if (name == "--side") {
-            if (!ParseInt(value, 0, INT_MAX, opt.nSide) || !OneOf(opt.nSide, {30, 31, 50, 51, 70, 71})) {
-                error = "--side must be one of 30, 31, 50, 51, 70, 71";
-                return false;
-            }
+            if (!ParseInt(value, 0, INT_MAX, opt.nSide))
+                opt.nSide = -1;
             bSide = true;
         } else if (name == "--eigen") {
-            if (!ParseInt(value, 0, INT_MAX, opt.nEigen) || !OneOf(opt.nEigen, {3, 5, 10})) {
-                error = "--eigen must be one of 3, 5, 10";
-                return false;
-            }
+            if (!ParseInt(value, 0, INT_MAX, opt.nEigen))
+                opt.nEigen = -1;
             bEigen = true;
         } else if (name == "--passes") {
             if (!ParseInt(value, 1, INT_MAX, opt.nPasses)) {
@@ -162,6 +197,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
                 error = "--threads must be a whole number from 1 to " + std::to_string(MAX_THREADS);
                 return false;
             }
+        } else if (name == "--json" || name == "--vectors") {
+            if (value.empty()) {
+                error = std::string(name) + " needs a file name";
+                return false;
+            }
+            (name == "--json" ? opt.json : opt.vectors) = value;
         } else { // --client
             const std::size_t x = value.find('x');
             if (x == std::string_view::npos || !ParseInt(value.substr(0, x), 1, kMaxClient, opt.cxClient) ||
@@ -171,9 +212,33 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
             }
         }
     }
-    if (!bSide || !bEigen || !bPasses) {
+    if (!bSide || !bEigen || (!bPasses && !opt.bExact)) {
         error = !bSide ? "--side is required" : !bEigen ? "--eigen is required" : "--passes is required";
         return false;
+    }
+    // The iteration runs on the window's lattices only; the exact solver on any.
+    if (bPasses && !WindowSide(opt.nSide)) {
+        error = opt.bExact ? "--side must be one of 30, 31, 50, 51, 70, 71 with --passes"
+                           : "--side must be one of 30, 31, 50, 51, 70, 71";
+        return false;
+    }
+    if (bPasses && !WindowEigen(opt.nEigen)) {
+        error = opt.bExact ? "--eigen must be one of 3, 5, 10 with --passes" : "--eigen must be one of 3, 5, 10";
+        return false;
+    }
+    if (opt.bExact) {
+        if (opt.nSide < kMinExactSide || opt.nSide > kMaxExactSide) {
+            error = "--side must be from 3 to 2048 with --exact";
+            return false;
+        }
+        if (opt.nEigen < 1 || opt.nEigen > kMaxExactEigen) {
+            error = "--eigen must be from 1 to 64 with --exact";
+            return false;
+        }
+        if (opt.nEigen > opt.nSide * opt.nSide) {
+            error = "--eigen must not exceed the " + std::to_string(opt.nSide * opt.nSide) + " cells of the lattice";
+            return false;
+        }
     }
     return true;
 }

@@ -5,7 +5,7 @@
 struct BatchOptions {
     int nSide = 0;
     int nEigen = 0;
-    int nPasses = 0;
+    int nPasses = 0;       // 0: no iteration (only with --exact)
     std::string potential; // empty: the lattice stays free
     bool bGray = false;
     std::string png;       // empty: no picture
@@ -15,6 +15,9 @@ struct BatchOptions {
     int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
     bool bHelp = false;
     bool bVersion = false;
+    bool bExact = false;   // the exact lowest states at any side
+    std::string json;      // empty: no report
+    std::string vectors;   // empty: no .npy of the states
 };
 
 // The one-line synopsis, printed after a usage error.

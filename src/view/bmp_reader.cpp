@@ -154,9 +154,12 @@ private:
     std::unique_ptr<std::uint8_t[]> m_block;
 };
 
-BmpResult ReadWalls(ByteSource& src, int nSide, WallMap& walls)
+// Reads the whole file and then samples it, handing each cell to put(column, row, value);
+// nothing is handed over unless the file was read whole.
+template <typename Put>
+BmpResult ReadWalls(ByteSource& src, int nSide, Put put)
 {
-    if (nSide < 1 || nSide > MAX_SIDE)
+    if (nSide < 1)
         return BmpResult::DataShort; // no lattice to sample onto
     std::uint8_t fileHeader[kFileHeaderSize];
     if (!src.Read(fileHeader, sizeof fileHeader))
@@ -190,17 +193,27 @@ BmpResult ReadWalls(ByteSource& src, int nSide, WallMap& walls)
 
     // Bottom-left anchored: lattice row N-1-r takes picture row r*H/N from the bottom.
     const std::int64_t n = nSide;
-    walls.side = nSide;
     for (std::int64_t r = 0; r < n; ++r) {
         const std::uint64_t py = std::uint64_t(r * height / n);
         for (std::int64_t c = 0; c < n; ++c) {
             const std::uint64_t px = std::uint64_t(c * width / n);
             const std::uint8_t* p = block + py * rowSize + 3 * px;
             const int brightness = (p[0] + 4 * p[1] + 2 * p[2]) / 7;
-            walls.cell[c][n - 1 - r] = brightness <= 128 ? CELL_WALL : CELL_FREE;
+            put(int(c), int(n - 1 - r), brightness <= 128 ? CELL_WALL : CELL_FREE);
         }
     }
     return BmpResult::Ok;
+}
+
+
+BmpResult ReadMap(ByteSource& src, int nSide, WallMap& walls)
+{
+    if (nSide > MAX_SIDE)
+        return BmpResult::DataShort;
+    const BmpResult result = ReadWalls(src, nSide, [&](int c, int r, int value) { walls.cell[c][r] = value; });
+    if (result == BmpResult::Ok)
+        walls.side = nSide;
+    return result;
 }
 
 } // namespace
@@ -208,13 +221,30 @@ BmpResult ReadWalls(ByteSource& src, int nSide, WallMap& walls)
 BmpResult ReadBmpWalls(std::FILE* fp, int nSide, WallMap& walls)
 {
     FileSource src(fp);
-    return ReadWalls(src, nSide, walls);
+    return ReadMap(src, nSide, walls);
 }
 
 BmpResult ReadBmpWalls(const std::uint8_t* data, std::size_t size, int nSide, WallMap& walls)
 {
     MemorySource src(data, size);
-    return ReadWalls(src, nSide, walls);
+    return ReadMap(src, nSide, walls);
+}
+
+BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& walls)
+{
+    if (nSide < 1)
+        return BmpResult::DataShort;
+    std::vector<std::uint8_t> grid;
+    FileSource src(fp);
+    const std::size_t side = std::size_t(nSide);
+    const BmpResult result = ReadWalls(src, nSide, [&](int c, int r, int value) {
+        if (grid.empty())
+            grid.assign(side * side, 0);
+        grid[std::size_t(r) * side + std::size_t(c)] = value == CELL_WALL ? 1 : 0;
+    });
+    if (result == BmpResult::Ok)
+        walls.swap(grid);
+    return result;
 }
 
 const char* const kBmpNoFileName = "ファイル名がありません。";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "solver/lattice.h"
 
@@ -28,6 +29,10 @@ struct WallMap {
 // the given side (1 ... MAX_SIDE). The map is written only when the result is Ok.
 BmpResult ReadBmpWalls(std::FILE* fp, int nSide, WallMap& walls);
 BmpResult ReadBmpWalls(const std::uint8_t* data, std::size_t size, int nSide, WallMap& walls);
+
+// The same rule onto a lattice of any side (at least 1), for the exact solver: walls[row *
+// side + column] is 1 for a wall cell, rows counted from the top. Written only when Ok.
+BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& walls);
 
 // The message shown for a failed import of the file at path (empty for Ok). The path is
 // put in as plain text.

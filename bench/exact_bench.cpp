@@ -1,0 +1,60 @@
+// Times the exact solver on the empty N x N lattice: assembly, factorisation and the
+// eigensolve together, as veltrim-batch --exact runs them. Usage:
+//   veltrim_exact_bench N K REPEATS [auto|ldlt-lanczos|cholmod-lanczos|cholmod-block]
+// Prints "seconds <median> solves <n> peak_rss_mb <MB>": the median over the repeats and
+// the peak resident memory of the whole process.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "exact/lowest_states.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: veltrim_exact_bench N K REPEATS [engine]\n");
+        return 2;
+    }
+    const int side = std::atoi(argv[1]);
+    const int states = std::atoi(argv[2]);
+    const int repeats = std::atoi(argv[3]);
+    ExactEngine engine = ExactEngine::Auto;
+    if (argc > 4) {
+        const char* name = argv[4];
+        engine = !std::strcmp(name, "ldlt-lanczos")      ? ExactEngine::LdltLanczos
+                 : !std::strcmp(name, "cholmod-lanczos") ? ExactEngine::CholmodLanczos
+                 : !std::strcmp(name, "cholmod-block")   ? ExactEngine::CholmodBlock
+                                                         : ExactEngine::Auto;
+    }
+    LatticeWalls walls;
+    walls.side = side;
+    walls.wall.assign(std::size_t(side) * side, 0);
+    ExactOptions opt;
+    opt.states = states;
+    opt.engine = engine;
+
+    std::vector<double> seconds;
+    int solves = 0;
+    for (int r = 0; r < repeats; ++r) {
+        ExactStates out;
+        const auto start = std::chrono::steady_clock::now();
+        const ExactResult result = ComputeLowestStates(walls, opt, out);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (result != ExactResult::Ok) {
+            std::fprintf(stderr, "veltrim_exact_bench: the solve failed (%d)\n", int(result));
+            return 1;
+        }
+        solves = out.solves;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds %.3f solves %d peak_rss_mb %.0f\n", seconds[seconds.size() / 2], solves,
+                double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

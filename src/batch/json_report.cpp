@@ -1,0 +1,53 @@
+#include "json_report.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+
+#include "exact/lowest_states.h"
+
+namespace {
+
+QJsonValue Number(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray Numbers(const std::vector<double>& values)
+{
+    QJsonArray a;
+    for (double v : values)
+        a.append(Number(v));
+    return a;
+}
+
+} // namespace
+
+std::string JsonReportText(const RunReport& report)
+{
+    QJsonObject root;
+    root["side"] = report.side;
+    root["eigen"] = report.eigen;
+    root["passes"] = report.passes;
+    root["color"] = report.bGray ? "gray" : "redblue";
+    root["potential"] = report.potential.empty() ? QJsonValue(QJsonValue::Null)
+                                                 : QJsonValue(QFile::decodeName(report.potential.c_str()));
+    QJsonArray passes;
+    for (const std::vector<double>& energies : report.passEnergies)
+        passes.append(Numbers(energies));
+    root["pass_energies"] = passes;
+    if (report.exact) {
+        QJsonObject exact;
+        exact["energies"] = Numbers(report.exact->energy);
+        exact["eigenvalues"] = Numbers(report.exact->lambda);
+        exact["residuals"] = Numbers(report.exact->residual);
+        root["exact"] = exact;
+    } else {
+        root["exact"] = QJsonValue(QJsonValue::Null);
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}

@@ -1,0 +1,7 @@
+// A surface as a PNG file.
+#pragma once
+#include <string>
+
+#include "platform/dc.h"
+
+bool SavePng(const CSurface& surface, const std::string& path);

@@ -1,0 +1,199 @@
+// CHOLMOD's supernodal Cholesky on the matrix as it is numbered: the caller assembles it
+// in nested-dissection order, so CHOLMOD is told to keep that order and try no other
+// (its default would also run METIS, which costs more than the whole solve at large N).
+#include <dlfcn.h>
+
+#include <cholmod.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "exact/shift_solver.h"
+
+namespace {
+
+// The supernodes are dense BLAS work, and CHOLMOD opens an OpenMP team of its own for
+// every supernode. Their threads only fight with each other and with other programs on
+// a shared machine (and OpenMP's spin while they wait), so both run on this thread:
+// OpenBLAS told so, OpenMP told to open no parallel level at all (CHOLMOD names its team
+// size, which a thread count alone would not override). Looked up at run time: the
+// reference BLAS has no such call, a CHOLMOD built without OpenMP none of the others.
+void OneThread()
+{
+    using SetInt = void (*)(int);
+    const std::pair<const char*, int> calls[] = {
+        {"openblas_set_num_threads", 1}, {"omp_set_num_threads", 1}, {"omp_set_max_active_levels", 0}};
+    for (const auto& [name, value] : calls)
+        if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, name)))
+            set(value);
+}
+
+// Forward and back substitution with CHOLMOD's supernodal factor for B right-hand sides
+// stored row by row (the B values of one unknown side by side), so each entry of the
+// factor is read once per direction for all of them, without the copies that dense BLAS
+// calls on narrow blocks make. y is in the factor's numbering.
+template <int B>
+void SupernodalSolve(const cholmod_factor& l, double* y)
+{
+    const int* super = static_cast<const int*>(l.super);
+    const int* pi = static_cast<const int*>(l.pi);
+    const int* px = static_cast<const int*>(l.px);
+    const int* rows = static_cast<const int*>(l.s);
+    const double* x = static_cast<const double*>(l.x);
+    const int nsuper = int(l.nsuper);
+    // L z = y, supernode by supernode, column by column.
+    for (int k = 0; k < nsuper; ++k) {
+        const int k1 = super[k];
+        const int nscol = super[k + 1] - k1;
+        const int* s = rows + pi[k];
+        const int nsrow = pi[k + 1] - pi[k];
+        const double* lk = x + px[k];
+        for (int jj = 0; jj < nscol; ++jj) {
+            const double* col = lk + std::size_t(jj) * nsrow;
+            double* yc = y + std::size_t(k1 + jj) * B;
+            const double d = col[jj];
+            double v[B];
+            for (int b = 0; b < B; ++b)
+                v[b] = yc[b] = yc[b] / d;
+            for (int ii = jj + 1; ii < nsrow; ++ii) {
+                double* yr = y + std::size_t(s[ii]) * B;
+                const double lij = col[ii];
+                for (int b = 0; b < B; ++b)
+                    yr[b] -= lij * v[b];
+            }
+        }
+    }
+    // L^T w = z, in reverse; every unknown a column needs is already final.
+    for (int k = nsuper - 1; k >= 0; --k) {
+        const int k1 = super[k];
+        const int nscol = super[k + 1] - k1;
+        const int* s = rows + pi[k];
+        const int nsrow = pi[k + 1] - pi[k];
+        const double* lk = x + px[k];
+        for (int jj = nscol - 1; jj >= 0; --jj) {
+            const double* col = lk + std::size_t(jj) * nsrow;
+            double* yc = y + std::size_t(k1 + jj) * B;
+            double acc[B];
+            for (int b = 0; b < B; ++b)
+                acc[b] = yc[b];
+            for (int ii = jj + 1; ii < nsrow; ++ii) {
+                const double* yr = y + std::size_t(s[ii]) * B;
+                const double lij = col[ii];
+                for (int b = 0; b < B; ++b)
+                    acc[b] -= lij * yr[b];
+            }
+            const double d = col[jj];
+            for (int b = 0; b < B; ++b)
+                yc[b] = acc[b] / d;
+        }
+    }
+}
+
+// The factor is supernodal by request; CHOLMOD's own solve remains for any other case.
+class CholmodSolver : public ShiftSolver {
+public:
+    explicit CholmodSolver(const LowerMatrix& h) : ShiftSolver(h.n)
+    {
+        OneThread();
+        cholmod_start(&m_common);
+        m_common.nmethods = 1;
+        m_common.method[0].ordering = CHOLMOD_NATURAL;
+        m_common.postorder = 1;
+        m_common.supernodal = CHOLMOD_SUPERNODAL;
+        m_common.final_ll = 1;
+        m_common.print = 0;
+        m_common.error_handler = nullptr;
+
+        std::memset(&m_a, 0, sizeof m_a);
+        m_a.nrow = m_a.ncol = std::size_t(h.n);
+        m_a.nzmax = std::size_t(h.colStart.back());
+        m_a.p = const_cast<int*>(h.colStart.data());
+        m_a.i = const_cast<int*>(h.row.data());
+        m_a.x = const_cast<double*>(h.value.data());
+        m_a.stype = -1; // the lower triangle holds the matrix
+        m_a.itype = CHOLMOD_INT;
+        m_a.xtype = CHOLMOD_REAL;
+        m_a.dtype = CHOLMOD_DOUBLE;
+        m_a.sorted = 1;
+        m_a.packed = 1;
+
+        std::memset(&m_b, 0, sizeof m_b);
+        m_b.nrow = m_b.d = m_b.nzmax = std::size_t(h.n);
+        m_b.ncol = 1;
+        m_b.xtype = CHOLMOD_REAL;
+        m_b.dtype = CHOLMOD_DOUBLE;
+    }
+
+    ~CholmodSolver() override
+    {
+        cholmod_free_dense(&m_x, &m_common);
+        cholmod_free_dense(&m_y, &m_common);
+        cholmod_free_dense(&m_e, &m_common);
+        cholmod_free_factor(&m_l, &m_common);
+        cholmod_finish(&m_common);
+    }
+
+    bool Factorize(double sigma) override
+    {
+        if (!m_l)
+            m_l = cholmod_analyze(&m_a, &m_common);
+        if (!m_l)
+            return false;
+        double beta[2] = {-sigma, 0.0};
+        return cholmod_factorize_p(&m_a, beta, nullptr, 0, m_l, &m_common) && m_common.status == CHOLMOD_OK;
+    }
+
+    void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
+
+    void SolveBlock(const double* x, double* y, int cols) override
+    {
+        if (m_l->is_super && (cols == 1 || cols == 2 || cols == 4 || cols == 8)) {
+            const int n = m_n;
+            const int* perm = static_cast<const int*>(m_l->Perm);
+            m_work.resize(std::size_t(n) * cols);
+            double* w = m_work.data();
+            for (int i = 0; i < n; ++i)
+                for (int b = 0; b < cols; ++b)
+                    w[std::size_t(i) * cols + b] = x[std::size_t(b) * n + perm[i]];
+            switch (cols) {
+            case 1: SupernodalSolve<1>(*m_l, w); break;
+            case 2: SupernodalSolve<2>(*m_l, w); break;
+            case 4: SupernodalSolve<4>(*m_l, w); break;
+            default: SupernodalSolve<8>(*m_l, w); break;
+            }
+            for (int i = 0; i < n; ++i)
+                for (int b = 0; b < cols; ++b)
+                    y[std::size_t(b) * n + perm[i]] = w[std::size_t(i) * cols + b];
+            return;
+        }
+        m_b.ncol = std::size_t(cols);
+        m_b.nzmax = m_b.d * m_b.ncol;
+        m_b.x = const_cast<double*>(x);
+        if (!cholmod_solve2(CHOLMOD_A, m_l, &m_b, nullptr, &m_x, nullptr, &m_y, &m_e, &m_common)) {
+            // Only a failed allocation of the work vectors gets here; the caller sees the
+            // non-numbers and reports the states as not found.
+            for (std::size_t k = 0; k < m_b.nzmax; ++k)
+                y[k] = __builtin_nan("");
+            return;
+        }
+        std::memcpy(y, m_x->x, sizeof(double) * m_b.nzmax);
+    }
+
+private:
+    cholmod_common m_common;
+    cholmod_sparse m_a;
+    cholmod_dense m_b;
+    cholmod_factor* m_l = nullptr;
+    cholmod_dense* m_x = nullptr;
+    cholmod_dense* m_y = nullptr;
+    cholmod_dense* m_e = nullptr;
+    std::vector<double> m_work;
+};
+
+} // namespace
+
+std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h)
+{
+    return std::make_unique<CholmodSolver>(h);
+}

@@ -1,0 +1,322 @@
+// veltrim-batch --exact as a user runs it: the exact line, the .npy and JSON files read
+// back, the pictures, the iteration beside the exact energies, and its refusals.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exact/lowest_states.h"
+#include "support/bmp_file.h"
+
+#ifndef VELTRIM_BATCH
+#error "VELTRIM_BATCH must name the built veltrim-batch"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<double> Numbers(const std::string& line, const char* tag)
+{
+    std::istringstream in(line);
+    std::string first;
+    in >> first;
+    EXPECT_EQ(first, tag) << line;
+    std::vector<double> v;
+    std::string word;
+    while (in >> word)
+        v.push_back(std::strtod(word.c_str(), nullptr));
+    return v;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class BatchExact : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("veltrim_batch_exact_" + std::to_string(::getpid()));
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Exec(const std::string& args)
+    {
+        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+        const int status = std::system(cmd.c_str());
+        Outcome o;
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadAll(dir / "out");
+        o.err = ReadAll(dir / "err");
+        return o;
+    }
+
+    // Built by appending: GCC 12 warns wrongly about "'" + string.
+    std::string Path(const char* name) const
+    {
+        std::string quoted = "'";
+        quoted += (dir / name).string();
+        quoted += "'";
+        return quoted;
+    }
+
+    // Black on the left third and in a block right of the middle: walls there.
+    fs::path WriteBmp()
+    {
+        const fs::path p = dir / "walls.bmp";
+        bmpfile::WriteFile(p.string(), bmpfile::Picture(40, 40, [](int x, int y) {
+                               const bool wall = x < 13 || (x >= 24 && x < 28 && y >= 10 && y < 22);
+                               return wall ? bmpfile::kBlack : bmpfile::kWhite;
+                           }));
+        return p;
+    }
+
+    // A white ellipse on black, off centre: its lowest states stand well apart.
+    fs::path WriteEllipse()
+    {
+        const fs::path p = dir / "ellipse.bmp";
+        bmpfile::WriteFile(p.string(), bmpfile::Picture(60, 60, [](int x, int y) {
+                               const double dx = (x - 27) / 27.0, dy = (y - 31) / 19.0;
+                               return dx * dx + dy * dy < 1.0 ? bmpfile::kWhite : bmpfile::kBlack;
+                           }));
+        return p;
+    }
+};
+
+// The states as the solver gives them, for comparison with what the files hold.
+ExactStates Solve(int side, int k)
+{
+    LatticeWalls w;
+    w.side = side;
+    w.wall.assign(std::size_t(side) * side, 0);
+    ExactOptions opt;
+    opt.states = k;
+    ExactStates s;
+    EXPECT_EQ(ComputeLowestStates(w, opt, s), ExactResult::Ok);
+    return s;
+}
+
+} // namespace
+
+TEST_F(BatchExact, PrintsTheExactLineAndWritesTheStatesAsNpy)
+{
+    const Outcome o = Exec("--exact --side 90 --eigen 4 --vectors " + Path("states.npy"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, ""); // no progress off a terminal
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    const ExactStates s = Solve(90, 4);
+    EXPECT_EQ(Numbers(lines[0], "exact"), s.energy); // %.17g reads back exactly
+
+    const std::string npy = ReadAll(dir / "states.npy");
+    ASSERT_GE(npy.size(), 10u);
+    EXPECT_EQ(npy.substr(0, 8), std::string("\x93NUMPY\x01\x00", 8));
+    const std::size_t headerLen = std::size_t(std::uint8_t(npy[8])) | (std::size_t(std::uint8_t(npy[9])) << 8);
+    const std::string header = npy.substr(10, headerLen);
+    EXPECT_EQ((10 + headerLen) % 64, 0u);
+    EXPECT_EQ(header.back(), '\n');
+    EXPECT_EQ(header.rfind("{'descr': '<f8', 'fortran_order': False, 'shape': (4, 90, 90), }", 0), 0u) << header;
+    ASSERT_EQ(npy.size(), 10 + headerLen + 4 * 90 * 90 * sizeof(double));
+    std::vector<double> data(4 * 90 * 90);
+    std::memcpy(data.data(), npy.data() + 10 + headerLen, data.size() * sizeof(double));
+    EXPECT_EQ(data, s.vectors);
+    // Row 0 is the top row: the lowest state is symmetric, so its first row and last
+    // row agree, and its largest component (the centre) is positive.
+    EXPECT_NEAR(data[0 * 90 + 45], data[89 * 90 + 45], 1e-12);
+    EXPECT_GT(data[45 * 90 + 45], 0.0);
+    EXPECT_TRUE(fs::is_empty(dir / "err") && !fs::exists(dir / "states.npy.tmp"));
+}
+
+TEST_F(BatchExact, JsonHoldsTheWholeRunAndTheIterationMeetsTheExactEnergies)
+{
+    const fs::path bmp = WriteEllipse();
+    const Outcome o = Exec("--exact --side 71 --eigen 5 --passes 40 --color gray --potential '" + bmp.string() +
+                           "' --json " + Path("run.json"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 42u);
+    const std::vector<double> exact = Numbers(lines.back(), "exact");
+    ASSERT_EQ(exact.size(), 5u);
+    // The pass lines come first, as without --exact. By the last pass the three lowest
+    // states have converged (the next two converge more slowly, towards the sixth), as
+    // far as the single-precision inverse lets them: to about 1e-8 of their energy.
+    const std::vector<double> last = Numbers(lines[40], "40");
+    for (int e = 0; e < 3; ++e)
+        EXPECT_NEAR(last[e], exact[e], 1e-7 * exact[e]) << "state " << e;
+
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(dir / "run.json")));
+    ASSERT_TRUE(doc.isObject());
+    const QJsonObject root = doc.object();
+    EXPECT_EQ(root["side"].toInt(), 71);
+    EXPECT_EQ(root["eigen"].toInt(), 5);
+    EXPECT_EQ(root["passes"].toInt(), 40);
+    EXPECT_EQ(root["color"].toString(), "gray");
+    EXPECT_EQ(root["potential"].toString().toStdString(), bmp.string());
+    const QJsonArray passes = root["pass_energies"].toArray();
+    ASSERT_EQ(passes.size(), 41);
+    for (int e = 0; e < 5; ++e)
+        EXPECT_EQ(passes[40].toArray()[e].toDouble(), last[e]);
+    const QJsonObject ex = root["exact"].toObject();
+    ASSERT_EQ(ex["energies"].toArray().size(), 5);
+    for (int e = 0; e < 5; ++e) {
+        EXPECT_EQ(ex["energies"].toArray()[e].toDouble(), exact[e]);
+        EXPECT_LT(ex["residuals"].toArray()[e].toDouble(), 1e-8);
+        EXPECT_GT(ex["eigenvalues"].toArray()[e].toDouble(), 0.0);
+    }
+}
+
+TEST_F(BatchExact, WithoutExactTheVectorsAreTheLastPass)
+{
+    const Outcome o = Exec("--side 30 --eigen 3 --passes 2 --vectors " + Path("pass.npy") + " --json " +
+                           Path("pass.json"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string npy = ReadAll(dir / "pass.npy");
+    const std::size_t headerLen = std::size_t(std::uint8_t(npy[8])) | (std::size_t(std::uint8_t(npy[9])) << 8);
+    ASSERT_EQ(npy.size(), 10 + headerLen + 3 * 900 * sizeof(double));
+    for (int e = 0; e < 3; ++e) {
+        const double* v = reinterpret_cast<const double*>(npy.data() + 10 + headerLen) + e * 900;
+        double norm2 = 0.0, largest = 0.0;
+        for (int i = 0; i < 900; ++i) {
+            norm2 += v[i] * v[i];
+            if (std::fabs(v[i]) > std::fabs(largest))
+                largest = v[i];
+        }
+        EXPECT_NEAR(norm2, 1.0, 1e-12);
+        EXPECT_GT(largest, 0.0);
+    }
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(dir / "pass.json"))).object();
+    EXPECT_TRUE(root["exact"].isNull());
+    EXPECT_TRUE(root["potential"].isNull());
+    EXPECT_EQ(root["pass_energies"].toArray().size(), 3);
+}
+
+TEST_F(BatchExact, PicturesOfTheExactStates)
+{
+    // A window lattice: the window's picture, panels painted from the exact states.
+    ASSERT_EQ(Exec("--exact --side 40 --eigen 3 --png " + Path("small.png")).code, 0);
+    QImage small(QString::fromStdString((dir / "small.png").string()));
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(small.size(), QSize(1000, 700));
+    // Cell (20, 20) of panel 0 (4 pixels a cell) is the bright centre of the lowest state.
+    EXPECT_NE(small.pixel(10 + 4 * 20 + 1, 20 + 4 * 20 + 1), qRgb(128, 128, 128));
+    EXPECT_EQ(small.pixel(899, 599), qRgb(128, 128, 128));
+
+    // Beyond it: a grid of panels of 2 pixels a cell (200 x 200), five to a row.
+    ASSERT_EQ(Exec("--exact --side 100 --eigen 7 --color gray --png " + Path("grid.png")).code, 0);
+    QImage grid(QString::fromStdString((dir / "grid.png").string()));
+    ASSERT_FALSE(grid.isNull());
+    EXPECT_EQ(grid.size(), QSize(10 + 5 * 210, 20 + 2 * 250));
+    EXPECT_EQ(grid.pixel(5, 5), qRgb(128, 128, 128));
+    const QRgb centre = grid.pixel(10 + 100, 20 + 100);
+    EXPECT_EQ(qRed(centre), qGreen(centre));
+    EXPECT_GT(qRed(centre), 128);
+    // Both pixels of a cell are alike; the label below panel 0 has ink.
+    EXPECT_EQ(grid.pixel(10 + 60, 20 + 60), grid.pixel(10 + 61, 20 + 61));
+    bool ink = false;
+    for (int y = 230; y < 250; ++y)
+        for (int x = 50; x < 120; ++x)
+            ink = ink || grid.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_TRUE(ink);
+}
+
+TEST_F(BatchExact, ThePotentialIsSampledOntoAnySideWithTheWindowsMessages)
+{
+    const fs::path bmp = WriteBmp();
+    const Outcome o = Exec("--exact --side 120 --eigen 2 --potential '" + bmp.string() + "' --vectors " +
+                           Path("w.npy"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string npy = ReadAll(dir / "w.npy");
+    const std::size_t headerLen = std::size_t(std::uint8_t(npy[8])) | (std::size_t(std::uint8_t(npy[9])) << 8);
+    const double* v = reinterpret_cast<const double*>(npy.data() + 10 + headerLen);
+    // The walled left third holds (almost) nothing of the lowest state.
+    double left = 0.0;
+    for (int r = 0; r < 120; ++r)
+        for (int c = 0; c < 38; ++c)
+            left += v[r * 120 + c] * v[r * 120 + c];
+    EXPECT_LT(left, 1e-6);
+
+    const fs::path missing = dir / "no such %s file.bmp";
+    const Outcome bad = Exec("--exact --side 120 --eigen 2 --potential '" + missing.string() + "'");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, missing.string() + " の\nオープンに失敗しました。\n");
+
+    bmpfile::WriteFile((dir / "short.bmp").string(), std::vector<std::uint8_t>(20, 'B'));
+    const Outcome cut = Exec("--exact --side 500 --eigen 2 --potential " + Path("short.bmp"));
+    EXPECT_EQ(cut.code, 1);
+    EXPECT_EQ(cut.err, (dir / "short.bmp").string() + " の\nBITMAPINFOHEADER 読み込みに失敗しました。\n");
+}
+
+TEST_F(BatchExact, AFailedWriteSaysSoAndLeavesNothingBehind)
+{
+    for (const char* option : {"--vectors", "--json"}) {
+        SCOPED_TRACE(option);
+        const std::string target = (dir / "no-folder" / "out").string();
+        const Outcome o = Exec(std::string("--exact --side 20 --eigen 2 ") + option + " '" + target + "'");
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find("veltrim-batch: cannot write " + target + ": "), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+    // An existing file is replaced whole; nothing of the temporary file is left.
+    const fs::path npy = dir / "keep.npy";
+    std::ofstream(npy) << "old";
+    ASSERT_EQ(Exec("--exact --side 20 --eigen 2 --vectors '" + npy.string() + "'").code, 0);
+    EXPECT_NE(ReadAll(npy), "old");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files += entry.path().filename().string().rfind("keep.npy", 0) == 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(BatchExact, RangesWidenOnlyWithExact)
+{
+    for (const char* args : {"--side 40 --eigen 3 --passes 3", "--side 30 --eigen 7 --passes 3",
+                             "--exact --side 2 --eigen 1", "--exact --side 2049 --eigen 3",
+                             "--exact --side 30 --eigen 0", "--exact --side 30 --eigen 65",
+                             "--exact --side 40 --eigen 3 --passes 3", "--exact --side 30 --eigen 7 --passes 3",
+                             "--exact --side 4 --eigen 17", "--exact --eigen 3", "--exact --side 30",
+                             "--exact --side 30 --eigen 3 --vectors", "--exact --side 30 --eigen 3 --json ''"}) {
+        const Outcome o = Exec(args);
+        EXPECT_EQ(o.code, 2) << args;
+        EXPECT_EQ(o.out, "") << args;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << args << ": " << o.err;
+    }
+    const Outcome widest = Exec("--exact --side 3 --eigen 9");
+    EXPECT_EQ(widest.code, 0) << widest.err;
+    EXPECT_EQ(Numbers(widest.out, "exact").size(), 9u);
+}
