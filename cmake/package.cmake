@@ -13,7 +13,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "compute the lowest eigenvalues and eigenfunctions of the lattice Hamiltonian by\n"
     "inverse subspace iteration, shown pass after pass as colour panels with their\n"
     "energies. The interface is Japanese. veltrim-batch runs the same computation\n"
-    "without a window.")
+    "without a window, and computes the exact lowest states at any resolution, written\n"
+    "as JSON and NumPy files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -21,4 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+# CHOLMOD runs on any BLAS; the exact solver of veltrim-batch is several times faster on
+# OpenBLAS than on the reference one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libopenblas0-pthread")
 include(CPack)
