@@ -155,7 +155,7 @@ void TransposeBlock(int n, const float* b, int stride, float (&across)[MAX_SIDE]
         }
     }
 }
-#else
+#elif defined(__AVX__)
 // across[c][q] = b[q][c], transposed in registers 4 rows by 8 columns at a time: two
 // rounds of in-lane shuffles leave column j of the four rows in the low half of u[j] and
 // column j + 4 in its high half, and each half goes straight to memory. Lanes q >= n and
@@ -184,6 +184,27 @@ void TransposeBlock(int n, const float* b, int stride, float (&across)[MAX_SIDE]
                 for (int h = 0; h < 2; ++h)
                     if (c0 + 4 * h + j < n)
                         std::memcpy(&across[c0 + 4 * h + j][q0], &halves[h], sizeof halves[h]);
+            }
+        }
+    }
+}
+#else
+// across[c][q] = b[q][c], transposed in registers 2 rows by 4 columns at a time: one
+// round of shuffles leaves columns j and j + 2 of the two rows in the halves of t[j].
+// Lanes q >= n and columns c >= n take whatever lies beyond the block, as above.
+void TransposeBlock(int n, const float* b, int stride, float (&across)[MAX_SIDE][PAD])
+{
+    const int vectors = (n + LANES - 1) / LANES;
+    for (int c0 = 0; c0 < n; c0 += 2 * LANES) {
+        for (int q0 = 0; q0 < vectors * LANES; q0 += LANES) {
+            const VecF16 r0 = LoadF16(b + q0 * stride + c0);
+            const VecF16 r1 = LoadF16(b + (q0 + 1) * stride + c0);
+            const VecF16 t[2] = {__builtin_shufflevector(r0, r1, 0, 4, 1, 5), __builtin_shufflevector(r0, r1, 2, 6, 3, 7)};
+            for (int j = 0; j < 2; ++j) {
+                const VecF halves[2] = {__builtin_shufflevector(t[j], t[j], 0, 1), __builtin_shufflevector(t[j], t[j], 2, 3)};
+                for (int h = 0; h < 2; ++h)
+                    if (c0 + 2 * j + h < n)
+                        std::memcpy(&across[c0 + 2 * j + h][q0], &halves[h], sizeof halves[h]);
             }
         }
     }

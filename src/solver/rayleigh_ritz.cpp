@@ -18,8 +18,11 @@ using namespace simd;
 
 namespace {
 
-constexpr int WIDE_VECTORS = (MAX_EIGEN + LANES - 1) / LANES;
-constexpr int WIDE = WIDE_VECTORS * LANES; // MAX_EIGEN lanes, rounded up to whole vectors
+// MAX_EIGEN lanes, rounded up to whole vectors of the lattice sweeps and to whole 4-lane
+// vectors of the power iterations.
+constexpr int WIDE_UNIT = LANES > 4 ? LANES : 4;
+constexpr int WIDE = (MAX_EIGEN + WIDE_UNIT - 1) / WIDE_UNIT * WIDE_UNIT;
+constexpr int WIDE_VECTORS = WIDE / LANES;
 
 // The images regrouped per cell with all K values side by side (zero beyond K), and the
 // basis likewise, cells in the order i outer, j inner.

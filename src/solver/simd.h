@@ -1,6 +1,7 @@
 // Double vectors of the target's register width for the solver kernels (GCC vector
 // extensions, so the same source builds for any target): eight lanes in 32 registers with
-// AVX-512, four lanes in 16 registers otherwise. The kernels size their register tiles
+// AVX-512, four in 16 with AVX, two in 16 on the baseline (SSE2, as a distribution's
+// package is built). The kernels size their register tiles
 // from LANES and REGISTERS, so a build for a processor without AVX-512 does not spill
 // its accumulators. Every lane is its own output element: lanes never meet in a sum, so
 // a vector loop gives each element exactly the operations of the scalar loop, in the
@@ -21,8 +22,11 @@ namespace simd {
 #if defined(__AVX512F__)
 constexpr int LANES = 8;
 constexpr int REGISTERS = 32;
-#else
+#elif defined(__AVX__)
 constexpr int LANES = 4;
+constexpr int REGISTERS = 16;
+#else
+constexpr int LANES = 2;
 constexpr int REGISTERS = 16;
 #endif
 
