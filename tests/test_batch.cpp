@@ -20,48 +20,16 @@
 #include "platform/headless_host.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
+#include "support/batch_run.h"
 
-#ifndef VELTRIM_BATCH
-#error "VELTRIM_BATCH must name the built veltrim-batch"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class Batch : public ::testing::Test {
+class Batch : public BatchRun {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("veltrim_batch_" + std::to_string(::getpid()));
-
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // env: assignments put before the command, such as a locale.
-    Outcome Exec(const std::string& args, const std::string& env = "")
-    {
-        const std::string cmd = env + " '" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
-                                "' 2>'" + (dir / "err").string() + "'";
-        const int status = std::system(cmd.c_str());
-        Outcome o;
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = ReadAll(dir / "out");
-        o.err = ReadAll(dir / "err");
-        return o;
-    }
+    Batch() : BatchRun("veltrim_batch_") {}
 
     // A 30 x 30 24-bit BMP, white with a black left third: walls in columns 0 ... 9.
     fs::path WriteBmp()

@@ -21,29 +21,13 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
+#include "support/batch_run.h"
 #include "support/bmp_file.h"
 
-#ifndef VELTRIM_BATCH
-#error "VELTRIM_BATCH must name the built veltrim-batch"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<double> Numbers(const std::string& line, const char* tag)
 {
@@ -67,24 +51,9 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-class BatchExact : public ::testing::Test {
+class BatchExact : public BatchRun {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("veltrim_batch_exact_" + std::to_string(::getpid()));
-
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome Exec(const std::string& args)
-    {
-        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
-                                "' 2>'" + (dir / "err").string() + "'";
-        const int status = std::system(cmd.c_str());
-        Outcome o;
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = ReadAll(dir / "out");
-        o.err = ReadAll(dir / "err");
-        return o;
-    }
+    BatchExact() : BatchRun("veltrim_batch_exact_") {}
 
     // Built by appending: GCC 12 warns wrongly about "'" + string.
     std::string Path(const char* name) const

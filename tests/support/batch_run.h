@@ -1,0 +1,56 @@
+// Runs the built veltrim-batch as a user does, in a folder of its own that the test
+// removes again, and keeps its exit code, standard output and standard error.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef VELTRIM_BATCH
+#error "VELTRIM_BATCH must name the built veltrim-batch"
+#endif
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+    explicit BatchRun(const char* folder)
+        : dir(std::filesystem::temp_directory_path() / (folder + std::to_string(::getpid())))
+    {
+    }
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // env: assignments put before the command, such as a locale.
+    Outcome Exec(const std::string& args, const std::string& env = "")
+    {
+        const std::string cmd = env + " '" + VELTRIM_BATCH + "' " + args + " >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+        const int status = std::system(cmd.c_str());
+        Outcome o;
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadAll(dir / "out");
+        o.err = ReadAll(dir / "err");
+        return o;
+    }
+
+    const std::filesystem::path dir;
+};
