@@ -4,8 +4,6 @@
 #include <QImage>
 
 #include <locale.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +19,6 @@
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 #include "support/batch_run.h"
-
 
 namespace fs = std::filesystem;
 

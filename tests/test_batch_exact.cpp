@@ -7,9 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +20,6 @@
 #include "exact/lowest_states.h"
 #include "support/batch_run.h"
 #include "support/bmp_file.h"
-
 
 namespace fs = std::filesystem;
 

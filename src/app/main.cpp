@@ -11,8 +11,7 @@ int main(int argc, char** argv)
     if (threads == 0) {
         std::fprintf(stderr, "veltrim: VELTRIM_THREADS must be a whole number from 1 to %d; using every core\n",
                      MAX_THREADS);
-        unsetenv("VELTRIM_THREADS");
-        threads = ThreadsFromEnvironment();
+        threads = HardwareThreads();
     }
     Workers().Start(threads);
     CSolverApp app(argc, argv);

@@ -10,6 +10,7 @@
 #include "app/app_icon.h"
 #include "app/main_frame.h"
 #include "app/resources.h"
+#include "app/version.h"
 
 CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -19,7 +20,7 @@ CSolverApp::CSolverApp(int& argc, char** argv) : QApplication(argc, argv)
     std::string title;
     LoadString(AFX_IDS_APP_TITLE, title);
     setApplicationName(QString::fromStdString(title));
-    setApplicationVersion(QStringLiteral("1.0.0.1"));
+    setApplicationVersion(QString::fromUtf8(kFileVersion));
     // The settings location; the program reads and writes nothing there.
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     setDesktopFileName(QStringLiteral("veltrim"));

@@ -3,12 +3,10 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,29 +41,18 @@ public:
     Clock::time_point lastGetDC;
 };
 
-UINT SideCommand(int nSide)
+// One line of energies after its label; LC_NUMERIC stays "C", so %.17g has its point.
+void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
 {
-    switch (nSide) {
-    case 30: return ID_GRID_30;
-    case 31: return ID_GRID_31;
-    case 50: return ID_GRID_50;
-    case 51: return ID_GRID_51;
-    case 70: return ID_GRID_70;
-    default: return ID_GRID_71;
-    }
-}
-
-UINT EigenCommand(int nEigen)
-{
-    return nEigen == 3 ? ID_EIGEN_3 : nEigen == 5 ? ID_EIGEN_5 : ID_EIGEN_10;
+    std::printf("%s", label.c_str());
+    for (std::size_t e = 0; e < count; ++e)
+        std::printf(" %.17g", energy[e]);
+    std::printf("\n");
 }
 
 void PrintPass(int nPass, const CLatticeView& view)
 {
-    std::printf("%d", nPass);
-    for (int e = 0; e < view.m_nEigen; ++e)
-        std::printf(" %.17g", view.m_energy[e]);
-    std::printf("\n");
+    PrintEnergies(std::to_string(nPass), view.m_energy, std::size_t(view.m_nEigen));
 }
 
 double Milliseconds(Clock::duration d)
@@ -84,22 +71,9 @@ void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, cons
     g_qtDefaultHandler(type, context, text);
 }
 
-// %.17g as the C locale spells it, whatever locale Qt has set for the process.
-std::string Shortest17(double v)
-{
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
-}
-
 void PrintExact(const ExactStates& states)
 {
-    std::string line = "exact";
-    for (double e : states.energy) {
-        line += ' ';
-        line += Shortest17(e);
-    }
-    std::printf("%s\n", line.c_str());
+    PrintEnergies("exact", states.energy.data(), states.energy.size());
 }
 
 // The iteration's last pass as states [state][row][column], lowest first (state e is

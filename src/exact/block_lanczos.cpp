@@ -97,7 +97,6 @@ void BlockLanczosLargest(ShiftSolver& op, int n, const BlockLanczosParams& param
     const int cap = basis + b; // the basis and the residual block that extends it
     MatrixXd V(n, cap);
     MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V, column block by column block
-    MatrixXd W(n, b);
     MatrixXd coeff, r;
 
     // A fixed start, so every run gives the same vectors.
@@ -112,9 +111,9 @@ void BlockLanczosLargest(ShiftSolver& op, int n, const BlockLanczosParams& param
     out = BlockLanczosResult();
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {
         while (c + b <= cap) {
-            op.SolveBlock(V.col(c - b).data(), W.data(), b);
+            // The last block's images go straight into the next columns.
+            op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
             out.solves += b;
-            V.middleCols(c, b) = W;
             Orthonormalize(V, c, b, coeff, r);
             T.block(0, c - b, c, b) = coeff;
             T.block(c, c - b, b, b) = r;

@@ -121,7 +121,7 @@ bool SpectraLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions
                     Eigen::MatrixXd& vectors, int& solves)
 {
     const int k = opt.states;
-    const int ncv = std::min(n, opt.krylov > k ? opt.krylov : 2 * k + 1);
+    const int ncv = std::min(n, 2 * k + 1);
     InverseOp op(solver, n);
     Spectra::SymEigsShiftSolver<InverseOp> eigs(op, k, ncv, sigma);
     if (!op.Factored())
@@ -143,19 +143,20 @@ bool BlockLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions& 
                   Eigen::MatrixXd& vectors, int& solves)
 {
     const int k = opt.states;
+    BlockLanczosParams params;
+    params.wanted = k;
+    params.block = kBlock;
+    const int basis = int(std::sqrt(double(n))) >= kLargeSide ? kLargeBasis : kBasis;
+    params.basis = std::max(basis, 3 * k);
+    params.tolerance = kTolerance;
+    params.maxRestarts = kMaxRestarts;
+    // Too few cells for the block basis: Spectra's Lanczos, which factorises for itself.
+    if (params.basis + params.block > n)
+        return SpectraLanczos(solver, n, sigma, opt, lambda, vectors, solves);
     if (!solver.Factorize(sigma))
         return false;
     if (opt.progress)
         opt.progress({ExactProgress::Converging, 0, k});
-    BlockLanczosParams params;
-    params.wanted = k;
-    params.block = opt.block > 0 ? opt.block : kBlock;
-    const int basis = int(std::sqrt(double(n))) >= kLargeSide ? kLargeBasis : kBasis;
-    params.basis = opt.krylov > 0 ? opt.krylov : std::max(basis, 3 * k);
-    params.tolerance = kTolerance;
-    params.maxRestarts = kMaxRestarts;
-    if (params.basis + params.block > n)
-        return SpectraLanczos(solver, n, sigma, opt, lambda, vectors, solves);
     BlockLanczosResult result;
     BlockLanczosLargest(solver, n, params,
                         [&](int converged) {

@@ -24,8 +24,6 @@ struct ExactProgress {
 struct ExactOptions {
     int states = 1;
     ExactEngine engine = ExactEngine::Auto;
-    int krylov = 0; // dimension of the Krylov space; 0 chooses the engine's own
-    int block = 0;  // vectors per solve of the block method; 0 chooses
     // Called on this thread at the start of each stage and as states converge.
     std::function<void(const ExactProgress&)> progress;
 };

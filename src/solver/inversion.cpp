@@ -464,7 +464,6 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
     // thread, each V(k) and E(k+1) padded for the backward phase as soon as it is there.
     Forward forward;
     auto forwardPhase = [&] {
-        Pad(n, correction[0], g_rightE[0]);
         for (int k = 0; k <= n - 2; ++k) {
             SchurComplement(n, k, diagonal, couplingX, correction[k]);
             for (int r = 0; r < n; ++r) {

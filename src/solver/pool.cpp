@@ -119,16 +119,21 @@ WorkerPool& Workers()
     return pool;
 }
 
-int ThreadsFromEnvironment()
+int HardwareThreads()
 {
-    if (const char* text = std::getenv("VELTRIM_THREADS")) {
-        char* end = nullptr;
-        errno = 0;
-        const long t = std::strtol(text, &end, 10);
-        if (errno != 0 || end == text || *end != '\0' || t < 1 || t > MAX_THREADS)
-            return 0;
-        return int(t);
-    }
     const unsigned hw = std::thread::hardware_concurrency();
     return hw == 0 ? 1 : hw > unsigned(MAX_THREADS) ? MAX_THREADS : int(hw);
+}
+
+int ThreadsFromEnvironment()
+{
+    const char* text = std::getenv("VELTRIM_THREADS");
+    if (!text)
+        return HardwareThreads();
+    char* end = nullptr;
+    errno = 0;
+    const long t = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || t < 1 || t > MAX_THREADS)
+        return 0;
+    return int(t);
 }

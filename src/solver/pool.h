@@ -83,9 +83,11 @@ private:
 // The program's one pool; a single-thread pool until Start is called.
 WorkerPool& Workers();
 
-// Threads asked for by VELTRIM_THREADS (a whole number from 1 to MAX_THREADS), else the
-// machine's hardware threads (at most MAX_THREADS). 0 when VELTRIM_THREADS is set but
-// not such a number.
+// The machine's hardware threads, at least 1 and at most MAX_THREADS.
+int HardwareThreads();
+
+// Threads asked for by VELTRIM_THREADS (a whole number from 1 to MAX_THREADS), else
+// HardwareThreads(). 0 when VELTRIM_THREADS is set but not such a number.
 int ThreadsFromEnvironment();
 
 // Hands out the indices 0 ... count - 1 one at a time, in order, to whichever slot asks
@@ -98,12 +100,6 @@ public:
     {
         const int i = m_next.fetch_add(1, std::memory_order_relaxed);
         return i < m_count ? i : -1;
-    }
-    // How many indices have been handed out so far (at most count).
-    int Taken() const
-    {
-        const int i = m_next.load(std::memory_order_relaxed);
-        return i < m_count ? i : m_count;
     }
 
 private:

@@ -22,6 +22,22 @@ constexpr UINT ID_GRID_51 = 32851;
 constexpr UINT ID_GRID_70 = 32870;
 constexpr UINT ID_GRID_71 = 32871;
 
+// The commands that choose a side (30, 31, 50, 51, 70 or 71) and a number of states (3, 5
+// or 10); any other side gives the largest, any other number ten.
+constexpr UINT SideCommand(int nSide)
+{
+    switch (nSide) {
+    case 30: return ID_GRID_30;
+    case 31: return ID_GRID_31;
+    case 50: return ID_GRID_50;
+    case 51: return ID_GRID_51;
+    case 70: return ID_GRID_70;
+    default: return ID_GRID_71;
+    }
+}
+
+constexpr UINT EigenCommand(int nEigen) { return nEigen == 3 ? ID_EIGEN_3 : nEigen == 5 ? ID_EIGEN_5 : ID_EIGEN_10; }
+
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_CUT = 57635;
 constexpr UINT ID_EDIT_PASTE = 57637;

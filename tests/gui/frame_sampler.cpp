@@ -36,18 +36,6 @@ struct Counts {
     long nAllGreen = 0;
 };
 
-UINT SideCommand(int n)
-{
-    switch (n) {
-    case 30: return ID_GRID_30;
-    case 31: return ID_GRID_31;
-    case 50: return ID_GRID_50;
-    case 51: return ID_GRID_51;
-    case 70: return ID_GRID_70;
-    default: return ID_GRID_71;
-    }
-}
-
 // Every segment red (pending) or green (done), the done ones first; otherwise no bar.
 void Classify(XImage* pImage, int nSide, Counts& c)
 {
@@ -148,7 +136,7 @@ int main(int argc, char** argv)
         originX = origin.x();
         originY = origin.y();
         pFrame->MenuAction(SideCommand(nSide))->trigger();
-        pFrame->MenuAction(nEigen == 3 ? ID_EIGEN_3 : nEigen == 5 ? ID_EIGEN_5 : ID_EIGEN_10)->trigger();
+        pFrame->MenuAction(EigenCommand(nEigen))->trigger();
         watch.start(0);
         pFrame->MenuAction(ID_CALC_START)->trigger(); // returns when the run has been stopped
         watch.stop();

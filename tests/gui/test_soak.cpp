@@ -84,14 +84,6 @@ int SideOf(UINT nID)
     }
 }
 
-UINT GridCommand(int nSide)
-{
-    for (UINT nID : kCommands)
-        if (SideOf(nID) == nSide)
-            return nID;
-    return 0;
-}
-
 // What the view holds that a command may change.
 struct Snapshot {
     int nState, nSide, nEigen, nMouseMode, nColorMode, bStopRequest, bRedraw;
@@ -549,8 +541,8 @@ protected:
         m_bHadLargest = m_bHadLargest || nSide >= 70;
         const int r = Random(0, 99);
         const int nEigen = r < 65 ? 3 : r < 90 ? 5 : 10;
-        Frame().DoCommand(GridCommand(nSide));
-        Frame().DoCommand(nEigen == 3 ? ID_EIGEN_3 : nEigen == 5 ? ID_EIGEN_5 : ID_EIGEN_10);
+        Frame().DoCommand(SideCommand(nSide));
+        Frame().DoCommand(EigenCommand(nEigen));
         m_nPlannedPumps = nSide >= 70 ? 1 : nSide >= 50 ? Random(1, 3) : nEigen == 10 ? Random(5, 30) : Random(20, 200);
         m_nRunPumps = 0;
         m_nLastPump = Host().PumpCount();

@@ -2,7 +2,6 @@
 // (uneven shares), and every hardware thread of the machine.
 #pragma once
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "solver/pool.h"
@@ -10,7 +9,7 @@
 inline std::vector<int> ThreadCounts()
 {
     std::vector<int> counts{1, 2, 3};
-    const int hw = std::min<int>(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+    const int hw = HardwareThreads();
     if (std::find(counts.begin(), counts.end(), hw) == counts.end())
         counts.push_back(hw);
     return counts;

@@ -177,8 +177,8 @@ void CQtViewHost::OnDrawn(const CRect& rcArea)
 
 void CQtViewHost::OnCopied(const CRect& rcArea)
 {
-    m_dirty += QRect(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height()) & SurfaceRect();
-    m_bHeld = true;
+    m_bHeld = true; // so the copy waits for the step drawn on top of it
+    OnDrawn(rcArea);
 }
 
 void CQtViewHost::OnStepDone()
