@@ -76,6 +76,23 @@ TEST(WorkerPool, ACallFromInsideATaskRunsInline)
     EXPECT_EQ(foreign.load(), 0);
 }
 
+// Kept awake, the workers spin between kernels instead of sleeping; the pool must still
+// hand out all work, and must still stop and restart while a guard is held.
+TEST(WorkerPool, AwakeWorkersRunEveryKernelAndStillStop)
+{
+    AwakeWorkers outer;
+    for (int threads : {2, 5}) {
+        PoolSize pool(threads);
+        AwakeWorkers inner;
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::atomic<int>> seen(64);
+            ParallelFor(64, threads, [&](int, int i) { seen[i].fetch_add(1); });
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(seen[i].load(), 1) << threads << " threads, round " << round << ", index " << i;
+        }
+    }
+}
+
 TEST(WorkerPool, SlotsForKeepsSmallWorkOnFewThreads)
 {
     PoolSize pool(8);

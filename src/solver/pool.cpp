@@ -34,7 +34,8 @@ void WorkerPool::Await(Sleeper& s, Ready ready)
         if (ready())
             return;
         Relax();
-        if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
+        if (spin % 64 == 0 && m_awake.load(std::memory_order_relaxed) == 0 &&
+            std::chrono::steady_clock::now() > until)
             break;
     }
     std::unique_lock<std::mutex> lock(s.mutex);

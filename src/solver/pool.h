@@ -27,6 +27,13 @@ public:
     void Start(int threads);
     int Threads() const { return m_threads; }
 
+    // While more Awake() than Asleep() calls were made, idle workers keep spinning instead
+    // of blocking, so each kernel starts at once. For computations that call many short
+    // kernels in a row with a little serial work between them, where waking blocked
+    // workers would take longer than the kernels; they burn the idle cores meanwhile.
+    void Awake() { m_awake.fetch_add(1); }
+    void Asleep() { m_awake.fetch_sub(1); }
+
     // Runs task(slot) for slot = 0 ... width - 1, slot 0 on the calling thread, the rest
     // on workers 1 ... width - 1, and returns when all have returned. width is capped
     // to the pool's size; 1 runs task(0) alone, and so does a call made from inside a
@@ -57,7 +64,7 @@ private:
         std::condition_variable wake;
     };
     template <class Ready>
-    static void Await(Sleeper& s, Ready ready);
+    void Await(Sleeper& s, Ready ready);
     static void Wake(Sleeper& s);
 
     // What a worker is told: a new ticket means "run the job in slot"; the job and its
@@ -70,6 +77,7 @@ private:
     int m_threads = 1;
     int m_width = 0; // slots of the job in hand
     std::atomic<bool> m_running{false};
+    std::atomic<int> m_awake{0};
     Job m_job = nullptr;
     void* m_ctx = nullptr;
     bool m_stop = false;
@@ -82,6 +90,15 @@ private:
 
 // The program's one pool; a single-thread pool until Start is called.
 WorkerPool& Workers();
+
+// Keeps the program's pool awake for a scope.
+class AwakeWorkers {
+public:
+    AwakeWorkers() { Workers().Awake(); }
+    ~AwakeWorkers() { Workers().Asleep(); }
+    AwakeWorkers(const AwakeWorkers&) = delete;
+    AwakeWorkers& operator=(const AwakeWorkers&) = delete;
+};
 
 // The machine's hardware threads, at least 1 and at most MAX_THREADS.
 int HardwareThreads();
