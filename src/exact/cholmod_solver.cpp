@@ -7,9 +7,9 @@
 
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "exact/shift_solver.h"
+#include "exact/supernodal_solve.h"
 
 namespace {
 
@@ -27,67 +27,6 @@ void OneThread()
     for (const auto& [name, value] : calls)
         if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, name)))
             set(value);
-}
-
-// Forward and back substitution with CHOLMOD's supernodal factor for B right-hand sides
-// stored row by row (the B values of one unknown side by side), so each entry of the
-// factor is read once per direction for all of them, without the copies that dense BLAS
-// calls on narrow blocks make. y is in the factor's numbering.
-template <int B>
-void SupernodalSolve(const cholmod_factor& l, double* y)
-{
-    const int* super = static_cast<const int*>(l.super);
-    const int* pi = static_cast<const int*>(l.pi);
-    const int* px = static_cast<const int*>(l.px);
-    const int* rows = static_cast<const int*>(l.s);
-    const double* x = static_cast<const double*>(l.x);
-    const int nsuper = int(l.nsuper);
-    // L z = y, supernode by supernode, column by column.
-    for (int k = 0; k < nsuper; ++k) {
-        const int k1 = super[k];
-        const int nscol = super[k + 1] - k1;
-        const int* s = rows + pi[k];
-        const int nsrow = pi[k + 1] - pi[k];
-        const double* lk = x + px[k];
-        for (int jj = 0; jj < nscol; ++jj) {
-            const double* col = lk + std::size_t(jj) * nsrow;
-            double* yc = y + std::size_t(k1 + jj) * B;
-            const double d = col[jj];
-            double v[B];
-            for (int b = 0; b < B; ++b)
-                v[b] = yc[b] = yc[b] / d;
-            for (int ii = jj + 1; ii < nsrow; ++ii) {
-                double* yr = y + std::size_t(s[ii]) * B;
-                const double lij = col[ii];
-                for (int b = 0; b < B; ++b)
-                    yr[b] -= lij * v[b];
-            }
-        }
-    }
-    // L^T w = z, in reverse; every unknown a column needs is already final.
-    for (int k = nsuper - 1; k >= 0; --k) {
-        const int k1 = super[k];
-        const int nscol = super[k + 1] - k1;
-        const int* s = rows + pi[k];
-        const int nsrow = pi[k + 1] - pi[k];
-        const double* lk = x + px[k];
-        for (int jj = nscol - 1; jj >= 0; --jj) {
-            const double* col = lk + std::size_t(jj) * nsrow;
-            double* yc = y + std::size_t(k1 + jj) * B;
-            double acc[B];
-            for (int b = 0; b < B; ++b)
-                acc[b] = yc[b];
-            for (int ii = jj + 1; ii < nsrow; ++ii) {
-                const double* yr = y + std::size_t(s[ii]) * B;
-                const double lij = col[ii];
-                for (int b = 0; b < B; ++b)
-                    acc[b] -= lij * yr[b];
-            }
-            const double d = col[jj];
-            for (int b = 0; b < B; ++b)
-                yc[b] = acc[b] / d;
-        }
-    }
 }
 
 // The factor is supernodal by request; CHOLMOD's own solve remains for any other case.
@@ -141,7 +80,20 @@ public:
         if (!m_l)
             return false;
         double beta[2] = {-sigma, 0.0};
-        return cholmod_factorize_p(&m_a, beta, nullptr, 0, m_l, &m_common) && m_common.status == CHOLMOD_OK;
+        if (!cholmod_factorize_p(&m_a, beta, nullptr, 0, m_l, &m_common) || m_common.status != CHOLMOD_OK)
+            return false;
+        if (m_l->is_super) {
+            SupernodalFactor f;
+            f.n = m_n;
+            f.nsuper = int(m_l->nsuper);
+            f.super = static_cast<const int*>(m_l->super);
+            f.pi = static_cast<const int*>(m_l->pi);
+            f.px = static_cast<const int*>(m_l->px);
+            f.rows = static_cast<const int*>(m_l->s);
+            f.x = static_cast<const double*>(m_l->x);
+            m_super.Plan(f);
+        }
+        return true;
     }
 
     void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
@@ -149,22 +101,7 @@ public:
     void SolveBlock(const double* x, double* y, int cols) override
     {
         if (m_l->is_super && (cols == 1 || cols == 2 || cols == 4 || cols == 8)) {
-            const int n = m_n;
-            const int* perm = static_cast<const int*>(m_l->Perm);
-            m_work.resize(std::size_t(n) * cols);
-            double* w = m_work.data();
-            for (int i = 0; i < n; ++i)
-                for (int b = 0; b < cols; ++b)
-                    w[std::size_t(i) * cols + b] = x[std::size_t(b) * n + perm[i]];
-            switch (cols) {
-            case 1: SupernodalSolve<1>(*m_l, w); break;
-            case 2: SupernodalSolve<2>(*m_l, w); break;
-            case 4: SupernodalSolve<4>(*m_l, w); break;
-            default: SupernodalSolve<8>(*m_l, w); break;
-            }
-            for (int i = 0; i < n; ++i)
-                for (int b = 0; b < cols; ++b)
-                    y[std::size_t(b) * n + perm[i]] = w[std::size_t(i) * cols + b];
+            m_super.Solve(x, y, cols, static_cast<const int*>(m_l->Perm));
             return;
         }
         m_b.ncol = std::size_t(cols);
@@ -188,7 +125,7 @@ private:
     cholmod_dense* m_x = nullptr;
     cholmod_dense* m_y = nullptr;
     cholmod_dense* m_e = nullptr;
-    std::vector<double> m_work;
+    SupernodalSolver m_super;
 };
 
 } // namespace

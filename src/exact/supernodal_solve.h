@@ -1,0 +1,60 @@
+// Forward and back substitution with a supernodal Cholesky factor, shared out over the
+// worker pool. The supernodes form a tree (the nested-dissection separators, largest at
+// the root); its lower subtrees are independent of each other, so they are solved side by
+// side and only the separators above them in turn. The split depends on the factor alone,
+// never on the thread count, so every count gives the same bits.
+#pragma once
+#include <vector>
+
+// A supernodal factor as CHOLMOD stores it: supernode k holds the columns
+// super[k] ... super[k+1]-1, as a dense column-major block of pi[k+1]-pi[k] rows whose
+// row numbers are rows[pi[k] ...] (its own columns first) at x + px[k].
+struct SupernodalFactor {
+    int n = 0;
+    int nsuper = 0;
+    const int* super = nullptr;
+    const int* pi = nullptr;
+    const int* px = nullptr;
+    const int* rows = nullptr;
+    const double* x = nullptr;
+};
+
+class SupernodalSolver {
+public:
+    // Plans the split for the factor's structure; the arrays must outlive the solver.
+    void Plan(const SupernodalFactor& factor);
+
+    // y = (L L^T)^-1 x for cols right-hand sides (1, 2, 4 or 8) stored one after the
+    // other, n values each, in the matrix's numbering; perm[i] is the matrix's number of
+    // the factor's unknown i.
+    void Solve(const double* x, double* y, int cols, const int* perm);
+
+    // Independent subtrees of the plan (0 when the tree could not be split).
+    int Subtrees() const { return int(m_root.size()); }
+
+private:
+    template <int B>
+    void Forward(int first, int last, double* w) const;
+    template <int B>
+    void Backward(int first, int last, double* w) const;
+    template <int B>
+    void SolveB(double* w);
+
+    SupernodalFactor m_f;
+    long m_entries = 0; // of the factor, for how many slots a solve is worth
+    // Supernodes m_first[t] ... m_root[t] form subtree t (the tree is postordered, so a
+    // subtree is a range). m_order lists the subtrees largest first, to be handed out.
+    std::vector<int> m_first, m_root, m_order;
+    // The separators above the subtrees, ascending: solved after them, on one thread.
+    std::vector<int> m_top;
+    // Where each update of the forward substitution goes, one entry per row of `rows`:
+    // the row itself, or, for a subtree's update of a row above it, a slot of that
+    // subtree's own spill area after the n unknowns (so no two subtrees write one place).
+    std::vector<int> m_target;
+    // Spill area of subtree t: the rows m_spillRow[m_spillStart[t] ...m_spillStart[t+1]),
+    // at positions n + m_spillStart[t] ... of the work array.
+    std::vector<int> m_spillRow, m_spillStart;
+    // The right-hand sides unknown by unknown (the cols values of unknown i side by side,
+    // so each entry of the factor is read once for all of them), then the spill areas.
+    std::vector<double> m_work;
+};
