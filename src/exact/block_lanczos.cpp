@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 
+#include "exact/tall_products.h"
+
 namespace {
 
 using Eigen::MatrixXd;
@@ -19,14 +21,15 @@ bool CholeskyQr(Eigen::Ref<MatrixXd> w, MatrixXd& r)
     const int b = int(w.cols());
     r = MatrixXd::Identity(b, b);
     for (int round = 0; round < 2; ++round) {
-        const MatrixXd gram = w.transpose() * w;
+        MatrixXd gram;
+        TallInner(w, w, gram);
         Eigen::LLT<MatrixXd> llt(gram);
         if (llt.info() != Eigen::Success)
             return false;
         const MatrixXd rk = llt.matrixU();
         if (rk.diagonal().minCoeff() <= 1e-7 * rk.diagonal().maxCoeff())
             return false;
-        w = llt.matrixU().solve<Eigen::OnTheRight>(w); // w R^-1
+        TallSolveUpper(w, rk); // w R^-1
         r = rk * r;
     }
     return true;
@@ -40,10 +43,16 @@ void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
 {
     auto w = V.middleCols(c, b);
     coeff.setZero(c, b);
+    MatrixXd proj;
     auto project = [&](int from) {
-        const MatrixXd proj = V.middleCols(from, c - from).transpose() * w;
-        w.noalias() -= V.middleCols(from, c - from) * proj;
+        TallInner(V.middleCols(from, c - from), w, proj);
+        TallSubtract(V.middleCols(from, c - from), proj, w);
         coeff.middleRows(from, c - from) += proj;
+    };
+    auto norms = [&] {
+        MatrixXd gram;
+        TallInner(w, w, gram);
+        return Eigen::VectorXd(gram.diagonal().cwiseSqrt());
     };
     if (c > 0) {
         // The image of the last block lies mostly in the last two blocks (the three-term
@@ -52,9 +61,9 @@ void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
         const int local = std::max(0, c - 2 * b);
         project(local);
         if (local > 0) {
-            const Eigen::VectorXd before = w.colwise().norm();
+            const Eigen::VectorXd before = norms();
             project(0);
-            const Eigen::VectorXd after = w.colwise().norm();
+            const Eigen::VectorXd after = norms();
             if ((after.array() < 0.7071 * before.array()).any())
                 project(0);
         }
@@ -70,19 +79,6 @@ void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
         w.noalias() -= V.leftCols(c) * (V.leftCols(c).transpose() * w);
         Eigen::HouseholderQR<MatrixXd> again(w);
         w = again.householderQ() * MatrixXd::Identity(V.rows(), b);
-    }
-}
-
-// V[:, 0:keep] = V[:, 0:k] Y, a slab of rows at a time so no second n x keep copy exists.
-void RotateBasis(MatrixXd& V, int k, const MatrixXd& y)
-{
-    const int keep = int(y.cols());
-    constexpr Eigen::Index kSlab = 4096;
-    MatrixXd slab(kSlab, keep);
-    for (Eigen::Index r0 = 0; r0 < V.rows(); r0 += kSlab) {
-        const Eigen::Index rows = std::min(kSlab, V.rows() - r0);
-        slab.topRows(rows).noalias() = V.block(r0, 0, rows, k) * y;
-        V.block(r0, 0, rows, keep) = slab.topRows(rows);
     }
 }
 
@@ -145,14 +141,14 @@ void BlockLanczosLargest(ShiftSolver& op, int n, const BlockLanczosParams& param
             theta[i] = eig.eigenvalues()[k - 1 - i];
         }
         if (bDone || restart == params.maxRestarts) {
-            RotateBasis(V, k, y);
+            TallRotate(V, y);
             out.theta = theta.head(want);
             out.vectors = V.leftCols(want);
             out.bConverged = bDone;
             return;
         }
         const MatrixXd couplingKept = coupling * y;
-        RotateBasis(V, k, y);
+        TallRotate(V, y);
         V.middleCols(keep, b) = V.middleCols(k, b);
         T.setZero();
         T.topLeftCorner(keep, keep).diagonal() = theta;

@@ -11,6 +11,7 @@
 #include "exact/block_lanczos.h"
 #include "exact/dissection.h"
 #include "exact/shift_solver.h"
+#include "solver/pool.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr int kDenseCells = 256;
 // better than this (the error goes with its square), the vectors about this well.
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
+
+// Cells of the states' last touches (numbering, sign, residual) below which they stay on
+// the calling thread.
+constexpr long kCellsPerSlot = 1L << 16;
 
 // The block method: vectors per solve and basis size. Four vectors a solve read the factor
 // a quarter as often for about 1.6 times the solves of one-vector Lanczos; eight need
@@ -80,21 +85,24 @@ Eigen::MatrixXd DenseMatrix(const LatticeWalls& walls)
 void Finish(const LatticeWalls& walls, ExactStates& out)
 {
     const int n = walls.side * walls.side;
-    std::vector<double> hv(n);
     out.energy.resize(out.states);
     out.residual.resize(out.states);
-    for (int s = 0; s < out.states; ++s) {
+    // One state a task: each has its own vector, residual and work vector.
+    std::vector<std::vector<double>> hv(std::size_t(Workers().Threads()));
+    ParallelFor(out.states, SlotsFor(long(out.states) * n, kCellsPerSlot), [&](int slot, int s) {
+        std::vector<double>& h = hv[slot];
+        h.resize(n);
         double* v = out.vectors.data() + std::size_t(s) * n;
         FixStateVector(v, std::size_t(n));
-        ApplyLatticeMatrix(walls, v, hv.data());
+        ApplyLatticeMatrix(walls, v, h.data());
         double r2 = 0.0;
         for (int k = 0; k < n; ++k) {
-            const double d = hv[k] - out.lambda[s] * v[k];
+            const double d = h[k] - out.lambda[s] * v[k];
             r2 += d * d;
         }
         out.residual[s] = std::sqrt(r2);
         out.energy[s] = EnergyOfLambda(out.lambda[s], walls.side);
-    }
+    });
 }
 
 ExactResult SolveDense(const LatticeWalls& walls, ExactStates& out)
@@ -157,6 +165,8 @@ bool BlockLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions& 
         return false;
     if (opt.progress)
         opt.progress({ExactProgress::Converging, 0, k});
+    // The iteration alternates parallel solves and products with short serial steps.
+    AwakeWorkers awake;
     BlockLanczosResult result;
     BlockLanczosLargest(solver, n, params,
                         [&](int converged) {
@@ -202,9 +212,10 @@ ExactResult SolveSparse(const LatticeWalls& walls, const ExactOptions& opt, Exac
 
     out.lambda.assign(lambda.data(), lambda.data() + k);
     out.vectors.assign(std::size_t(k) * n, 0.0);
-    for (int s = 0; s < k; ++s)
+    ParallelFor(k, SlotsFor(long(k) * n, kCellsPerSlot), [&](int, int s) {
         for (int p = 0; p < n; ++p)
             out.vectors[std::size_t(s) * n + (order.empty() ? p : order[p])] = vectors(p, s);
+    });
     if (opt.progress)
         opt.progress({ExactProgress::Converging, k, k});
     return ExactResult::Ok;
