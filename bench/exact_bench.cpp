@@ -1,6 +1,7 @@
 // Times the exact solver on the empty N x N lattice: assembly, factorisation and the
 // eigensolve together, as veltrim-batch --exact runs them. Usage:
 //   veltrim_exact_bench N K REPEATS [auto|ldlt-lanczos|cholmod-lanczos|cholmod-block]
+// The threads are VELTRIM_THREADS, else every hardware thread, as in veltrim-batch.
 // Prints "seconds <median> solves <n> peak_rss_mb <MB>": the median over the repeats and
 // the peak resident memory of the whole process.
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
+#include "solver/pool.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +33,12 @@ int main(int argc, char** argv)
                  : !std::strcmp(name, "cholmod-block")   ? ExactEngine::CholmodBlock
                                                          : ExactEngine::Auto;
     }
+    const int threads = ThreadsFromEnvironment();
+    if (threads == 0) {
+        std::fprintf(stderr, "veltrim_exact_bench: VELTRIM_THREADS is not a count from 1 to %d\n", MAX_THREADS);
+        return 2;
+    }
+    Workers().Start(threads);
     LatticeWalls walls;
     walls.side = side;
     walls.wall.assign(std::size_t(side) * side, 0);
