@@ -1,5 +1,6 @@
 #include "exact/lattice_matrix.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "solver/hamiltonian.h"
@@ -63,8 +64,14 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
 
 void ApplyLatticeMatrix(const LatticeWalls& walls, const double* x, double* y)
 {
+    ApplyLatticeRows(walls, x, 0, walls.side, y);
+}
+
+void ApplyLatticeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y)
+{
     const int side = walls.side;
-    for (int r = 0; r < side; ++r)
+    const int base = r0 * side;
+    for (int r = r0; r < r1; ++r)
         for (int c = 0; c < side; ++c) {
             const int cell = r * side + c;
             double sum = 4.0 * x[cell];
@@ -76,6 +83,6 @@ void ApplyLatticeMatrix(const LatticeWalls& walls, const double* x, double* y)
                 sum += Bond(walls, cell, cell - side) * x[cell - side];
             if (r + 1 < side)
                 sum += Bond(walls, cell, cell + side) * x[cell + side];
-            y[cell] = sum;
+            y[cell - base] = sum;
         }
 }

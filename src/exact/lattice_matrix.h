@@ -26,3 +26,6 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
 
 // y = H x in the cells' own numbering, straight from the wall map (used for residuals).
 void ApplyLatticeMatrix(const LatticeWalls& walls, const double* x, double* y);
+
+// The same for the lattice rows r0 ... r1-1 alone: y gets (r1 - r0) * side values.
+void ApplyLatticeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y);

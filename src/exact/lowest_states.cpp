@@ -84,24 +84,29 @@ Eigen::MatrixXd DenseMatrix(const LatticeWalls& walls)
 
 void Finish(const LatticeWalls& walls, ExactStates& out)
 {
-    const int n = walls.side * walls.side;
+    const int side = walls.side;
+    const int n = side * side;
     out.energy.resize(out.states);
     out.residual.resize(out.states);
-    // One state a task: each has its own vector, residual and work vector.
-    std::vector<std::vector<double>> hv(std::size_t(Workers().Threads()));
+    // One state a task, H v taken a few lattice rows at a time into the slot's buffer.
+    constexpr int kRows = 16;
+    std::vector<double> hv(std::size_t(Workers().Threads()) * kRows * side);
     ParallelFor(out.states, SlotsFor(long(out.states) * n, kCellsPerSlot), [&](int slot, int s) {
-        std::vector<double>& h = hv[slot];
-        h.resize(n);
+        double* h = hv.data() + std::size_t(slot) * kRows * side;
         double* v = out.vectors.data() + std::size_t(s) * n;
         FixStateVector(v, std::size_t(n));
-        ApplyLatticeMatrix(walls, v, h.data());
         double r2 = 0.0;
-        for (int k = 0; k < n; ++k) {
-            const double d = h[k] - out.lambda[s] * v[k];
-            r2 += d * d;
+        for (int r0 = 0; r0 < side; r0 += kRows) {
+            const int r1 = std::min(side, r0 + kRows);
+            ApplyLatticeRows(walls, v, r0, r1, h);
+            const double* vr = v + std::size_t(r0) * side;
+            for (int k = 0; k < (r1 - r0) * side; ++k) {
+                const double d = h[k] - out.lambda[s] * vr[k];
+                r2 += d * d;
+            }
         }
         out.residual[s] = std::sqrt(r2);
-        out.energy[s] = EnergyOfLambda(out.lambda[s], walls.side);
+        out.energy[s] = EnergyOfLambda(out.lambda[s], side);
     });
 }
 
