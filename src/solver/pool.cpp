@@ -12,6 +12,11 @@ namespace {
 // every worker is asleep within this time.
 constexpr auto SPIN_TIME = std::chrono::microseconds(1000);
 
+// The same while the pool is kept awake: long enough to bridge any serial step between
+// the kernels of an exact solve, short enough that a long pause (a slow terminal, say)
+// sends the workers to sleep.
+constexpr auto AWAKE_SPIN = std::chrono::milliseconds(50);
+
 inline void Relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,14 +34,16 @@ inline void Relax()
 template <class Ready>
 void WorkerPool::Await(Sleeper& s, Ready ready)
 {
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    const auto start = std::chrono::steady_clock::now();
     for (int spin = 1;; ++spin) {
         if (ready())
             return;
         Relax();
-        if (spin % 64 == 0 && m_awake.load(std::memory_order_relaxed) == 0 &&
-            std::chrono::steady_clock::now() > until)
-            break;
+        if (spin % 64 == 0) {
+            const auto spun = std::chrono::steady_clock::now() - start;
+            if (spun > SPIN_TIME && (m_awake.load(std::memory_order_relaxed) == 0 || spun > AWAKE_SPIN))
+                break;
+        }
     }
     std::unique_lock<std::mutex> lock(s.mutex);
     s.asleep.store(true);

@@ -1,8 +1,8 @@
 // The crew of worker threads that share the work inside one kernel call. The interface
 // thread calls a kernel, the kernel hands slices of its work to the workers and takes
 // slot 0 itself, and the call returns only when every slice is done: outside a kernel
-// call every worker is idle, blocked in the kernel's futex, so nothing ever runs beside
-// a handler or the message pump. Each output element is computed by one slot with the
+// call every worker is idle (blocked on its condition variable, or spinning briefly while
+// it waits for the next kernel), so nothing ever runs beside a handler or the message pump. Each output element is computed by one slot with the
 // same operations as on one thread, so the results do not depend on the thread count.
 #pragma once
 #include <atomic>
@@ -27,10 +27,11 @@ public:
     void Start(int threads);
     int Threads() const { return m_threads; }
 
-    // While more Awake() than Asleep() calls were made, idle workers keep spinning instead
-    // of blocking, so each kernel starts at once. For computations that call many short
-    // kernels in a row with a little serial work between them, where waking blocked
-    // workers would take longer than the kernels; they burn the idle cores meanwhile.
+    // While more Awake() than Asleep() calls were made, idle workers keep spinning for up
+    // to 50 ms between kernels instead of 1 ms, so each kernel starts at once. For
+    // computations that call many short kernels in a row with a little serial work
+    // between them, where waking blocked workers would take longer than the kernels; they
+    // burn the idle cores meanwhile.
     void Awake() { m_awake.fetch_add(1); }
     void Asleep() { m_awake.fetch_sub(1); }
 
