@@ -13,8 +13,9 @@
 namespace {
 
 // Subtrees are split until none holds more than this share of the factor: enough pieces
-// for dynamic hand-out to even out on any count up to a few dozen threads, while the
-// separators left above them (solved on one thread) stay a small part.
+// for dynamic hand-out to even out on a dozen threads or so, while the separators left
+// above them, taken one after another, stay a small part (at 300 cells a side, 32
+// subtrees and a fifth of the factor above them; a finer split was slower on 15 threads).
 constexpr long kSplitShare = 24;
 
 // Unknowns a slot copies in and out at a time, and the factor entries below which a solve
@@ -113,7 +114,7 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
 
     Tree tree;
     if (!TreeOf(f, tree))
-        return; // not a postordered tree in this numbering: everything on one thread
+        return; // not a postordered tree in this numbering: all supernodes one after another
     const std::vector<int>& parent = tree.parent;
     const std::vector<int>& first = tree.first;
     const std::vector<long>& entries = tree.entries;
@@ -145,6 +146,9 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
     std::vector<int> target(m_target);
     std::vector<int> spillRow, spillStart{0};
     std::vector<int> slot(f.n, -1);
+    std::vector<char> inSubtree(f.n, 0); // by column
+    for (const int r : roots)
+        std::fill(inSubtree.begin() + f.super[first[r]], inSubtree.begin() + f.super[r + 1], 1);
     for (const int r : roots) {
         const int start = int(spillRow.size());
         const int rootCols = f.super[r + 1] - f.super[r];
@@ -160,7 +164,7 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
                 const int row = f.rows[p];
                 if (row < above)
                     continue;
-                if (slot[row] < 0)
+                if (slot[row] < 0 || inSubtree[row])
                     bInside = false;
                 else
                     target[p] = f.n + start + slot[row];
@@ -169,7 +173,7 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
         for (int j = start; j < int(spillRow.size()); ++j)
             slot[spillRow[j]] = -1;
         if (!bInside)
-            return; // not the structure a Cholesky factor has: everything on one thread
+            return; // not the structure a Cholesky factor has: all supernodes one after another
         spillStart.push_back(int(spillRow.size()));
     }
 
@@ -403,6 +407,11 @@ void SupernodalSolver::SolveB(double* w)
 void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* perm)
 {
     const int n = m_f.n;
+    if (cols != 1 && cols != 2 && cols != 4 && cols != 8) {
+        for (int b = 0; b < cols; ++b)
+            Solve(x + std::size_t(b) * n, y + std::size_t(b) * n, 1, perm);
+        return;
+    }
     const std::size_t spill = m_spillRow.size();
     m_work.resize((std::size_t(n) + spill) * cols);
     double* w = m_work.data();
@@ -419,7 +428,7 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
     case 1: SolveB<1>(w); break;
     case 2: SolveB<2>(w); break;
     case 4: SolveB<4>(w); break;
-    default: SolveB<8>(w); break;
+    case 8: SolveB<8>(w); break;
     }
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);

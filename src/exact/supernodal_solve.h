@@ -45,7 +45,7 @@ private:
     // Supernodes m_first[t] ... m_root[t] form subtree t (the tree is postordered, so a
     // subtree is a range). m_order lists the subtrees largest first, to be handed out.
     std::vector<int> m_first, m_root, m_order;
-    // The separators above the subtrees, ascending: solved after them, on one thread.
+    // The separators above the subtrees, ascending: solved after them, one at a time.
     std::vector<int> m_top;
     // Where each update of the forward substitution goes, one entry per row of `rows`:
     // the row itself, or, for a subtree's update of a row above it, a slot of that

@@ -1,14 +1,16 @@
 #include "exact/tall_products.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <vector>
 
 #include "solver/pool.h"
 
 namespace {
 
-// Rows a slab holds: its part of a basis of a few dozen columns stays in the second-level
-// cache while a slot works on it.
+// Rows a slab holds: small enough for many slabs to share out even at a hundred thousand
+// rows, large enough that each is a real matrix product.
 constexpr Eigen::Index kSlab = 4096;
 
 // Values below which a product stays on the calling thread.
@@ -16,14 +18,25 @@ constexpr long kValuesPerSlot = 1L << 15;
 
 Eigen::Index Slabs(Eigen::Index rows) { return (rows + kSlab - 1) / kSlab; }
 
-// body(first row, rows) for every slab, over as many slots as `values` are worth.
+// body(first row, rows) for every slab, over as many slots as `values` are worth. Eigen
+// may allocate inside a product: a failure on any slot is thrown again here, on the
+// calling thread once every slot is done, where the solver reports the lack of memory.
 template <class Body>
 void ForSlabs(Eigen::Index rows, long values, Body&& body)
 {
+    std::atomic<bool> failed{false};
     ParallelFor(int(Slabs(rows)), SlotsFor(values, kValuesPerSlot), [&](int, int s) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
         const Eigen::Index r0 = Eigen::Index(s) * kSlab;
-        body(r0, std::min(kSlab, rows - r0));
+        try {
+            body(r0, std::min(kSlab, rows - r0));
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        }
     });
+    if (failed.load())
+        throw std::bad_alloc();
 }
 
 } // namespace
@@ -32,7 +45,7 @@ void TallInner(const TallConstRef& a, const TallConstRef& b, Eigen::MatrixXd& ou
 {
     const Eigen::Index rows = a.rows();
     const Eigen::Index slabs = Slabs(rows);
-    std::vector<Eigen::MatrixXd> part(slabs);
+    std::vector<Eigen::MatrixXd> part(slabs, Eigen::MatrixXd(a.cols(), b.cols()));
     ForSlabs(rows, long(rows) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
         part[r0 / kSlab].noalias() = a.middleRows(r0, n).transpose() * b.middleRows(r0, n);
     });
