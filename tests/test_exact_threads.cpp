@@ -1,9 +1,14 @@
 // The exact solver on the worker pool: the solves with the factor and the whole
-// computation give the same bits for every thread count, and the solves are solves.
+// computation give the same bits for every thread count, the solves are solves, and a
+// factor whose tree cannot be split is still solved right.
 #include <gtest/gtest.h>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "exact/lattice_matrix.h"
 #include "exact/lowest_states.h"
 #include "exact/shift_solver.h"
+#include "exact/supernodal_solve.h"
 #include "support/thread_counts.h"
 
 namespace {
@@ -32,8 +38,8 @@ LatticeWalls Rooms(int n)
     return w;
 }
 
-// (H - sigma) y for the lower triangle the solver factorises.
-std::vector<double> Apply(const LowerMatrix& h, double sigma, const double* y)
+// max |(H - sigma) y - x| for the lower triangle the solvers factorise.
+double Misfit(const LowerMatrix& h, double sigma, const double* y, const double* x)
 {
     std::vector<double> out(std::size_t(h.n), 0.0);
     for (int c = 0; c < h.n; ++c)
@@ -44,12 +50,108 @@ std::vector<double> Apply(const LowerMatrix& h, double sigma, const double* y)
             if (r != c)
                 out[c] += v * y[r];
         }
-    return out;
+    double worst = 0.0;
+    for (int i = 0; i < h.n; ++i)
+        worst = std::max(worst, std::fabs(out[i] - x[i]));
+    return worst;
+}
+
+// A supernodal factor with one column a supernode, from a dense Cholesky factor of the
+// lattice matrix (numbered by `order`) and its structure found by symbolic elimination.
+struct ColumnFactor {
+    std::vector<int> super, pi, px, rows;
+    std::vector<double> x;
+    SupernodalFactor view;
+};
+
+void Factor(const LatticeWalls& walls, const std::vector<int>& order, double sigma, ColumnFactor& f)
+{
+    const LowerMatrix h = AssembleLatticeMatrix(walls, order);
+    const int n = h.n;
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+    std::vector<std::vector<char>> filled(n, std::vector<char>(n, 0));
+    for (int c = 0; c < n; ++c)
+        for (int p = h.colStart[c]; p < h.colStart[c + 1]; ++p) {
+            a(h.row[p], c) = a(c, h.row[p]) = h.value[p] - (h.row[p] == c ? sigma : 0.0);
+            filled[c][h.row[p]] = 1; // filled[column][row]
+        }
+    for (int k = 0; k < n; ++k)
+        for (int i = k + 1; i < n; ++i)
+            if (filled[k][i])
+                for (int j = k + 1; j < i; ++j)
+                    if (filled[k][j])
+                        filled[j][i] = 1;
+    const Eigen::MatrixXd l = a.llt().matrixL();
+    f = ColumnFactor();
+    f.super.resize(n + 1);
+    f.pi.assign(1, 0);
+    for (int j = 0; j < n; ++j) {
+        f.super[j] = j;
+        for (int i = j; i < n; ++i)
+            if (i == j || filled[j][i]) {
+                f.rows.push_back(i);
+                f.x.push_back(l(i, j));
+            }
+        f.pi.push_back(int(f.rows.size()));
+    }
+    f.super[n] = n;
+    f.px = f.pi;
+    f.view = {n, n, f.super.data(), f.pi.data(), f.px.data(), f.rows.data(), f.x.data()};
+}
+
+TEST(ExactThreads, ColumnFactorsSplitWhereTheyCanAndSolveEitherWay)
+{
+    const int side = 14;
+    const int n = side * side;
+    const double sigma = 1e-3;
+    std::vector<int> shuffled(n);
+    for (int i = 0; i < n; ++i)
+        shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        bool bSplits;
+    };
+    const Case cases[] = {
+        {"nested dissection", NestedDissectionOrder(side), true},
+        {"row by row", {}, true},      // a chain: one subtree below a long run of separators
+        {"shuffled", shuffled, false}, // its tree is not postordered: one supernode at a time
+    };
+    std::vector<int> identity(n);
+    for (int i = 0; i < n; ++i)
+        identity[i] = i;
+    std::vector<double> x(std::size_t(4) * n);
+    for (int i = 0; i < 4 * n; ++i)
+        x[i] = std::sin(0.37 * i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColumnFactor f;
+        Factor(Rooms(side), c.order, sigma, f);
+        const LowerMatrix h = AssembleLatticeMatrix(Rooms(side), c.order);
+        std::vector<double> first;
+        for (int threads : ThreadCounts()) {
+            PoolSize pool(threads);
+            SupernodalSolver solver;
+            solver.Plan(f.view);
+            EXPECT_EQ(solver.Subtrees() > 0, c.bSplits);
+            std::vector<double> y(x.size());
+            solver.Solve(x.data(), y.data(), 4, identity.data());
+            if (first.empty()) {
+                first = y;
+                for (int b = 0; b < 4; ++b)
+                    EXPECT_LT(Misfit(h, sigma, y.data() + std::size_t(b) * n, x.data() + std::size_t(b) * n), 1e-9);
+            } else {
+                EXPECT_EQ(y, first) << threads << " threads";
+            }
+        }
+    }
 }
 
 TEST(ExactThreads, BlockSolvesSolveAndAgreeForEveryThreadCount)
 {
-    const int side = 120;
+    // Large enough that the separators above the subtrees are split too.
+    const int side = 200;
     const LatticeWalls walls = Rooms(side);
     const LowerMatrix h = AssembleLatticeMatrix(walls, NestedDissectionOrder(side));
     const int n = h.n;
@@ -60,27 +162,25 @@ TEST(ExactThreads, BlockSolvesSolveAndAgreeForEveryThreadCount)
     for (double& v : x)
         v = uniform(rng);
 
-    for (int cols : {1, 2, 4, 8}) {
-        SCOPED_TRACE("right-hand sides " + std::to_string(cols));
-        std::vector<double> first;
-        for (int threads : ThreadCounts()) {
-            SCOPED_TRACE("threads " + std::to_string(threads));
-            PoolSize pool(threads);
-            std::unique_ptr<ShiftSolver> solver = NewCholmodSolver(h);
-            ASSERT_TRUE(solver->Factorize(sigma));
+    const int widths[] = {1, 2, 3, 4, 8};
+    std::vector<double> first[std::size(widths)];
+    for (int threads : ThreadCounts()) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        PoolSize pool(threads);
+        std::unique_ptr<ShiftSolver> solver = NewCholmodSolver(h);
+        ASSERT_TRUE(solver->Factorize(sigma));
+        for (std::size_t w = 0; w < std::size(widths); ++w) {
+            const int cols = widths[w];
+            SCOPED_TRACE("right-hand sides " + std::to_string(cols));
             std::vector<double> y(std::size_t(cols) * n);
             solver->SolveBlock(x.data(), y.data(), cols);
-            if (first.empty()) {
-                first = y;
-                for (int b = 0; b < cols; ++b) {
-                    const std::vector<double> back = Apply(h, sigma, y.data() + std::size_t(b) * n);
-                    double worst = 0.0;
-                    for (int i = 0; i < n; ++i)
-                        worst = std::max(worst, std::fabs(back[i] - x[std::size_t(b) * n + i]));
-                    EXPECT_LT(worst, 1e-9) << "column " << b;
-                }
+            if (first[w].empty()) {
+                first[w] = y;
+                for (int b = 0; b < cols; ++b)
+                    EXPECT_LT(Misfit(h, sigma, y.data() + std::size_t(b) * n, x.data() + std::size_t(b) * n), 1e-9)
+                        << "column " << b;
             } else {
-                EXPECT_EQ(y, first);
+                EXPECT_EQ(y, first[w]);
             }
         }
     }
