@@ -221,7 +221,7 @@ Lanes<B> Load(const double* p)
 }
 
 template <int B>
-void Store(double* p, Lanes<B> v)
+void Store(double* p, const Lanes<B>& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
