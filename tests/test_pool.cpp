@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -38,6 +39,31 @@ TEST(WorkerPool, EverySlotOnceAndSlotZeroOnTheCaller)
             EXPECT_EQ(ids[0], std::this_thread::get_id());
             EXPECT_EQ(int(distinct.size()), used);
         }
+    }
+}
+
+// Shared work: slot 0 always runs, a worker at most once and only while the call lasts.
+// After a pause the workers sleep, so most of them come too late and must skip the call
+// without touching its (by then finished) task.
+TEST(WorkerPool, SharedWorkRunsSlotZeroAndLateWorkersSkip)
+{
+    PoolSize pool(5);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::atomic<int>> runs(5);
+        std::atomic<bool> bOver{false};
+        std::atomic<int> afterwards{0};
+        auto task = [&](int slot) {
+            if (bOver.load())
+                afterwards.fetch_add(1);
+            runs[slot].fetch_add(1);
+        };
+        Workers().Share(5, task);
+        bOver.store(true);
+        EXPECT_EQ(runs[0].load(), 1);
+        for (int s = 1; s < 5; ++s)
+            EXPECT_LE(runs[s].load(), 1) << "round " << round << ", slot " << s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 == 0 ? 5 : 0));
+        EXPECT_EQ(afterwards.load(), 0) << "round " << round;
     }
 }
 

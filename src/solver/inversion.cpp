@@ -514,5 +514,5 @@ void InvertBlocks(int n, const Block& diagonal, const double (&couplingX)[MAX_SI
             while (!cursor.Report(n, done, report))
                 std::this_thread::yield();
     };
-    Workers().Run(slots, task);
+    Workers().Share(slots, task);
 }

@@ -396,5 +396,5 @@ void MultiplyInverse(int n, int k, const FloatBlock* inverseBlocks, const BlockT
             ProductRow(n, k, r, inverseBlocks, blockNumber, transposeFlag, w, g_work[slot]);
         }
     };
-    Workers().Run(slots, task);
+    Workers().Share(slots, task);
 }

@@ -87,20 +87,39 @@ void WorkerPool::Start(int threads)
 // The sleeping workers are woken along a tree, slot w waking 2w and 2w + 1, so the
 // calling thread makes one wake-up call instead of one per worker. The tickets go out
 // from the last slot to the first: a worker's ticket is stored before its waker's.
-void WorkerPool::Dispatch(int width, Job job, void* ctx)
+void WorkerPool::Dispatch(int width, Job job, void* ctx, bool bShared)
 {
     m_running.store(true, std::memory_order_relaxed);
     m_job = job;
     m_ctx = ctx;
-    m_width = width;
-    m_pending.store(width - 1);
+    m_width.store(width, std::memory_order_relaxed);
     ++m_issued;
+    m_left.store(0);
+    m_gate.store(std::uint64_t(m_issued) << 32 | OPEN);
     for (int w = width - 1; w >= 1; --w)
         m_mail[w].ticket.store(m_issued);
     Wake(m_mail[1].sleeper);
     job(ctx, 0);
-    Await(m_caller, [this] { return m_pending.load() == 0; });
+    // Every worker must run an unshared job; shared work waits only for those that
+    // joined before the gate closed.
+    unsigned joined = unsigned(width - 1);
+    if (bShared)
+        joined = unsigned(m_gate.fetch_and(~OPEN) & (OPEN - 1));
+    Await(m_caller, [&] { return m_left.load() == joined; });
     m_running.store(false, std::memory_order_relaxed);
+}
+
+// A worker may start the job of `ticket` while that job is the one in hand and open. The
+// job and its context stay valid until every worker that got in has left.
+bool WorkerPool::Enter(unsigned ticket)
+{
+    std::uint64_t gate = m_gate.load();
+    for (;;) {
+        if (unsigned(gate >> 32) != ticket || !(gate & OPEN))
+            return false;
+        if (m_gate.compare_exchange_weak(gate, gate + 1))
+            return true;
+    }
 }
 
 // `seen` is the last ticket issued before the worker was made, so a job dispatched before
@@ -113,11 +132,13 @@ void WorkerPool::Serve(int slot, unsigned seen)
         seen = mail.ticket.load();
         if (m_stop)
             return;
-        for (int child = 2 * slot; child <= 2 * slot + 1 && child < m_width; ++child)
+        for (int child = 2 * slot; child <= 2 * slot + 1 && child < m_width.load(std::memory_order_relaxed); ++child)
             Wake(m_mail[child].sleeper);
+        if (!Enter(seen))
+            continue; // shared work the others have finished already
         m_job(m_ctx, slot);
-        if (m_pending.fetch_sub(1) == 1)
-            Wake(m_caller);
+        m_left.fetch_add(1);
+        Wake(m_caller);
     }
 }
 

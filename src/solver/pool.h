@@ -7,6 +7,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -42,19 +43,37 @@ public:
     template <class Task>
     void Run(int width, Task& task)
     {
+        Call(width, task, false);
+    }
+
+    // The same for work that any number of slots can share, such as indices handed out
+    // by a TaskCounter: slot 0 runs on the calling thread, and the workers that arrive
+    // before it returns join in, while those that arrive later skip the call. A worker
+    // that is slow to wake, or whose core the machine lends to another program for a
+    // while, then never holds up a kernel whose work the others have done.
+    template <class Task>
+    void Share(int width, Task& task)
+    {
+        Call(width, task, true);
+    }
+
+private:
+    using Job = void (*)(void*, int);
+
+    template <class Task>
+    void Call(int width, Task& task, bool bShared)
+    {
         if (width > m_threads)
             width = m_threads;
         if (width <= 1 || m_running.load(std::memory_order_relaxed)) {
             task(0);
             return;
         }
-        Dispatch(width, [](void* ctx, int slot) { (*static_cast<Task*>(ctx))(slot); }, &task);
+        Dispatch(width, [](void* ctx, int slot) { (*static_cast<Task*>(ctx))(slot); }, &task, bShared);
     }
 
-private:
-    using Job = void (*)(void*, int);
-
-    void Dispatch(int width, Job job, void* ctx);
+    void Dispatch(int width, Job job, void* ctx, bool bShared);
+    bool Enter(unsigned ticket);
     void Serve(int slot, unsigned seen);
 
     // A thread that waits: it looks at its flag for a while, then sleeps on the condition
@@ -76,15 +95,22 @@ private:
     };
 
     int m_threads = 1;
-    int m_width = 0; // slots of the job in hand
+    // Slots of the job in hand. Atomic, as is m_stop: a worker that arrives late for shared
+    // work reads them while the calling thread may already set up the next job.
+    std::atomic<int> m_width{0};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_awake{0};
     Job m_job = nullptr;
     void* m_ctx = nullptr;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     unsigned m_issued = 0;
     Mailbox m_mail[MAX_THREADS];
-    alignas(64) std::atomic<int> m_pending{0};
+    // Who may still start the job in hand: its ticket (the high half), whether workers
+    // may still join it (OPEN), and how many have (the bits below OPEN). The calling
+    // thread closes it for shared work once its own slot is done.
+    static constexpr std::uint64_t OPEN = 1u << 31;
+    alignas(64) std::atomic<std::uint64_t> m_gate{0};
+    alignas(64) std::atomic<unsigned> m_left{0}; // workers that have finished the job in hand
     Sleeper m_caller; // the calling thread, waiting for the last slice
     std::thread m_workers[MAX_THREADS];
 };
@@ -134,7 +160,7 @@ void ParallelFor(int count, int width, Body&& body)
         for (int i = tasks.Next(); i >= 0; i = tasks.Next())
             body(slot, i);
     };
-    Workers().Run(width < count ? width : count, task);
+    Workers().Share(width < count ? width : count, task);
 }
 
 // How many slots a kernel gives `work` units when one slot should get at least `grain`:
