@@ -29,7 +29,7 @@ void OneThread()
             set(value);
 }
 
-// The factor is supernodal by request; CHOLMOD's own solve remains for any other case.
+// The factor is supernodal by request; CHOLMOD's own solve remains should it not be.
 class CholmodSolver : public ShiftSolver {
 public:
     explicit CholmodSolver(const LowerMatrix& h) : ShiftSolver(h.n)
@@ -100,7 +100,7 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
-        if (m_l->is_super && (cols == 1 || cols == 2 || cols == 4 || cols == 8)) {
+        if (m_l->is_super) {
             m_super.Solve(x, y, cols, static_cast<const int*>(m_l->Perm));
             return;
         }

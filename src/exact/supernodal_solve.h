@@ -24,9 +24,9 @@ public:
     // Plans the split for the factor's structure; the arrays must outlive the solver.
     void Plan(const SupernodalFactor& factor);
 
-    // y = (L L^T)^-1 x for cols right-hand sides (1, 2, 4 or 8) stored one after the
-    // other, n values each, in the matrix's numbering; perm[i] is the matrix's number of
-    // the factor's unknown i.
+    // y = (L L^T)^-1 x for cols right-hand sides stored one after the other, n values
+    // each, in the matrix's numbering; perm[i] is the matrix's number of the factor's
+    // unknown i. 1, 2, 4 or 8 of them are solved side by side, other counts one by one.
     void Solve(const double* x, double* y, int cols, const int* perm);
 
     // Independent subtrees of the plan (0 when the tree could not be split).
