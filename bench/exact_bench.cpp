@@ -1,6 +1,6 @@
 // Times the exact solver on the empty N x N lattice: assembly, factorisation and the
 // eigensolve together, as veltrim-batch --exact runs them. Usage:
-//   veltrim_exact_bench N K REPEATS [auto|ldlt-lanczos|cholmod-lanczos|cholmod-block]
+//   veltrim_exact_bench N K REPEATS [auto|simplicial|supernodal]
 // The threads are VELTRIM_THREADS, else every hardware thread, as in veltrim-batch.
 // Prints "seconds <median> solves <n> peak_rss_mb <MB>": the median over the repeats and
 // the peak resident memory of the whole process.
@@ -28,10 +28,9 @@ int main(int argc, char** argv)
     ExactEngine engine = ExactEngine::Auto;
     if (argc > 4) {
         const char* name = argv[4];
-        engine = !std::strcmp(name, "ldlt-lanczos")      ? ExactEngine::LdltLanczos
-                 : !std::strcmp(name, "cholmod-lanczos") ? ExactEngine::CholmodLanczos
-                 : !std::strcmp(name, "cholmod-block")   ? ExactEngine::CholmodBlock
-                                                         : ExactEngine::Auto;
+        engine = !std::strcmp(name, "simplicial")   ? ExactEngine::Simplicial
+                 : !std::strcmp(name, "supernodal") ? ExactEngine::Supernodal
+                                                    : ExactEngine::Auto;
     }
     const int threads = ThreadsFromEnvironment();
     if (threads == 0) {

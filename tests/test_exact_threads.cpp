@@ -190,7 +190,7 @@ TEST(ExactThreads, LowestStatesAreTheSameBitsForEveryThreadCount)
 {
     ExactOptions opt;
     opt.states = 6;
-    opt.engine = ExactEngine::CholmodBlock;
+    opt.engine = ExactEngine::Supernodal;
     ExactStates first;
     for (int threads : ThreadCounts()) {
         SCOPED_TRACE("threads " + std::to_string(threads));

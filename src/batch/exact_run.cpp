@@ -44,15 +44,28 @@ public:
 
     void Set(const ExactProgress& p)
     {
-        m_code.store(p.stage == ExactProgress::Factorising ? -1 : p.converged);
+        m_code.store(p.stage == ExactProgress::Factorising  ? kFactorising
+                     : p.stage == ExactProgress::Certifying ? kCertifying
+                                                            : p.converged);
         m_states.store(p.states);
+    }
+
+    // A line of its own that stays, on a terminal only.
+    void Say(const std::string& text)
+    {
+        if (!m_bTerminal)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::fprintf(stderr, "\r\033[Kveltrim-batch: %s\n", text.c_str());
+        std::fflush(stderr);
+        m_bShown = false;
     }
 
 private:
     void Tick()
     {
         const auto start = std::chrono::steady_clock::now();
-        int shown = -2;
+        int shown = -3;
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_bDone; })) {
             if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
@@ -61,8 +74,10 @@ private:
             if (code == shown)
                 continue;
             shown = code;
-            if (code < 0)
+            if (code == kFactorising)
                 std::fprintf(stderr, "\r\033[Kveltrim-batch: factorising");
+            else if (code == kCertifying)
+                std::fprintf(stderr, "\r\033[Kveltrim-batch: certifying: counting the levels below a shift by inertia");
             else
                 std::fprintf(stderr, "\r\033[Kveltrim-batch: states converged %d/%d", code, m_states.load());
             std::fflush(stderr);
@@ -70,8 +85,10 @@ private:
         }
     }
 
+    static constexpr int kFactorising = -1;
+    static constexpr int kCertifying = -2;
     const bool m_bTerminal;
-    std::atomic<int> m_code{-1};
+    std::atomic<int> m_code{kFactorising};
     std::atomic<int> m_states{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -107,18 +124,51 @@ ExactResult RunExact(const LatticeWalls& walls, int nEigen, ExactStates& states)
     ExactOptions opt;
     opt.states = nEigen;
     opt.progress = [&](const ExactProgress& p) { line.Set(p); };
-    return ComputeLowestStates(walls, opt, states);
+    const ExactResult result = ComputeLowestStates(walls, opt, states);
+    if (result == ExactResult::Ok) {
+        line.Say(CertificateText(states));
+        if (const std::string note = ClusterNote(states); !note.empty())
+            line.Say(note);
+    }
+    return result;
 }
 
-std::string ExactFailureText(ExactResult result)
+std::string CertificateText(const ExactStates& states)
+{
+    const Certificate& c = states.certificate;
+    char text[200];
+    std::snprintf(text, sizeof text, "certified: %d levels below the shift %.10g, as its inertia counts", c.levelsBelow,
+                  EnergyOfLambda(c.shift, states.side));
+    return text;
+}
+
+std::string ClusterNote(const ExactStates& states)
+{
+    const Certificate& c = states.certificate;
+    if (c.clusterBeyond == 0)
+        return std::string();
+    return "note: level " + std::to_string(states.states) + " has " + std::to_string(c.clusterCopies) +
+           " copies, " + std::to_string(c.clusterBeyond) +
+           " of them beyond --eigen; the states given are some of them, and the certificate's shift lies above all";
+}
+
+std::string ExactFailureText(ExactResult result, const ExactStates& states)
 {
     switch (result) {
     case ExactResult::Ok:
         return std::string();
     case ExactResult::TooManyStates:
-        return "more states asked for than the lattice has cells";
+        return "--eigen " + std::to_string(states.states) + " is more than the " + std::to_string(states.freeCells) +
+               " free cells of the lattice";
+    case ExactResult::NoFreeCell:
+        return "the lattice has no free cell: every cell is a wall";
     case ExactResult::NoMemory:
         return "not enough memory for the exact solve";
+    case ExactResult::NotCertified: {
+        const Certificate& c = states.certificate;
+        return "no certified answer: " + std::to_string(c.countBelow) +
+               " levels lie below the shift by inertia, the solver found " + std::to_string(c.levelsBelow);
+    }
     case ExactResult::NotConverged:
         break;
     }

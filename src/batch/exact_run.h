@@ -10,8 +10,16 @@
 bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
 
 // Solves for K states. While it runs longer than a second and stderr is a terminal, one
-// line there tells the stage (factorising, then states converged k/K); it is cleared
-// at the end.
+// line there tells the stage (factorising, states converged k/K, certifying); it is
+// cleared at the end, and a terminal is then shown the certificate's line (and the
+// cluster's note, when there is one).
 ExactResult RunExact(const LatticeWalls& walls, int nEigen, ExactStates& states);
 
-std::string ExactFailureText(ExactResult result);
+// "certified: m levels below the shift E, as its inertia counts".
+std::string CertificateText(const ExactStates& states);
+
+// When the K-th level has copies beyond K, the line that says so; else empty.
+std::string ClusterNote(const ExactStates& states);
+
+// One line for a failed solve (states as ComputeLowestStates left them).
+std::string ExactFailureText(ExactResult result, const ExactStates& states);

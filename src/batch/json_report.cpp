@@ -45,6 +45,18 @@ std::string JsonReportText(const RunReport& report)
         exact["energies"] = Numbers(report.exact->energy);
         exact["eigenvalues"] = Numbers(report.exact->lambda);
         exact["residuals"] = Numbers(report.exact->residual);
+        exact["free_cells"] = report.exact->freeCells;
+        const Certificate& c = report.exact->certificate;
+        const int side = report.exact->side;
+        QJsonObject cert;
+        cert["shift"] = Number(EnergyOfLambda(c.shift, side));
+        cert["count_below"] = c.countBelow;
+        cert["levels_below"] = c.levelsBelow;
+        cert["holds"] = c.bHolds;
+        cert["margin"] = Number(EnergyOfLambda(c.margin, side));
+        cert["level_copies"] = c.clusterCopies;
+        cert["copies_beyond"] = c.clusterBeyond;
+        exact["certificate"] = cert;
         root["exact"] = exact;
     } else {
         root["exact"] = QJsonValue(QJsonValue::Null);

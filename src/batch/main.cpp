@@ -213,13 +213,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
+        // Wall cells carry no state: K is bounded by the free cells, known only now.
+        const int cells = FreeCells(walls);
+        if (cells > 0 && opt.nEigen > cells) {
+            std::fprintf(stderr, "veltrim-batch: --eigen %d is more than the %d free cells of the lattice; %s\n",
+                         opt.nEigen, cells, kBatchUsage);
+            return 2;
+        }
         const Clock::time_point start = Clock::now();
         const ExactResult result = RunExact(walls, opt.nEigen, exact);
         if (result != ExactResult::Ok)
-            return Fail(ExactFailureText(result));
+            return Fail(ExactFailureText(result, exact));
         if (opt.bTiming)
-            std::fprintf(stderr, "exact solve: %.3f ms, %d solves\n", Milliseconds(Clock::now() - start),
-                         exact.solves);
+            std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
+                         Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact);
         std::fflush(stdout);
     }

@@ -1,11 +1,12 @@
 #include "exact/block_lanczos.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <Eigen/QR>
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "exact/tall_products.h"
 
@@ -35,13 +36,27 @@ bool CholeskyQr(Eigen::Ref<MatrixXd> w, MatrixXd& r)
     return true;
 }
 
-// Makes the columns [c, c + b) of V orthonormal to the columns before them and to each
-// other: block Gram-Schmidt, a second pass where the first cancelled most of a column
-// (its rounding errors are then no longer small against what is left), and a QR of what
-// remains. Gives the projection's coefficients (c x b) and R (b x b).
-void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
+// w loses its components along the columns of d, twice over (one classical pass leaves
+// what rounding put back when most of w was along them).
+void Deflate(const MatrixXd& d, Eigen::Ref<MatrixXd> w)
+{
+    if (d.cols() == 0)
+        return;
+    MatrixXd proj;
+    for (int round = 0; round < 2; ++round) {
+        TallInner(d, w, proj);
+        TallSubtract(d, proj, w);
+    }
+}
+
+// Makes the columns [c, c + b) of V orthonormal to the deflated vectors, to the columns
+// before them and to each other: block Gram-Schmidt, a second pass where the first
+// cancelled most of a column (its rounding errors are then no longer small against what
+// is left), and a QR of what remains. Gives the projection's coefficients (c x b) and R.
+void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd& coeff, MatrixXd& r)
 {
     auto w = V.middleCols(c, b);
+    Deflate(deflate, w);
     coeff.setZero(c, b);
     MatrixXd proj;
     auto project = [&](int from) {
@@ -75,84 +90,106 @@ void Orthonormalize(MatrixXd& V, int c, int b, MatrixXd& coeff, MatrixXd& r)
     Eigen::HouseholderQR<MatrixXd> qr(w);
     r = qr.matrixQR().topRows(b).triangularView<Eigen::Upper>();
     w = qr.householderQ() * MatrixXd::Identity(V.rows(), b);
-    if (c > 0) {
+    Deflate(deflate, w);
+    if (c > 0)
         w.noalias() -= V.leftCols(c) * (V.leftCols(c).transpose() * w);
-        Eigen::HouseholderQR<MatrixXd> again(w);
-        w = again.householderQ() * MatrixXd::Identity(V.rows(), b);
-    }
+    Eigen::HouseholderQR<MatrixXd> again(w);
+    w = again.householderQ() * MatrixXd::Identity(V.rows(), b);
 }
 
 } // namespace
 
-void BlockLanczosLargest(ShiftSolver& op, int n, const BlockLanczosParams& params,
-                         const std::function<void(int)>& progress, BlockLanczosResult& out)
+void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const MatrixXd& deflate,
+                  const std::function<void(int)>& progress, BlockLanczosResult& out)
 {
     const int want = params.wanted;
     const int b = params.block;
     const int basis = std::max(params.basis, want + 2 * b);
     const int cap = basis + b; // the basis and the residual block that extends it
     MatrixXd V(n, cap);
-    MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V, column block by column block
+    MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V over the active columns
     MatrixXd coeff, r;
 
     // A fixed start, so every run gives the same vectors.
-    std::mt19937_64 rng(12345);
+    std::mt19937_64 rng(params.seed);
     std::uniform_real_distribution<double> uniform(-0.5, 0.5);
     for (int j = 0; j < b; ++j)
         for (int i = 0; i < n; ++i)
             V(i, j) = uniform(rng);
-    Orthonormalize(V, 0, b, coeff, r);
-    int c = b; // columns of V in use; A has been applied to all but the last block
+    Orthonormalize(V, deflate, 0, b, coeff, r);
+    // Columns [0, f) of V are locked, [f, c) active; A has been applied to all active
+    // columns but the last block.
+    int f = 0;
+    int c = b;
+    std::vector<double> locked;
 
     out = BlockLanczosResult();
+    auto finish = [&](bool bConverged) {
+        out.theta = Eigen::Map<const Eigen::VectorXd>(locked.data(), f);
+        out.vectors = V.leftCols(f);
+        out.bConverged = bConverged;
+    };
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {
         while (c + b <= cap) {
             // The last block's images go straight into the next columns.
             op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
             out.solves += b;
-            Orthonormalize(V, c, b, coeff, r);
-            T.block(0, c - b, c, b) = coeff;
+            Orthonormalize(V, deflate, c, b, coeff, r);
+            // Locked rows are left out: their coefficients are only the rounding of
+            // converged vectors.
+            T.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
             T.block(c, c - b, b, b) = r;
             c += b;
         }
-        // Rayleigh-Ritz on the first k columns; the last block only couples them onward.
+        // Rayleigh-Ritz on the active columns that A was applied to; the last block only
+        // couples them onward.
         const int k = c - b;
-        const MatrixXd tk = 0.5 * (T.topLeftCorner(k, k) + T.topLeftCorner(k, k).transpose());
+        const int active = k - f;
+        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
         Eigen::SelfAdjointEigenSolver<MatrixXd> eig(tk);
-        const MatrixXd coupling = T.block(k, 0, b, k);
-        int converged = 0;
-        for (int i = 0; i < want; ++i) {
-            const int col = k - 1 - i;
-            const double theta = eig.eigenvalues()[col];
-            if ((coupling * eig.eigenvectors().col(col)).norm() <= params.tolerance * std::abs(theta))
-                ++converged;
+        const MatrixXd coupling = T.block(k, f, b, active);
+        // Ritz pair i in order of preference: the largest first, or the most negative.
+        auto col = [&](int i) { return params.bNegative ? i : active - 1 - i; };
+        const int remaining = want - f;
+        std::vector<int> lock, rest;
+        bool bExhausted = false;
+        for (int i = 0; i < active; ++i) {
+            const double theta = eig.eigenvalues()[col(i)];
+            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
+                                                         params.tolerance * std::abs(theta);
+            if (bConverged && params.bNegative && theta >= 0.0)
+                bExhausted = true;
+            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
         }
         if (progress)
-            progress(converged);
+            progress(f + int(lock.size()));
 
-        const bool bDone = converged == want;
+        const bool bDone = f + int(lock.size()) == want || bExhausted;
         // Keep the wanted Ritz vectors and as many again of the next ones, so the space
         // they span is not lost, and leave room for at least two new blocks.
-        const int keep = bDone ? want : std::min(k - b, std::max(want + (k - want) / 2, want + 1));
-        MatrixXd y(k, keep);
-        Eigen::VectorXd theta(keep);
-        for (int i = 0; i < keep; ++i) {
-            y.col(i) = eig.eigenvectors().col(k - 1 - i);
-            theta[i] = eig.eigenvalues()[k - 1 - i];
+        const int keep = bDone ? int(lock.size())
+                               : std::min(active - b, std::max(remaining + (active - remaining) / 2, remaining + 1));
+        const int keepRest = keep - int(lock.size());
+        MatrixXd y(active, keep);
+        for (int i = 0; i < int(lock.size()); ++i) {
+            y.col(i) = eig.eigenvectors().col(lock[i]);
+            locked.push_back(eig.eigenvalues()[lock[i]]);
         }
+        for (int i = 0; i < keepRest; ++i)
+            y.col(int(lock.size()) + i) = eig.eigenvectors().col(rest[i]);
+        const MatrixXd couplingKept = coupling * y.rightCols(keepRest);
+        TallRotate(V, y, f);
+        f += int(lock.size());
         if (bDone || restart == params.maxRestarts) {
-            TallRotate(V, y);
-            out.theta = theta.head(want);
-            out.vectors = V.leftCols(want);
-            out.bConverged = bDone;
+            finish(bDone && !bExhausted);
             return;
         }
-        const MatrixXd couplingKept = coupling * y;
-        TallRotate(V, y);
-        V.middleCols(keep, b) = V.middleCols(k, b);
+        V.middleCols(f + keepRest, b) = V.middleCols(k, b);
         T.setZero();
-        T.topLeftCorner(keep, keep).diagonal() = theta;
-        T.block(keep, 0, b, keep) = couplingKept;
-        c = keep + b;
+        for (int i = 0; i < keepRest; ++i)
+            T(f + i, f + i) = eig.eigenvalues()[rest[i]];
+        T.block(f + keepRest, f, b, keepRest) = couplingKept;
+        c = f + keepRest + b;
     }
+    finish(false);
 }

@@ -1,28 +1,40 @@
-// Thick-restart block Lanczos for the largest eigenvalues of a symmetric positive definite
-// operator given by its solves: b vectors are applied at once, so a sparse factor is read
-// once per b vectors instead of once per vector, and the orthogonalisation against the
-// basis is done in matrix products instead of vector by vector.
+// Thick-restart block Lanczos for the extreme eigenvalues of a symmetric operator given by
+// its solves: b vectors are applied at once, so a sparse factor is read once per b vectors
+// instead of once per vector, and the orthogonalisation against the basis is done in
+// matrix products instead of vector by vector. Converged vectors are locked (kept out of
+// the Rayleigh-Ritz step), and everything stays orthogonal to vectors found before, so a
+// later run searches only what an earlier one left.
 #pragma once
 #include <Eigen/Core>
+#include <cstdint>
 #include <functional>
 
 #include "exact/shift_solver.h"
 
 struct BlockLanczosParams {
-    int wanted = 1;           // K
+    int wanted = 1;           // eigenpairs to find
     int block = 8;            // b, vectors applied at once
     int basis = 48;           // most basis vectors before a restart (a multiple of b helps)
-    double tolerance = 1e-10; // |A y - theta y| <= tolerance * theta
+    double tolerance = 1e-10; // |A y - theta y| <= tolerance * |theta|
     int maxRestarts = 500;
+    // false: the largest eigenvalues of a positive definite operator; true: the most
+    // negative ones of an indefinite one, and only negative ones.
+    bool bNegative = false;
+    std::uint64_t seed = 12345; // of the random start block
 };
 
 struct BlockLanczosResult {
-    Eigen::VectorXd theta;   // the K largest eigenvalues, descending
-    Eigen::MatrixXd vectors; // n x K, orthonormal
+    Eigen::VectorXd theta;   // the eigenvalues found, in the order they converged
+    Eigen::MatrixXd vectors; // n x found, orthonormal and orthogonal to those deflated
     int solves = 0;
-    bool bConverged = false;
+    bool bConverged = false; // all wanted found
 };
 
-// A = op's solves. progress(k) is told how many of the K have converged after each round.
-void BlockLanczosLargest(ShiftSolver& op, int n, const BlockLanczosParams& params,
-                         const std::function<void(int)>& progress, BlockLanczosResult& out);
+// A = op's solves; the columns of `deflate` (n x m, orthonormal, may be empty) are
+// eigenvectors found before, and the search keeps out of their span. progress(k) is told
+// how many have converged after each round. In negative mode the run ends early, with
+// what it found, once the space it spans shows an eigenvalue of the other sign among the
+// wanted ones: it has no more negative directions to offer, and only a new start can
+// bring them in.
+void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
+                  const std::function<void(int)>& progress, BlockLanczosResult& out);

@@ -75,6 +75,7 @@ public:
 
     bool Factorize(double sigma) override
     {
+        m_sigma = sigma;
         if (!m_l)
             m_l = cholmod_analyze(&m_a, &m_common);
         if (!m_l)
@@ -95,6 +96,11 @@ public:
         }
         return true;
     }
+
+    // A Cholesky factor exists only for a positive definite matrix: no negative pivots,
+    // and no growth beyond the largest diagonal entry.
+    int NegativePivots() const override { return 0; }
+    double Growth() const override { return 4.0 - m_sigma; }
 
     void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
 
@@ -126,6 +132,7 @@ private:
     cholmod_dense* m_y = nullptr;
     cholmod_dense* m_e = nullptr;
     SupernodalSolver m_super;
+    double m_sigma = 0.0;
 };
 
 } // namespace

@@ -1,8 +1,12 @@
 // Eigen's simplicial LDL^T: a minimum-degree order found from the graph, then a
-// column-by-column factor. Fastest while the factor is small (up to a few hundred cells
-// a side), where CHOLMOD's dense supernodes have nothing to gain.
+// column-by-column factor without pivoting. Fastest while the factor is small (up to a few
+// hundred cells a side), where dense supernodes have nothing to gain.
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "exact/shift_solver.h"
 
@@ -21,10 +25,32 @@ public:
 
     bool Factorize(double sigma) override
     {
+        m_negative = 0;
+        m_growth = 0.0;
         m_ldlt.setShift(-sigma);
         m_ldlt.compute(m_h);
-        return m_ldlt.info() == Eigen::Success && (m_ldlt.vectorD().array() > 0).all();
+        if (m_ldlt.info() != Eigen::Success)
+            return false;
+        const Eigen::VectorXd& d = m_ldlt.vectorD();
+        if (!d.allFinite())
+            return false;
+        // Row sums of L_ij^2 |d_j| over the unit lower factor, the diagonal's |d_i| included.
+        std::vector<double> row(d.data(), d.data() + m_n);
+        for (double& v : row)
+            v = std::fabs(v);
+        const auto l = m_ldlt.matrixL();
+        const Matrix& lower = l.nestedExpression();
+        for (int j = 0; j < m_n; ++j)
+            for (Matrix::InnerIterator it(lower, j); it; ++it)
+                if (it.row() != j)
+                    row[it.row()] += it.value() * it.value() * std::fabs(d[j]);
+        m_growth = *std::max_element(row.begin(), row.end());
+        m_negative = int((d.array() < 0.0).count());
+        return true;
     }
+
+    int NegativePivots() const override { return m_negative; }
+    double Growth() const override { return m_growth; }
 
     void Solve(const double* x, double* y) override
     {
@@ -34,6 +60,8 @@ public:
 private:
     Matrix m_h;
     Eigen::SimplicialLDLT<Matrix, Eigen::Lower, Eigen::AMDOrdering<int>> m_ldlt;
+    int m_negative = 0;
+    double m_growth = 0.0;
 };
 
 } // namespace

@@ -1,26 +1,28 @@
 #include "exact/lowest_states.h"
 
 #include <Eigen/Core>
-#include <Eigen/Eigenvalues>
-#include <Spectra/SymEigsShiftSolver.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <numeric>
 
 #include "exact/block_lanczos.h"
+#include "exact/dense_levels.h"
 #include "exact/dissection.h"
+#include "exact/free_region.h"
 #include "exact/shift_solver.h"
 #include "solver/pool.h"
 
 namespace {
 
-// From this side on the block method on CHOLMOD's supernodes beats Spectra's Lanczos on
-// the simplicial factor (measured with bench/exact's engine lines: at 120 cells a side
-// the simplicial one is faster, at 200 the block one).
-constexpr int kCholmodSide = 160;
+// From this side on the supernodal factor beats the simplicial one (measured with
+// bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200
+// the supernodal one).
+constexpr int kSupernodalSide = 160;
 
-// Below this many cells a dense eigensolver is both faster and simpler.
+// Below this many free cells a dense eigensolver is both faster and simpler.
 constexpr int kDenseCells = 256;
 
 // Relative accuracy of each Ritz value of the inverse; the eigenvalues come out far
@@ -42,66 +44,234 @@ constexpr int kBasis = 32;
 constexpr int kLargeBasis = 40;
 constexpr int kLargeSide = 600;
 
-// What Spectra calls: the factor's solve, counted and reported as states converge.
-class InverseOp {
-public:
-    using Scalar = double;
+// Levels sought beyond K at first, so that the gap above the K-th level shows (a pair
+// across K is common), and how many more when a cluster runs past all found.
+constexpr int kExtra = 2;
+constexpr int kMore = 4;
 
-    InverseOp(ShiftSolver& solver, int n) : m_solver(solver), m_n(n) {}
+// A search for levels the count says are missing: a block as large as what is missing
+// (so each missing copy of a level has a start direction of its own), up to this.
+constexpr int kMaxRepairBlock = 16;
+// Rounds of certifying and searching before the answer is given up.
+constexpr int kMaxRounds = 16;
 
-    Eigen::Index rows() const { return m_n; }
-    Eigen::Index cols() const { return m_n; }
-    void set_shift(double sigma) { m_bFactored = m_solver.Factorize(sigma); }
-    void perform_op(const double* x, double* y) const
+// The levels found so far, in the order found, with their vectors in the solver's
+// numbering.
+struct Found {
+    std::vector<double> lambda;
+    Eigen::MatrixXd vectors; // n x lambda.size()
+
+    void Add(const std::vector<double>& lam, const Eigen::MatrixXd& vec)
     {
-        m_solver.Solve(x, y);
-        ++m_nSolves;
+        const Eigen::Index old = vectors.cols();
+        vectors.conservativeResize(vec.rows(), old + vec.cols());
+        vectors.rightCols(vec.cols()) = vec;
+        lambda.insert(lambda.end(), lam.begin(), lam.end());
     }
-
-    bool Factored() const { return m_bFactored; }
-    int Solves() const { return m_nSolves; }
-
-private:
-    ShiftSolver& m_solver;
-    int m_n;
-    bool m_bFactored = false;
-    mutable int m_nSolves = 0;
+    // Indices in ascending order of level (the order found among equals).
+    std::vector<int> Ascending() const
+    {
+        std::vector<int> index(lambda.size());
+        std::iota(index.begin(), index.end(), 0);
+        std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return lambda[a] < lambda[b]; });
+        return index;
+    }
+    std::vector<double> Levels() const
+    {
+        std::vector<double> l(lambda);
+        std::sort(l.begin(), l.end());
+        return l;
+    }
 };
 
-// Dense H for the smallest lattices.
-Eigen::MatrixXd DenseMatrix(const LatticeWalls& walls)
+void Report(const ExactOptions& opt, ExactProgress::Stage stage, int converged, int states)
 {
-    const int n = walls.side * walls.side;
-    Eigen::MatrixXd h(n, n);
-    Eigen::VectorXd e = Eigen::VectorXd::Zero(n);
-    for (int k = 0; k < n; ++k) {
-        e[k] = 1.0;
-        ApplyLatticeMatrix(walls, e.data(), h.col(k).data());
-        e[k] = 0.0;
-    }
-    return h;
+    if (opt.progress)
+        opt.progress({stage, converged, states});
 }
 
-void Finish(const LatticeWalls& walls, ExactStates& out)
+// One run of the eigensolver on the factor at sigma, its levels added to those found.
+class Search {
+public:
+    Search(int n, int side, const ExactOptions& opt, Found& found, ExactStates& out)
+        : m_n(n), m_side(side), m_opt(opt), m_found(found), m_out(out), m_drop(opt.dropFound)
+    {
+    }
+
+    // want more levels with the solver's factor at sigma: the lowest ones beyond those
+    // found (sigma below the spectrum), or, with bNegative, those below sigma (sigma in a
+    // gap). The number found.
+    int Run(ShiftSolver& solver, double sigma, int want, bool bNegative, int seed)
+    {
+        BlockLanczosParams params;
+        params.wanted = want;
+        params.tolerance = kTolerance;
+        params.maxRestarts = kMaxRestarts;
+        params.bNegative = bNegative;
+        params.seed = 12345 + std::uint64_t(seed);
+        if (bNegative) {
+            params.block = std::clamp((want + 3) / 4 * 4, kBlock, kMaxRepairBlock);
+            params.basis = std::max(kBasis, want + 3 * params.block);
+        } else {
+            params.block = kBlock;
+            const int basis = m_side >= kLargeSide ? kLargeBasis : kBasis;
+            params.basis = std::max(basis, 3 * want);
+        }
+        const int before = int(m_found.lambda.size());
+        BlockLanczosResult result;
+        BlockLanczos(solver, m_n, params, m_found.vectors,
+                     [&](int converged) { Report(m_opt, ExactProgress::Converging, before + converged, before + want); },
+                     result);
+        m_out.solves += result.solves;
+        std::vector<double> lambda(std::size_t(result.theta.size()));
+        for (std::size_t i = 0; i < lambda.size(); ++i)
+            lambda[i] = sigma + 1.0 / result.theta[Eigen::Index(i)];
+        Eigen::MatrixXd vectors = std::move(result.vectors);
+        if (m_drop > 0 && !lambda.empty()) {
+            // The broken solver of the tests: its first level is lost.
+            --m_drop;
+            lambda.erase(lambda.begin());
+            vectors = Eigen::MatrixXd(vectors.rightCols(vectors.cols() - 1));
+        }
+        m_found.Add(lambda, vectors);
+        return int(lambda.size());
+    }
+
+private:
+    int m_n;
+    int m_side;
+    const ExactOptions& m_opt;
+    Found& m_found;
+    ExactStates& m_out;
+    int m_drop;
+};
+
+// Finds a shift in a gap above the K lowest levels found, counts the levels below it, and,
+// while the count says some are missing, searches for them below that shift and counts
+// again. search is null when the levels found are complete by construction. positive
+// holds the factor at sigma0 below the spectrum; counter factorises at the shifts, and may
+// be the same solver.
+ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, int k, Found& found, Search* search,
+                          double sigma0, const ExactOptions& opt, ExactStates& out)
+{
+    Certificate& cert = out.certificate;
+    const bool bShared = &positive == &counter;
+    bool bHavePositive = true; // positive holds the factor at sigma0
+    bool bCounted = false;     // counter holds the factor at cert.shift
+    int idle = 0;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const std::vector<double> levels = found.Levels();
+        int j = GapAfter(levels, k);
+        // Every level of the region found: the shift goes above them all.
+        const bool bAll = j < 0 && int(levels.size()) == n;
+        if (j < 0 && !bAll) {
+            // The K-th level's cluster runs past every level found: look further up.
+            if (!search)
+                return ExactResult::NotCertified;
+            if (!bHavePositive) {
+                Report(opt, ExactProgress::Factorising, 0, k);
+                if (!positive.Factorize(sigma0))
+                    return ExactResult::NotConverged;
+                ++out.factorisations;
+                bHavePositive = true;
+                bCounted = !bShared && bCounted;
+            }
+            if (search->Run(positive, sigma0, kMore, false, round) == 0 && ++idle >= 2)
+                return ExactResult::NotCertified;
+            continue;
+        }
+        // The count at the middle of the gap before levels[g] (above them all: g = n).
+        auto count = [&](int g) {
+            const double sigma = g == int(levels.size()) ? levels.back() + 1.0 : 0.5 * (levels[g - 1] + levels[g]);
+            if (bCounted && sigma == cert.shift)
+                return true;
+            Report(opt, ExactProgress::Certifying, int(levels.size()), std::max(k, int(levels.size())));
+            bHavePositive = bHavePositive && !bShared;
+            bCounted = true;
+            ++out.factorisations;
+            if (CountBelow(counter, n, sigma, cert))
+                return true;
+            // A zero pivot: the shift sits on a level of a leading block. Another point of
+            // the same gap does not.
+            ++out.factorisations;
+            return g < int(levels.size()) &&
+                   CountBelow(counter, n, levels[g - 1] + 0.3 * (levels[g] - levels[g - 1]), cert);
+        };
+        if (bAll)
+            j = int(levels.size());
+        if (!count(j))
+            return ExactResult::NotCertified;
+        if (search && cert.countBelow - cert.levelsBelow > std::max(kMore, k / 4)) {
+            // Many missing: the levels found are sparse copies of clusters, and the gap
+            // above the K-th of them lies far up. The lowest gap whose count still reaches
+            // K, found by bisection over the gaps, leaves the least to search for.
+            std::vector<int> gaps;
+            for (int g = 1; g < j; ++g)
+                if (!SameLevel(levels[g - 1], levels[g]))
+                    gaps.push_back(g);
+            int lo = 0, hi = int(gaps.size()), best = j;
+            Certificate atBest = cert;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (!count(gaps[mid]))
+                    return ExactResult::NotCertified;
+                if (cert.countBelow >= k) {
+                    best = gaps[mid];
+                    atBest = cert;
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
+            }
+            if (atBest.shift != cert.shift && !count(best))
+                return ExactResult::NotCertified;
+        }
+        Judge(levels, cert);
+        if (cert.bHolds) {
+            CountCluster(std::vector<double>(levels.begin(), levels.begin() + cert.levelsBelow), k, cert);
+            return ExactResult::Ok;
+        }
+        const int missing = cert.countBelow - cert.levelsBelow;
+        if (!search || missing <= 0)
+            return ExactResult::NotCertified; // more found than there are, or too close to call
+        // The factor at the shift is the operator now: the levels below it are its
+        // negative eigenvalues.
+        if (search->Run(counter, cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
+            return ExactResult::NotCertified;
+    }
+    return ExactResult::NotCertified;
+}
+
+// Vectors into the lattice's cells, and the last touches of every state.
+void Finish(const LatticeWalls& walls, const FreeRegion& region, const Found& found, ExactStates& out)
 {
     const int side = walls.side;
-    const int n = side * side;
-    out.energy.resize(out.states);
-    out.residual.resize(out.states);
+    const std::size_t cells = std::size_t(side) * side;
+    const int k = out.states;
+    const std::vector<int> ascending = found.Ascending();
+    out.lambda.resize(k);
+    out.energy.resize(k);
+    out.residual.resize(k);
+    out.vectors.assign(std::size_t(k) * cells, 0.0);
+    for (int s = 0; s < k; ++s)
+        out.lambda[s] = found.lambda[ascending[s]];
     // One state a task, H v taken a few lattice rows at a time into the slot's buffer.
     constexpr int kRows = 16;
     std::vector<double> hv(std::size_t(Workers().Threads()) * kRows * side);
-    ParallelFor(out.states, SlotsFor(long(out.states) * n, kCellsPerSlot), [&](int slot, int s) {
+    ParallelFor(k, SlotsFor(long(k) * long(cells), kCellsPerSlot), [&](int slot, int s) {
+        double* v = out.vectors.data() + std::size_t(s) * cells;
+        const auto column = found.vectors.col(ascending[s]);
+        for (int p = 0; p < region.Cells(); ++p)
+            v[region.cell[p]] = column[p];
+        FixStateVector(v, cells);
         double* h = hv.data() + std::size_t(slot) * kRows * side;
-        double* v = out.vectors.data() + std::size_t(s) * n;
-        FixStateVector(v, std::size_t(n));
         double r2 = 0.0;
         for (int r0 = 0; r0 < side; r0 += kRows) {
             const int r1 = std::min(side, r0 + kRows);
-            ApplyLatticeRows(walls, v, r0, r1, h);
+            ApplyFreeRows(walls, v, r0, r1, h);
             const double* vr = v + std::size_t(r0) * side;
-            for (int k = 0; k < (r1 - r0) * side; ++k) {
-                const double d = h[k] - out.lambda[s] * vr[k];
+            for (int i = 0; i < (r1 - r0) * side; ++i) {
+                const double d = h[i] - out.lambda[s] * vr[i];
                 r2 += d * d;
             }
         }
@@ -110,123 +280,61 @@ void Finish(const LatticeWalls& walls, ExactStates& out)
     });
 }
 
-ExactResult SolveDense(const LatticeWalls& walls, ExactStates& out)
-{
-    const int n = walls.side * walls.side;
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(DenseMatrix(walls));
-    if (eig.info() != Eigen::Success)
-        return ExactResult::NotConverged;
-    out.lambda.assign(eig.eigenvalues().data(), eig.eigenvalues().data() + out.states);
-    out.vectors.assign(eig.eigenvectors().data(), eig.eigenvectors().data() + std::size_t(out.states) * n);
-    return ExactResult::Ok;
-}
-
-// The lowest eigenvalue of the empty lattice; walls only cut the lattice, so no state of
-// a walled one lies lower (by more than the wall coupling's few 1e-8).
-double EmptyLowest(int side)
-{
-    const double pi = 3.14159265358979323846;
-    return 4.0 - 4.0 * std::cos(pi / (side + 1));
-}
-
-// Spectra's implicitly restarted Lanczos with a Krylov space of 2K + 1 vectors.
-bool SpectraLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions& opt, Eigen::VectorXd& lambda,
-                    Eigen::MatrixXd& vectors, int& solves)
-{
-    const int k = opt.states;
-    const int ncv = std::min(n, 2 * k + 1);
-    InverseOp op(solver, n);
-    Spectra::SymEigsShiftSolver<InverseOp> eigs(op, k, ncv, sigma);
-    if (!op.Factored())
-        return false;
-    if (opt.progress)
-        opt.progress({ExactProgress::Converging, 0, k});
-    eigs.init();
-    const Eigen::Index nconv = eigs.compute(Spectra::SortRule::LargestMagn, kMaxRestarts, kTolerance,
-                                            Spectra::SortRule::SmallestAlge);
-    solves = op.Solves();
-    if (eigs.info() != Spectra::CompInfo::Successful || nconv < k)
-        return false;
-    lambda = eigs.eigenvalues();
-    vectors = eigs.eigenvectors();
-    return true;
-}
-
-bool BlockLanczos(ShiftSolver& solver, int n, double sigma, const ExactOptions& opt, Eigen::VectorXd& lambda,
-                  Eigen::MatrixXd& vectors, int& solves)
-{
-    const int k = opt.states;
-    BlockLanczosParams params;
-    params.wanted = k;
-    params.block = kBlock;
-    const int basis = int(std::sqrt(double(n))) >= kLargeSide ? kLargeBasis : kBasis;
-    params.basis = std::max(basis, 3 * k);
-    params.tolerance = kTolerance;
-    params.maxRestarts = kMaxRestarts;
-    // Too few cells for the block basis: Spectra's Lanczos, which factorises for itself.
-    if (params.basis + params.block > n)
-        return SpectraLanczos(solver, n, sigma, opt, lambda, vectors, solves);
-    if (!solver.Factorize(sigma))
-        return false;
-    if (opt.progress)
-        opt.progress({ExactProgress::Converging, 0, k});
-    // The iteration alternates parallel solves and products with short serial steps.
-    AwakeWorkers awake;
-    BlockLanczosResult result;
-    BlockLanczosLargest(solver, n, params,
-                        [&](int converged) {
-                            if (opt.progress)
-                                opt.progress({ExactProgress::Converging, converged, k});
-                        },
-                        result);
-    solves = result.solves;
-    if (!result.bConverged)
-        return false;
-    // theta = 1 / (lambda - sigma), descending: lambda ascending.
-    lambda = (1.0 / result.theta.array() + sigma).matrix();
-    vectors = std::move(result.vectors);
-    return true;
-}
-
-ExactResult SolveSparse(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out)
+ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells, ExactStates& out)
 {
     const int side = walls.side;
-    const int n = side * side;
+    const int k = opt.states;
+    const bool bDense = cells <= kDenseCells || 4 * std::max(kLargeBasis, 3 * (k + kExtra)) > cells;
     ExactEngine engine = opt.engine;
     if (engine == ExactEngine::Auto)
-        engine = side >= kCholmodSide ? ExactEngine::CholmodBlock : ExactEngine::LdltLanczos;
-    const bool bCholmod = engine != ExactEngine::LdltLanczos;
-    const std::vector<int> order = bCholmod ? NestedDissectionOrder(side) : std::vector<int>();
-    const LowerMatrix h = AssembleLatticeMatrix(walls, order);
-    std::unique_ptr<ShiftSolver> solver = bCholmod ? NewCholmodSolver(h) : NewLdltSolver(h);
+        engine = side >= kSupernodalSide ? ExactEngine::Supernodal : ExactEngine::Simplicial;
+    const bool bSupernodal = !bDense && engine == ExactEngine::Supernodal;
+    const FreeRegion region = FreeRegionOf(walls, bSupernodal ? NestedDissectionOrder(side) : std::vector<int>());
+    const LowerMatrix h = AssembleFreeMatrix(region);
+    const int n = region.Cells();
+    std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewCholmodSolver(h) : NewLdltSolver(h);
+    std::unique_ptr<ShiftSolver> counter = bSupernodal ? NewLdltSolver(h) : nullptr;
 
-    const int k = opt.states;
-    if (opt.progress)
-        opt.progress({ExactProgress::Factorising, 0, k});
-    // Half the lowest possible eigenvalue: H - sigma I stays positive definite for the
-    // Cholesky factor, and the wanted states stand further apart in the inverse than
-    // with no shift at all.
-    const double sigma = 0.5 * EmptyLowest(side);
-    Eigen::VectorXd lambda;
-    Eigen::MatrixXd vectors;
-    const bool ok = engine == ExactEngine::CholmodBlock
-                        ? BlockLanczos(*solver, n, sigma, opt, lambda, vectors, out.solves)
-                        : SpectraLanczos(*solver, n, sigma, opt, lambda, vectors, out.solves);
-    if (!ok)
-        return ExactResult::NotConverged;
-
-    out.lambda.assign(lambda.data(), lambda.data() + k);
-    out.vectors.assign(std::size_t(k) * n, 0.0);
-    ParallelFor(k, SlotsFor(long(k) * n, kCellsPerSlot), [&](int, int s) {
-        for (int p = 0; p < n; ++p)
-            out.vectors[std::size_t(s) * n + (order.empty() ? p : order[p])] = vectors(p, s);
-    });
-    if (opt.progress)
-        opt.progress({ExactProgress::Converging, k, k});
+    Found found;
+    Report(opt, ExactProgress::Factorising, 0, k);
+    ExactResult result;
+    if (bDense) {
+        Eigen::VectorXd lambda;
+        Eigen::MatrixXd vectors;
+        if (!DenseLevels(h, lambda, vectors))
+            return ExactResult::NotConverged;
+        found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), vectors);
+        if (opt.dropFound > 0) {
+            found.lambda.erase(found.lambda.begin());
+            found.vectors = Eigen::MatrixXd(found.vectors.rightCols(found.vectors.cols() - 1));
+        }
+        result = CertifyLevels(*solver, *solver, n, k, found, nullptr, 0.0, opt, out);
+    } else {
+        // Half a lower bound of the lowest level: H - sigma I is positive definite, and
+        // the wanted states stand further apart in the inverse than with no shift at all.
+        const double sigma0 = 0.5 * LowestLevelBound(walls);
+        if (!solver->Factorize(sigma0) || solver->NegativePivots() != 0)
+            return ExactResult::NotConverged;
+        ++out.factorisations;
+        // The iteration alternates parallel solves and products with short serial steps.
+        AwakeWorkers awake;
+        Search search(n, side, opt, found, out);
+        search.Run(*solver, sigma0, std::min(n, k + kExtra), false, 0);
+        result = CertifyLevels(*solver, counter ? *counter : *solver, n, k, found, &search, sigma0, opt, out);
+    }
+    if (result != ExactResult::Ok)
+        return result;
+    Finish(walls, region, found, out);
+    Report(opt, ExactProgress::Converging, k, k);
     return ExactResult::Ok;
 }
 
 } // namespace
+
+int FreeCells(const LatticeWalls& walls)
+{
+    return int(std::count(walls.wall.begin(), walls.wall.end(), std::uint8_t(0)));
+}
 
 void FixStateVector(double* v, std::size_t count)
 {
@@ -250,19 +358,29 @@ double EnergyOfLambda(double lambda, int side)
 
 ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out)
 {
-    const int n = walls.side * walls.side;
     out = ExactStates();
     out.side = walls.side;
     out.states = opt.states;
-    if (opt.states < 1 || opt.states > n)
+    out.freeCells = FreeCells(walls);
+    if (out.freeCells == 0)
+        return ExactResult::NoFreeCell;
+    if (opt.states < 1 || opt.states > out.freeCells)
         return ExactResult::TooManyStates;
     try {
-        const ExactResult result = n <= kDenseCells ? SolveDense(walls, out) : SolveSparse(walls, opt, out);
-        if (result != ExactResult::Ok)
+        const ExactResult result = Solve(walls, opt, out.freeCells, out);
+        if (result != ExactResult::Ok) {
+            const ExactStates partial = out;
+            out = ExactStates();
+            out.side = partial.side;
+            out.states = partial.states;
+            out.freeCells = partial.freeCells;
+            out.certificate = partial.certificate;
             return result;
-        Finish(walls, out);
+        }
     } catch (const std::bad_alloc&) {
+        const int cells = out.freeCells;
         out = ExactStates();
+        out.freeCells = cells;
         return ExactResult::NoMemory;
     }
     return ExactResult::Ok;

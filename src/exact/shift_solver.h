@@ -1,6 +1,7 @@
 // A factorisation of H - sigma I and solves with it: the one operation the shift-invert
-// Lanczos needs. Two kinds, picked by size: Eigen's simplicial LDL^T with a minimum-degree
-// order, and CHOLMOD's supernodal Cholesky on the nested-dissection numbering.
+// Lanczos needs, and, through the signs of its pivots, the count of levels below sigma
+// that certifies an answer. Two kinds, picked by size: Eigen's simplicial LDL^T with a
+// minimum-degree order, and a supernodal one on the nested-dissection numbering.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -10,8 +11,15 @@
 class ShiftSolver {
 public:
     virtual ~ShiftSolver() = default;
-    // Factorises H - sigma I; false when it is not positive definite or memory ran out.
+    // Factorises H - sigma I as L D L^T without pivoting; false when a pivot is zero or
+    // not a number, or memory ran out.
     virtual bool Factorize(double sigma) = 0;
+    // Of the last factorisation: the pivots below zero. By Sylvester's law of inertia
+    // that is the number of eigenvalues of H below sigma.
+    virtual int NegativePivots() const = 0;
+    // The largest diagonal entry of |L| |D| |L|^T: the factorisation is exact for a matrix
+    // within about the rounding unit times this of H - sigma I (1 to 4 without growth).
+    virtual double Growth() const = 0;
     // y = (H - sigma I)^-1 x, in the matrix's numbering.
     virtual void Solve(const double* x, double* y) = 0;
     // The same for cols vectors stored one after the other (n values each). The factor is

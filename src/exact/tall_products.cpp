@@ -68,13 +68,13 @@ void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r)
     });
 }
 
-void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y)
+void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first)
 {
     const Eigen::Index k = y.rows();
     const Eigen::Index keep = y.cols();
     ForSlabs(v.rows(), long(v.rows()) * (k + keep), [&](Eigen::Index r0, Eigen::Index n) {
         // Through a copy: the slab's new columns overwrite the old ones they are made of.
-        const Eigen::MatrixXd slab = v.block(r0, 0, n, k) * y;
-        v.block(r0, 0, n, keep) = slab;
+        const Eigen::MatrixXd slab = v.block(r0, first, n, k) * y;
+        v.block(r0, first, n, keep) = slab;
     });
 }

@@ -17,5 +17,5 @@ void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b);
 // b = b r^-1, r upper triangular.
 void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r);
 
-// The first y.cols() columns of v become v's first y.rows() columns times y.
-void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y);
+// From column `first` on, y.cols() columns of v become its y.rows() columns there times y.
+void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first = 0);

@@ -1,0 +1,65 @@
+#include "exact/certificate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A bound of the factorisation's backward error for sigma to stay clear of: the rounding
+// unit times its growth, with room for the length of the sums it forms.
+double ErrorScale(const ShiftSolver& solver, int n)
+{
+    return 100.0 * std::numeric_limits<double>::epsilon() * solver.Growth() * std::sqrt(double(n));
+}
+
+} // namespace
+
+bool SameLevel(double a, double b)
+{
+    return std::fabs(a - b) <= kSameLevel * std::max(std::fabs(a), std::fabs(b));
+}
+
+int GapAfter(const std::vector<double>& levels, int from)
+{
+    for (int j = std::max(from, 1); j < int(levels.size()); ++j)
+        if (!SameLevel(levels[j - 1], levels[j]))
+            return j;
+    return -1;
+}
+
+bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
+{
+    out = Certificate();
+    out.shift = sigma;
+    if (!solver.Factorize(sigma))
+        return false;
+    out.countBelow = solver.NegativePivots();
+    out.growth = solver.Growth();
+    out.clearance = ErrorScale(solver, n);
+    return true;
+}
+
+void Judge(const std::vector<double>& levels, Certificate& out)
+{
+    out.levelsBelow = int(std::lower_bound(levels.begin(), levels.end(), out.shift) - levels.begin());
+    out.margin = std::numeric_limits<double>::infinity();
+    for (double l : levels)
+        out.margin = std::min(out.margin, std::fabs(l - out.shift));
+    out.bHolds = out.countBelow == out.levelsBelow && out.margin > out.clearance;
+}
+
+void CountCluster(const std::vector<double>& levels, int k, Certificate& out)
+{
+    out.clusterCopies = 0;
+    out.clusterBeyond = 0;
+    if (k < 1 || k > int(levels.size()))
+        return;
+    const double top = levels[k - 1];
+    for (int i = 0; i < int(levels.size()); ++i)
+        if (SameLevel(levels[i], top)) {
+            ++out.clusterCopies;
+            if (i >= k)
+                ++out.clusterBeyond;
+        }
+}

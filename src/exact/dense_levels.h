@@ -1,0 +1,9 @@
+// Every level of a small free region at once, by a dense eigensolver: faster than any
+// Krylov method while the matrix has a few hundred rows, and complete by construction.
+#pragma once
+#include <Eigen/Core>
+
+#include "exact/lattice_matrix.h"
+
+// Eigenvalues ascending, and the eigenvectors as columns; false when the solver failed.
+bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors);

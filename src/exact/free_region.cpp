@@ -1,0 +1,137 @@
+#include "exact/free_region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <limits>
+
+FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order)
+{
+    const int n = walls.side * walls.side;
+    FreeRegion r;
+    r.side = walls.side;
+    r.unknown.assign(std::size_t(n), -1);
+    for (int p = 0; p < n; ++p) {
+        const int cell = order.empty() ? p : order[p];
+        if (!walls.wall[cell]) {
+            r.unknown[cell] = int(r.cell.size());
+            r.cell.push_back(cell);
+        }
+    }
+    return r;
+}
+
+LowerMatrix AssembleFreeMatrix(const FreeRegion& region)
+{
+    const int side = region.side;
+    const int n = region.Cells();
+    LowerMatrix m;
+    m.n = n;
+    m.colStart.resize(std::size_t(n) + 1);
+    m.row.reserve(std::size_t(3) * n);
+    m.value.reserve(std::size_t(3) * n);
+    for (int p = 0; p < n; ++p) {
+        m.colStart[p] = int(m.row.size());
+        const int cell = region.cell[p];
+        const int r = cell / side;
+        const int c = cell % side;
+        // The diagonal, then the free neighbours numbered after p, in ascending order.
+        int below[4];
+        int count = 0;
+        auto neighbour = [&](int other) {
+            const int q = region.unknown[other];
+            if (q > p)
+                below[count++] = q;
+        };
+        if (c > 0)
+            neighbour(cell - 1);
+        if (c + 1 < side)
+            neighbour(cell + 1);
+        if (r > 0)
+            neighbour(cell - side);
+        if (r + 1 < side)
+            neighbour(cell + side);
+        for (int a = 1; a < count; ++a) // at most four: an insertion sort
+            for (int b = a; b > 0 && below[b - 1] > below[b]; --b)
+                std::swap(below[b - 1], below[b]);
+        m.row.push_back(p);
+        m.value.push_back(4.0);
+        for (int e = 0; e < count; ++e) {
+            m.row.push_back(below[e]);
+            m.value.push_back(-1.0);
+        }
+    }
+    m.colStart[n] = int(m.row.size());
+    return m;
+}
+
+void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y)
+{
+    const int side = walls.side;
+    const std::uint8_t* wall = walls.wall.data();
+    const int base = r0 * side;
+    for (int r = r0; r < r1; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int cell = r * side + c;
+            if (wall[cell]) {
+                y[cell - base] = 0.0;
+                continue;
+            }
+            double sum = 4.0 * x[cell];
+            if (c > 0 && !wall[cell - 1])
+                sum -= x[cell - 1];
+            if (c + 1 < side && !wall[cell + 1])
+                sum -= x[cell + 1];
+            if (r > 0 && !wall[cell - side])
+                sum -= x[cell - side];
+            if (r + 1 < side && !wall[cell + side])
+                sum -= x[cell + side];
+            y[cell - base] = sum;
+        }
+}
+
+double LowestLevelBound(const LatticeWalls& walls)
+{
+    const int side = walls.side;
+    const int n = side * side;
+    const double pi = 3.14159265358979323846;
+    std::vector<char> seen(std::size_t(n), 0);
+    std::vector<int> stack;
+    double bound = std::numeric_limits<double>::infinity();
+    for (int start = 0; start < n; ++start) {
+        if (walls.wall[start] || seen[start])
+            continue;
+        // One piece by flood fill, and its bounding rectangle.
+        int rMin = side, rMax = -1, cMin = side, cMax = -1;
+        seen[start] = 1;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int cell = stack.back();
+            stack.pop_back();
+            const int r = cell / side, c = cell % side;
+            rMin = std::min(rMin, r);
+            rMax = std::max(rMax, r);
+            cMin = std::min(cMin, c);
+            cMax = std::max(cMax, c);
+            auto visit = [&](int other) {
+                if (!walls.wall[other] && !seen[other]) {
+                    seen[other] = 1;
+                    stack.push_back(other);
+                }
+            };
+            if (c > 0)
+                visit(cell - 1);
+            if (c + 1 < side)
+                visit(cell + 1);
+            if (r > 0)
+                visit(cell - side);
+            if (r + 1 < side)
+                visit(cell + side);
+        }
+        const int w = cMax - cMin + 1, h = rMax - rMin + 1;
+        bound = std::min(bound, 4.0 - 2.0 * std::cos(pi / (w + 1)) - 2.0 * std::cos(pi / (h + 1)));
+    }
+    return std::isinf(bound) ? 0.0 : bound;
+}
