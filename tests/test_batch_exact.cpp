@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -284,4 +285,66 @@ TEST_F(BatchExact, RangesWidenOnlyWithExact)
     const Outcome widest = Exec("--exact --side 3 --eigen 9");
     EXPECT_EQ(widest.code, 0) << widest.err;
     EXPECT_EQ(Numbers(widest.out, "exact").size(), 9u);
+}
+
+TEST_F(BatchExact, WallsCarryNoStateAndEveryAnswerCarriesItsCertificate)
+{
+    // A 6 x 6 white opening in a black 40 x 40 picture: 36 free cells on a 40 x 40 lattice.
+    const fs::path opening = dir / "opening.bmp";
+    bmpfile::WriteFile(opening.string(), bmpfile::Picture(40, 40, [](int x, int y) {
+                           return x >= 10 && x < 16 && y >= 20 && y < 26 ? bmpfile::kWhite : bmpfile::kBlack;
+                       }));
+    const Outcome o = Exec("--exact --side 40 --eigen 30 --potential '" + opening.string() + "' --json " +
+                           Path("run.json"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::vector<double> energies = Numbers(o.out, "exact");
+    ASSERT_EQ(energies.size(), 30u);
+    // The opening's own levels, 4 - 2cos(p pi/7) - 2cos(q pi/7), far beyond lambda = 4
+    // where a wall cell's state would sit.
+    std::vector<double> box;
+    for (int p = 1; p <= 6; ++p)
+        for (int q = 1; q <= 6; ++q)
+            box.push_back(4.0 - 2.0 * std::cos(p * M_PI / 7) - 2.0 * std::cos(q * M_PI / 7));
+    std::sort(box.begin(), box.end());
+    for (int e = 0; e < 30; ++e)
+        EXPECT_NEAR(energies[e], EnergyOfLambda(box[e], 40), 1e-9 * energies[e]) << "state " << e;
+
+    QJsonParseError error{};
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(dir / "run.json")), &error)
+                                 .object()["exact"]
+                                 .toObject();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(root["free_cells"].toInt(), 36);
+    const QJsonObject cert = root["certificate"].toObject();
+    EXPECT_TRUE(cert["holds"].toBool());
+    const int below = cert["count_below"].toInt();
+    EXPECT_EQ(cert["levels_below"].toInt(), below);
+    EXPECT_GE(below, 30);
+    EXPECT_EQ(below, int(std::lower_bound(box.begin(), box.end(), cert["shift"].toDouble() / EnergyOfLambda(1.0, 40)) -
+                         box.begin()));
+    EXPECT_GT(cert["shift"].toDouble(), energies.back());
+    EXPECT_GE(cert["level_copies"].toInt(), 1);
+
+    // More states than free cells is a usage error that names their number; a lattice
+    // all walls has nothing to solve. One line each, nothing on standard output.
+    const fs::path black = dir / "black.bmp";
+    bmpfile::WriteFile(black.string(), bmpfile::Picture(20, 20, [](int, int) { return bmpfile::kBlack; }));
+    struct Refusal {
+        std::string args;
+        int code;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"--exact --side 40 --eigen 37 --potential '" + opening.string() + "'", 2,
+         "veltrim-batch: --eigen 37 is more than the 36 free cells of the lattice"},
+        {"--exact --side 30 --eigen 1 --potential '" + black.string() + "'", 1,
+         "veltrim-batch: the lattice has no free cell: every cell is a wall"},
+    };
+    for (const Refusal& r : refusals) {
+        const Outcome bad = Exec(r.args);
+        EXPECT_EQ(bad.code, r.code) << r.args;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err.rfind(r.says, 0), 0u) << bad.err;
+        EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
+    }
 }
