@@ -1,33 +1,15 @@
 // CHOLMOD's supernodal Cholesky on the matrix as it is numbered: the caller assembles it
 // in nested-dissection order, so CHOLMOD is told to keep that order and try no other
 // (its default would also run METIS, which costs more than the whole solve at large N).
-#include <dlfcn.h>
-
 #include <cholmod.h>
 
 #include <cstring>
-#include <utility>
 
+#include "exact/one_thread.h"
 #include "exact/shift_solver.h"
 #include "exact/supernodal_solve.h"
 
 namespace {
-
-// The supernodes are dense BLAS work, and CHOLMOD opens an OpenMP team of its own for
-// every supernode. Their threads only fight with each other and with other programs on
-// a shared machine (and OpenMP's spin while they wait), so both run on this thread:
-// OpenBLAS told so, OpenMP told to open no parallel level at all (CHOLMOD names its team
-// size, which a thread count alone would not override). Looked up at run time: the
-// reference BLAS has no such call, a CHOLMOD built without OpenMP none of the others.
-void OneThread()
-{
-    using SetInt = void (*)(int);
-    const std::pair<const char*, int> calls[] = {
-        {"openblas_set_num_threads", 1}, {"omp_set_num_threads", 1}, {"omp_set_max_active_levels", 0}};
-    for (const auto& [name, value] : calls)
-        if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, name)))
-            set(value);
-}
 
 // The factor is supernodal by request; CHOLMOD's own solve remains should it not be.
 class CholmodSolver : public ShiftSolver {

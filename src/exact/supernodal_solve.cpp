@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <queue>
 
+#include "exact/supernodal_tree.h"
 #include "solver/pool.h"
 
 // The vectors only pass between functions of this file.
@@ -36,63 +36,6 @@ long Entries(const SupernodalFactor& f, int k)
     return nscol * nsrow - nscol * (nscol - 1) / 2;
 }
 
-// The supernodal tree, postordered: subtree k is the range first[k] ... k.
-struct Tree {
-    std::vector<int> parent, first;
-    std::vector<long> entries; // of the factor in each subtree
-    std::vector<int> childStart, children;
-    long total = 0;
-};
-
-// False when the parents do not come after their children or a subtree is no range.
-bool TreeOf(const SupernodalFactor& f, Tree& t)
-{
-    const int ns = f.nsuper;
-    // A supernode's parent holds the first row below its own columns.
-    std::vector<int> superOf(f.n);
-    for (int k = 0; k < ns; ++k)
-        for (int c = f.super[k]; c < f.super[k + 1]; ++c)
-            superOf[c] = k;
-    t.parent.assign(ns, -1);
-    t.first.resize(ns);
-    t.entries.resize(ns);
-    std::vector<int> count(ns, 1);
-    for (int k = 0; k < ns; ++k) {
-        t.first[k] = k;
-        t.entries[k] = Entries(f, k);
-        const int nscol = f.super[k + 1] - f.super[k];
-        if (f.pi[k + 1] - f.pi[k] > nscol) {
-            t.parent[k] = superOf[f.rows[f.pi[k] + nscol]];
-            if (t.parent[k] <= k)
-                return false;
-        }
-    }
-    for (int k = 0; k < ns; ++k) { // children come before their parent
-        if (const int p = t.parent[k]; p >= 0) {
-            t.entries[p] += t.entries[k];
-            count[p] += count[k];
-            t.first[p] = std::min(t.first[p], t.first[k]);
-        } else {
-            t.total += t.entries[k];
-        }
-    }
-    for (int k = 0; k < ns; ++k)
-        if (t.first[k] != k - count[k] + 1)
-            return false;
-    t.childStart.assign(ns + 1, 0);
-    t.children.resize(ns);
-    for (int k = 0; k < ns; ++k)
-        if (t.parent[k] >= 0)
-            ++t.childStart[t.parent[k] + 1];
-    for (int k = 0; k < ns; ++k)
-        t.childStart[k + 1] += t.childStart[k];
-    std::vector<int> fill(t.childStart.begin(), t.childStart.end() - 1);
-    for (int k = 0; k < ns; ++k)
-        if (t.parent[k] >= 0)
-            t.children[fill[t.parent[k]]++] = k;
-    return true;
-}
-
 } // namespace
 
 void SupernodalSolver::Plan(const SupernodalFactor& f)
@@ -112,34 +55,16 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
     for (int k = 0; k < ns; ++k)
         m_top[k] = k;
 
-    Tree tree;
+    SupernodalTree tree;
     if (!TreeOf(f, tree))
         return; // not a postordered tree in this numbering: all supernodes one after another
-    const std::vector<int>& parent = tree.parent;
     const std::vector<int>& first = tree.first;
-    const std::vector<long>& entries = tree.entries;
-    const std::vector<int>& childStart = tree.childStart;
-    const std::vector<int>& children = tree.children;
-    const long total = tree.total;
-
-    // Split the largest subtree at its root until all are small enough.
-    auto smaller = [&](int a, int b) { return entries[a] < entries[b] || (entries[a] == entries[b] && a > b); };
-    std::priority_queue<int, std::vector<int>, decltype(smaller)> open(smaller);
+    std::vector<long> weight(ns);
     for (int k = 0; k < ns; ++k)
-        if (parent[k] < 0)
-            open.push(k);
+        weight[k] = Entries(f, k);
+    const std::vector<long> entries = SubtreeSums(tree, weight);
     std::vector<int> top, roots;
-    while (!open.empty() && entries[open.top()] * kSplitShare > total) {
-        const int k = open.top();
-        open.pop();
-        top.push_back(k);
-        for (int c = childStart[k]; c < childStart[k + 1]; ++c)
-            open.push(children[c]);
-    }
-    for (; !open.empty(); open.pop())
-        roots.push_back(open.top());
-    std::sort(top.begin(), top.end());
-    std::sort(roots.begin(), roots.end());
+    SplitTree(tree, weight, kSplitShare, top, roots);
 
     // Each subtree's updates of rows above it go to its spill area; those rows all lie in
     // the structure of the subtree's root (a column's structure is within its parent's).
@@ -360,7 +285,7 @@ void SupernodalSolver::Backward(int first, int last, double* w) const
 }
 
 template <int B>
-void SupernodalSolver::SolveB(double* w)
+void SupernodalSolver::SolveB(double* w, const double* pivots)
 {
     const int n = m_f.n;
     const int tasks = int(m_order.size());
@@ -388,6 +313,15 @@ void SupernodalSolver::SolveB(double* w)
                         std::min(block.nsrow, block.nscol + (c + 1) * kRectRows), w);
         });
     }
+    if (pivots) {
+        const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
+        ParallelFor(chunks, SlotsFor(long(n) * B, kEntriesPerSlot), [&](int, int c) {
+            const int end = std::min(n, (c + 1) * kCopyChunk);
+            for (int i = c * kCopyChunk; i < end; ++i)
+                for (int b = 0; b < B; ++b)
+                    w[std::size_t(i) * B + b] /= pivots[i];
+        });
+    }
     for (auto k = m_top.rbegin(); k != m_top.rend(); ++k) {
         const Block block = BlockOf(m_f, *k);
         const int* s = m_f.rows + m_f.pi[*k];
@@ -404,12 +338,12 @@ void SupernodalSolver::SolveB(double* w)
     });
 }
 
-void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* perm)
+void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* perm, const double* pivots)
 {
     const int n = m_f.n;
     if (cols != 1 && cols != 2 && cols != 4 && cols != 8) {
         for (int b = 0; b < cols; ++b)
-            Solve(x + std::size_t(b) * n, y + std::size_t(b) * n, 1, perm);
+            Solve(x + std::size_t(b) * n, y + std::size_t(b) * n, 1, perm, pivots);
         return;
     }
     const std::size_t spill = m_spillRow.size();
@@ -425,10 +359,10 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
     });
     std::fill(w + std::size_t(n) * cols, w + (std::size_t(n) + spill) * cols, 0.0);
     switch (cols) {
-    case 1: SolveB<1>(w); break;
-    case 2: SolveB<2>(w); break;
-    case 4: SolveB<4>(w); break;
-    case 8: SolveB<8>(w); break;
+    case 1: SolveB<1>(w, pivots); break;
+    case 2: SolveB<2>(w, pivots); break;
+    case 4: SolveB<4>(w, pivots); break;
+    case 8: SolveB<8>(w, pivots); break;
     }
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);

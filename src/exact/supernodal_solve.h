@@ -27,7 +27,10 @@ public:
     // y = (L L^T)^-1 x for cols right-hand sides stored one after the other, n values
     // each, in the matrix's numbering; perm[i] is the matrix's number of the factor's
     // unknown i. 1, 2, 4 or 8 of them are solved side by side, other counts one by one.
-    void Solve(const double* x, double* y, int cols, const int* perm);
+    // With pivots (n values, by the factor's unknowns) the factor is a unit L of an
+    // L D L^T and the solve is y = (L D L^T)^-1 x: the unit diagonal makes the divisions
+    // by it exact, and the values are divided by the pivots between the two sweeps.
+    void Solve(const double* x, double* y, int cols, const int* perm, const double* pivots = nullptr);
 
     // Independent subtrees of the plan (0 when the tree could not be split).
     int Subtrees() const { return int(m_root.size()); }
@@ -38,7 +41,7 @@ private:
     template <int B>
     void Backward(int first, int last, double* w) const;
     template <int B>
-    void SolveB(double* w);
+    void SolveB(double* w, const double* pivots);
 
     SupernodalFactor m_f;
     long m_entries = 0; // of the factor, for how many slots a solve is worth

@@ -1,0 +1,6 @@
+// Dense BLAS work of the exact solver runs on the calling thread: the program shares its
+// work out over its own pool, so the BLAS library must not open threads of its own.
+#pragma once
+
+// Tells OpenBLAS (and CHOLMOD's OpenMP) to use one thread; harmless where neither is there.
+void OneThread();
