@@ -201,6 +201,7 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
             j = int(levels.size());
         if (!count(j))
             return ExactResult::NotCertified;
+        Judge(levels, cert);
         if (search && cert.countBelow - cert.levelsBelow > std::max(kMore, k / 4)) {
             // Many missing: the levels found are sparse copies of clusters, and the gap
             // above the K-th of them lies far up. The lowest gap whose count still reaches
@@ -225,6 +226,7 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
             }
             if (atBest.shift != cert.shift && !count(best))
                 return ExactResult::NotCertified;
+            Judge(levels, cert);
         }
         Judge(levels, cert);
         if (cert.bHolds) {
@@ -292,8 +294,8 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
     const FreeRegion region = FreeRegionOf(walls, bSupernodal ? NestedDissectionOrder(side) : std::vector<int>());
     const LowerMatrix h = AssembleFreeMatrix(region);
     const int n = region.Cells();
-    std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewCholmodSolver(h) : NewLdltSolver(h);
-    std::unique_ptr<ShiftSolver> counter = bSupernodal ? NewLdltSolver(h) : nullptr;
+    // One factor serves the Lanczos method and the certificate: refactorised at its shift.
+    std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewSupernodalSolver(h) : NewLdltSolver(h);
 
     Found found;
     Report(opt, ExactProgress::Factorising, 0, k);
@@ -320,7 +322,7 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
         AwakeWorkers awake;
         Search search(n, side, opt, found, out);
         search.Run(*solver, sigma0, std::min(n, k + kExtra), false, 0);
-        result = CertifyLevels(*solver, counter ? *counter : *solver, n, k, found, &search, sigma0, opt, out);
+        result = CertifyLevels(*solver, *solver, n, k, found, &search, sigma0, opt, out);
     }
     if (result != ExactResult::Ok)
         return result;

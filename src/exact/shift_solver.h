@@ -37,4 +37,8 @@ protected:
 
 // The matrix must outlive the solver.
 std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h);
+// The supernodal L D L^T (the matrix numbered by nested dissection).
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h);
+// CHOLMOD's own supernodal Cholesky: positive definite shifts only; the yardstick of the
+// tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);
