@@ -2,8 +2,9 @@
 // eigensolve together, as veltrim-batch --exact runs them. Usage:
 //   veltrim_exact_bench N K REPEATS [auto|simplicial|supernodal]
 // The threads are VELTRIM_THREADS, else every hardware thread, as in veltrim-batch.
-// Prints "seconds <median> solves <n> peak_rss_mb <MB>": the median over the repeats and
-// the peak resident memory of the whole process.
+// Prints "seconds <median> solves <n> peak_rss_mb <MB> certificate <median>": the medians
+// over the repeats of the whole solve and of its certificate's factorisations, and the
+// peak resident memory of the whole process.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     opt.states = states;
     opt.engine = engine;
 
-    std::vector<double> seconds;
+    std::vector<double> seconds, certify;
     int solves = 0;
     for (int r = 0; r < repeats; ++r) {
         ExactStates out;
@@ -57,11 +58,13 @@ int main(int argc, char** argv)
             return 1;
         }
         solves = out.solves;
+        certify.push_back(out.certifySeconds);
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(certify.begin(), certify.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds %.3f solves %d peak_rss_mb %.0f\n", seconds[seconds.size() / 2], solves,
-                double(usage.ru_maxrss) / 1024.0);
+    std::printf("seconds %.3f solves %d peak_rss_mb %.0f certificate %.3f\n", seconds[seconds.size() / 2], solves,
+                double(usage.ru_maxrss) / 1024.0, certify[certify.size() / 2]);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -189,7 +190,10 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
             bHavePositive = bHavePositive && !bShared;
             bCounted = true;
             ++out.factorisations;
-            if (CountBelow(counter, n, sigma, cert))
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = CountBelow(counter, n, sigma, cert);
+            out.certifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (ok)
                 return true;
             // A zero pivot: the shift sits on a level of a leading block. Another point of
             // the same gap does not.

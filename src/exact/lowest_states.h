@@ -47,6 +47,7 @@ struct ExactStates {
     Certificate certificate;
     int solves = 0;         // solves with a factor the Lanczos method asked for
     int factorisations = 0; // of H - sigma I, the certificate's included
+    double certifySeconds = 0.0; // spent in the certificate's factorisations
 };
 
 enum class ExactResult {
