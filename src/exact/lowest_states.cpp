@@ -181,25 +181,30 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
                 return ExactResult::NotCertified;
             continue;
         }
-        // The count at the middle of the gap before levels[g] (above them all: g = n).
+        // The count in the gap before levels[g] (above them all: g = n): at its middle,
+        // unless that point sits so close to a level of a leading block that the pivots
+        // grow past what the gap can stand (or one is zero); then at points beside it.
         auto count = [&](int g) {
-            const double sigma = g == int(levels.size()) ? levels.back() + 1.0 : 0.5 * (levels[g - 1] + levels[g]);
-            if (bCounted && sigma == cert.shift)
-                return true;
-            Report(opt, ExactProgress::Certifying, int(levels.size()), std::max(k, int(levels.size())));
-            bHavePositive = bHavePositive && !bShared;
-            bCounted = true;
-            ++out.factorisations;
-            const auto start = std::chrono::steady_clock::now();
-            const bool ok = CountBelow(counter, n, sigma, cert);
-            out.certifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (ok)
-                return true;
-            // A zero pivot: the shift sits on a level of a leading block. Another point of
-            // the same gap does not.
-            ++out.factorisations;
-            return g < int(levels.size()) &&
-                   CountBelow(counter, n, levels[g - 1] + 0.3 * (levels[g] - levels[g - 1]), cert);
+            const bool bTop = g == int(levels.size());
+            const double at[] = {0.5, 0.3, 0.7};
+            for (const double f : at) {
+                const double sigma = bTop ? levels.back() + 1.0 : levels[g - 1] + f * (levels[g] - levels[g - 1]);
+                if (bCounted && sigma == cert.shift)
+                    return true;
+                Report(opt, ExactProgress::Certifying, int(levels.size()), std::max(k, int(levels.size())));
+                bHavePositive = bHavePositive && !bShared;
+                bCounted = true;
+                ++out.factorisations;
+                const auto start = std::chrono::steady_clock::now();
+                const bool ok = CountBelow(counter, n, sigma, cert);
+                out.certifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double room = bTop ? 1.0 : std::min(sigma - levels[g - 1], levels[g] - sigma);
+                if (ok && (cert.clearance < room || bTop))
+                    return true;
+                if (bTop)
+                    return false;
+            }
+            return cert.countBelow > 0 || cert.growth > 0.0;
         };
         if (bAll)
             j = int(levels.size());
