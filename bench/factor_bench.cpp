@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "exact/cholmod_setup.h"
 #include "exact/dissection.h"
 #include "exact/lattice_matrix.h"
 #include "exact/multifrontal.h"
@@ -46,26 +46,9 @@ public:
     explicit Cholmod(const LowerMatrix& h)
     {
         OneThread();
-        cholmod_start(&m_common);
-        m_common.nmethods = 1;
-        m_common.method[0].ordering = CHOLMOD_NATURAL;
-        m_common.postorder = 1;
-        m_common.supernodal = CHOLMOD_SUPERNODAL;
+        StartCholmod(m_common);
         m_common.final_ll = 1;
-        m_common.print = 0;
-        m_common.error_handler = nullptr;
-        std::memset(&m_a, 0, sizeof m_a);
-        m_a.nrow = m_a.ncol = std::size_t(h.n);
-        m_a.nzmax = std::size_t(h.colStart.back());
-        m_a.p = const_cast<int*>(h.colStart.data());
-        m_a.i = const_cast<int*>(h.row.data());
-        m_a.x = const_cast<double*>(h.value.data());
-        m_a.stype = -1;
-        m_a.itype = CHOLMOD_INT;
-        m_a.xtype = CHOLMOD_REAL;
-        m_a.dtype = CHOLMOD_DOUBLE;
-        m_a.sorted = 1;
-        m_a.packed = 1;
+        m_a = CholmodLower(h);
         m_l = cholmod_analyze(&m_a, &m_common);
     }
     ~Cholmod()

@@ -16,18 +16,11 @@
 #include "exact/free_region.h"
 #include "exact/lowest_states.h"
 #include "solver/hamiltonian.h"
+#include "support/lattices.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-LatticeWalls Empty(int n)
-{
-    LatticeWalls w;
-    w.side = n;
-    w.wall.assign(std::size_t(n) * n, 0);
-    return w;
-}
 
 // An L-shaped room with a pillar and a wall on the border: no symmetry left, so no two
 // lowest states share an energy.
@@ -41,18 +34,6 @@ LatticeWalls Walled(int n)
             const bool edge = c == 0 && r >= n - 6;
             w.wall[std::size_t(r) * n + c] = corner || pillar || edge;
         }
-    return w;
-}
-
-// rooms x rooms identical square rooms of m x m cells between walls one cell thick: each
-// level of a room comes rooms^2 times.
-LatticeWalls Rooms(int rooms, int m)
-{
-    const int n = rooms * (m + 1) - 1;
-    LatticeWalls w = Empty(n);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            w.wall[std::size_t(r) * n + c] = r % (m + 1) == m || c % (m + 1) == m;
     return w;
 }
 
@@ -117,6 +98,11 @@ DenseFree Dense(const LatticeWalls& w)
 int Below(const Eigen::VectorXd& eigenvalues, double sigma)
 {
     return int((eigenvalues.array() < sigma).count());
+}
+
+int Below(const std::vector<double>& ascending, double sigma)
+{
+    return int(std::lower_bound(ascending.begin(), ascending.end(), sigma) - ascending.begin());
 }
 
 void ExpectUnitSignedAndZeroInWalls(const LatticeWalls& w, const ExactStates& s)
@@ -238,8 +224,7 @@ TEST(ExactStates, EmptyLatticeMatchesTheClosedForm)
         SCOPED_TRACE(Name(k.side, k.states, k.engine));
         const ExactStates s = Solve(Empty(k.side), k.states, k.engine);
         const std::vector<double> all = BoxLevels(k.side, k.side, 1, k.side * k.side);
-        const int truth = int(std::lower_bound(all.begin(), all.end(), s.certificate.shift) - all.begin());
-        ExpectCertifiedLevels(s, BoxLevels(k.side, k.side, 1, k.states), truth);
+        ExpectCertifiedLevels(s, BoxLevels(k.side, k.side, 1, k.states), Below(all, s.certificate.shift));
         ExpectUnitSignedAndZeroInWalls(Empty(k.side), s);
     }
     // K = 2 ends inside the pair: the shift lies above both copies, and says so.
@@ -264,13 +249,12 @@ TEST(ExactStates, IdenticalRoomsComeBackWithEveryCopyOfEveryLevel)
         {8, 12, 64, ExactEngine::Supernodal, 64, 0},  {8, 12, 63, ExactEngine::Supernodal, 64, 1},
     };
     for (const Case& k : cases) {
-        const LatticeWalls w = Rooms(k.rooms, k.m);
+        const LatticeWalls w = EqualRooms(k.rooms, k.m);
         SCOPED_TRACE(Name(w.side, k.states, k.engine));
         const ExactStates s = Solve(w, k.states, k.engine);
         const int copies = k.rooms * k.rooms;
         const std::vector<double> all = BoxLevels(k.m, k.m, copies, k.m * k.m * copies);
-        const int truth = int(std::lower_bound(all.begin(), all.end(), s.certificate.shift) - all.begin());
-        ExpectCertifiedLevels(s, BoxLevels(k.m, k.m, copies, k.states), truth);
+        ExpectCertifiedLevels(s, BoxLevels(k.m, k.m, copies, k.states), Below(all, s.certificate.shift));
         EXPECT_EQ(s.certificate.clusterCopies, k.copies);
         EXPECT_EQ(s.certificate.clusterBeyond, k.beyond);
         ExpectUnitSignedAndZeroInWalls(w, s);
@@ -331,8 +315,7 @@ TEST(ExactStates, WallCellsCarryNoState)
     const LatticeWalls opening = Openings(30, {{12, 18, 5, 11}});
     const ExactStates s = Solve(opening, 24);
     const std::vector<double> all = BoxLevels(6, 6, 1, 36);
-    ExpectCertifiedLevels(s, BoxLevels(6, 6, 1, 24),
-                          int(std::lower_bound(all.begin(), all.end(), s.certificate.shift) - all.begin()));
+    ExpectCertifiedLevels(s, BoxLevels(6, 6, 1, 24), Below(all, s.certificate.shift));
     EXPECT_GT(s.lambda.back(), 4.5);
     ExpectUnitSignedAndZeroInWalls(opening, s);
     EXPECT_EQ(s.freeCells, 36);
@@ -364,7 +347,7 @@ TEST(ExactCertificate, CatchesASolverThatLosesALevel)
         ExactEngine engine;
     };
     const Case cases[] = {
-        {"rooms, simplicial", Rooms(4, 10), ExactEngine::Simplicial},
+        {"rooms, simplicial", EqualRooms(4, 10), ExactEngine::Simplicial},
         {"empty, supernodal", Empty(60), ExactEngine::Supernodal},
         {"opening, dense", Openings(30, {{12, 18, 5, 11}}), ExactEngine::Auto},
     };

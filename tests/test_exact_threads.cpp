@@ -18,25 +18,10 @@
 #include "exact/lowest_states.h"
 #include "exact/shift_solver.h"
 #include "exact/supernodal_solve.h"
+#include "support/lattices.h"
 #include "support/thread_counts.h"
 
 namespace {
-
-// A room with walls across it, so the factor's tree is lopsided: its subtrees differ in
-// size and the separators above them in shape.
-LatticeWalls Rooms(int n)
-{
-    LatticeWalls w;
-    w.side = n;
-    w.wall.assign(std::size_t(n) * n, 0);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            const bool across = r == n / 3 && c > n / 5;
-            const bool down = c == 2 * n / 3 && r > n / 2 && r < n - 4;
-            w.wall[std::size_t(r) * n + c] = across || down;
-        }
-    return w;
-}
 
 // max |(H - sigma) y - x| for the lower triangle the solvers factorise.
 double Misfit(const LowerMatrix& h, double sigma, const double* y, const double* x)
@@ -127,8 +112,8 @@ TEST(ExactThreads, ColumnFactorsSplitWhereTheyCanAndSolveEitherWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ColumnFactor f;
-        Factor(Rooms(side), c.order, sigma, f);
-        const LowerMatrix h = AssembleLatticeMatrix(Rooms(side), c.order);
+        Factor(Lopsided(side), c.order, sigma, f);
+        const LowerMatrix h = AssembleLatticeMatrix(Lopsided(side), c.order);
         std::vector<double> first;
         for (int threads : ThreadCounts()) {
             PoolSize pool(threads);
@@ -152,7 +137,7 @@ TEST(ExactThreads, BlockSolvesSolveAndAgreeForEveryThreadCount)
 {
     // Large enough that the separators above the subtrees are split too.
     const int side = 200;
-    const LatticeWalls walls = Rooms(side);
+    const LatticeWalls walls = Lopsided(side);
     const LowerMatrix h = AssembleLatticeMatrix(walls, NestedDissectionOrder(side));
     const int n = h.n;
     const double sigma = 1e-4;
@@ -196,7 +181,7 @@ TEST(ExactThreads, LowestStatesAreTheSameBitsForEveryThreadCount)
         SCOPED_TRACE("threads " + std::to_string(threads));
         PoolSize pool(threads);
         ExactStates s;
-        ASSERT_EQ(ComputeLowestStates(Rooms(170), opt, s), ExactResult::Ok);
+        ASSERT_EQ(ComputeLowestStates(Lopsided(170), opt, s), ExactResult::Ok);
         if (first.states == 0) {
             first = s;
             for (int e = 0; e < s.states; ++e)

@@ -23,42 +23,10 @@
 #include "exact/shift_solver.h"
 #include "exact/supernodal_analysis.h"
 #include "exact/supernodal_solve.h"
+#include "support/lattices.h"
 #include "support/thread_counts.h"
 
 namespace {
-
-LatticeWalls Empty(int side)
-{
-    LatticeWalls w;
-    w.side = side;
-    w.wall.assign(std::size_t(side) * side, 0);
-    return w;
-}
-
-// Walls across the lattice, so the tree is lopsided and the levels have no symmetry.
-LatticeWalls Lopsided(int side)
-{
-    LatticeWalls w = Empty(side);
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const bool across = r == side / 3 && c > side / 5;
-            const bool down = c == 2 * side / 3 && r > side / 2 && r < side - 4;
-            w.wall[std::size_t(r) * side + c] = across || down;
-        }
-    return w;
-}
-
-// count x count equal square rooms of `room` cells a side, one wall cell between them:
-// every level of a room comes count^2 times (up to the walls' tiny coupling).
-LatticeWalls EqualRooms(int count, int room)
-{
-    const int side = count * (room + 1) - 1;
-    LatticeWalls w = Empty(side);
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c)
-            w.wall[std::size_t(r) * side + c] = (r % (room + 1) == room) || (c % (room + 1) == room);
-    return w;
-}
 
 // A wall map with its matrix in nested-dissection order and CHOLMOD's analysis of it.
 struct Problem {

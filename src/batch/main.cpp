@@ -213,15 +213,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
-        // Wall cells carry no state: K is bounded by the free cells, known only now.
-        const int cells = FreeCells(walls);
-        if (cells > 0 && opt.nEigen > cells) {
-            std::fprintf(stderr, "veltrim-batch: --eigen %d is more than the %d free cells of the lattice; %s\n",
-                         opt.nEigen, cells, kBatchUsage);
-            return 2;
-        }
         const Clock::time_point start = Clock::now();
         const ExactResult result = RunExact(walls, opt.nEigen, exact);
+        if (result == ExactResult::TooManyStates) {
+            // Wall cells carry no state: K is bounded by the free cells, known only now.
+            std::fprintf(stderr, "veltrim-batch: %s; %s\n", ExactFailureText(result, exact).c_str(), kBatchUsage);
+            return 2;
+        }
         if (result != ExactResult::Ok)
             return Fail(ExactFailureText(result, exact));
         if (opt.bTiming)

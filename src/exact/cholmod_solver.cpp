@@ -1,10 +1,10 @@
-// CHOLMOD's supernodal Cholesky on the matrix as it is numbered: the caller assembles it
-// in nested-dissection order, so CHOLMOD is told to keep that order and try no other
-// (its default would also run METIS, which costs more than the whole solve at large N).
+// CHOLMOD's supernodal Cholesky on the matrix as it is numbered (see cholmod_setup.h):
+// positive definite shifts only, the yardstick of our own L D L^T.
 #include <cholmod.h>
 
 #include <cstring>
 
+#include "exact/cholmod_setup.h"
 #include "exact/one_thread.h"
 #include "exact/shift_solver.h"
 #include "exact/supernodal_solve.h"
@@ -17,27 +17,9 @@ public:
     explicit CholmodSolver(const LowerMatrix& h) : ShiftSolver(h.n)
     {
         OneThread();
-        cholmod_start(&m_common);
-        m_common.nmethods = 1;
-        m_common.method[0].ordering = CHOLMOD_NATURAL;
-        m_common.postorder = 1;
-        m_common.supernodal = CHOLMOD_SUPERNODAL;
+        StartCholmod(m_common);
         m_common.final_ll = 1;
-        m_common.print = 0;
-        m_common.error_handler = nullptr;
-
-        std::memset(&m_a, 0, sizeof m_a);
-        m_a.nrow = m_a.ncol = std::size_t(h.n);
-        m_a.nzmax = std::size_t(h.colStart.back());
-        m_a.p = const_cast<int*>(h.colStart.data());
-        m_a.i = const_cast<int*>(h.row.data());
-        m_a.x = const_cast<double*>(h.value.data());
-        m_a.stype = -1; // the lower triangle holds the matrix
-        m_a.itype = CHOLMOD_INT;
-        m_a.xtype = CHOLMOD_REAL;
-        m_a.dtype = CHOLMOD_DOUBLE;
-        m_a.sorted = 1;
-        m_a.packed = 1;
+        m_a = CholmodLower(h);
 
         std::memset(&m_b, 0, sizeof m_b);
         m_b.nrow = m_b.d = m_b.nzmax = std::size_t(h.n);

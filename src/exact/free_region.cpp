@@ -35,24 +35,14 @@ LowerMatrix AssembleFreeMatrix(const FreeRegion& region)
     for (int p = 0; p < n; ++p) {
         m.colStart[p] = int(m.row.size());
         const int cell = region.cell[p];
-        const int r = cell / side;
-        const int c = cell % side;
         // The diagonal, then the free neighbours numbered after p, in ascending order.
         int below[4];
         int count = 0;
-        auto neighbour = [&](int other) {
+        ForNeighbours(side, cell, [&](int other) {
             const int q = region.unknown[other];
             if (q > p)
                 below[count++] = q;
-        };
-        if (c > 0)
-            neighbour(cell - 1);
-        if (c + 1 < side)
-            neighbour(cell + 1);
-        if (r > 0)
-            neighbour(cell - side);
-        if (r + 1 < side)
-            neighbour(cell + side);
+        });
         for (int a = 1; a < count; ++a) // at most four: an insertion sort
             for (int b = a; b > 0 && below[b - 1] > below[b]; --b)
                 std::swap(below[b - 1], below[b]);
@@ -80,14 +70,10 @@ void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, d
                 continue;
             }
             double sum = 4.0 * x[cell];
-            if (c > 0 && !wall[cell - 1])
-                sum -= x[cell - 1];
-            if (c + 1 < side && !wall[cell + 1])
-                sum -= x[cell + 1];
-            if (r > 0 && !wall[cell - side])
-                sum -= x[cell - side];
-            if (r + 1 < side && !wall[cell + side])
-                sum -= x[cell + side];
+            ForNeighbours(side, cell, [&](int other) {
+                if (!wall[other])
+                    sum -= x[other];
+            });
             y[cell - base] = sum;
         }
 }
@@ -115,20 +101,12 @@ double LowestLevelBound(const LatticeWalls& walls)
             rMax = std::max(rMax, r);
             cMin = std::min(cMin, c);
             cMax = std::max(cMax, c);
-            auto visit = [&](int other) {
+            ForNeighbours(side, cell, [&](int other) {
                 if (!walls.wall[other] && !seen[other]) {
                     seen[other] = 1;
                     stack.push_back(other);
                 }
-            };
-            if (c > 0)
-                visit(cell - 1);
-            if (c + 1 < side)
-                visit(cell + 1);
-            if (r > 0)
-                visit(cell - side);
-            if (r + 1 < side)
-                visit(cell + side);
+            });
         }
         const int w = cMax - cMin + 1, h = rMax - rMin + 1;
         bound = std::min(bound, 4.0 - 2.0 * std::cos(pi / (w + 1)) - 2.0 * std::cos(pi / (h + 1)));

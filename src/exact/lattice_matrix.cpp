@@ -31,25 +31,15 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
     for (int p = 0; p < n; ++p) {
         m.colStart[p] = int(m.row.size());
         const int cell = order.empty() ? p : order[p];
-        const int r = cell / side;
-        const int c = cell % side;
         // At most four neighbours; only those numbered after p belong to the lower triangle.
         std::pair<int, double> entries[5];
         int count = 0;
         entries[count++] = {p, 4.0};
-        auto neighbour = [&](int other) {
+        ForNeighbours(side, cell, [&](int other) {
             const int q = position[other];
             if (q > p)
                 entries[count++] = {q, Bond(walls, cell, other)};
-        };
-        if (c > 0)
-            neighbour(cell - 1);
-        if (c + 1 < side)
-            neighbour(cell + 1);
-        if (r > 0)
-            neighbour(cell - side);
-        if (r + 1 < side)
-            neighbour(cell + side);
+        });
         for (int a = 1; a < count; ++a) // rows in ascending order
             for (int b = a; b > 0 && entries[b - 1].first > entries[b].first; --b)
                 std::swap(entries[b - 1], entries[b]);
@@ -60,29 +50,4 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
     }
     m.colStart[n] = int(m.row.size());
     return m;
-}
-
-void ApplyLatticeMatrix(const LatticeWalls& walls, const double* x, double* y)
-{
-    ApplyLatticeRows(walls, x, 0, walls.side, y);
-}
-
-void ApplyLatticeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y)
-{
-    const int side = walls.side;
-    const int base = r0 * side;
-    for (int r = r0; r < r1; ++r)
-        for (int c = 0; c < side; ++c) {
-            const int cell = r * side + c;
-            double sum = 4.0 * x[cell];
-            if (c > 0)
-                sum += Bond(walls, cell, cell - 1) * x[cell - 1];
-            if (c + 1 < side)
-                sum += Bond(walls, cell, cell + 1) * x[cell + 1];
-            if (r > 0)
-                sum += Bond(walls, cell, cell - side) * x[cell - side];
-            if (r + 1 < side)
-                sum += Bond(walls, cell, cell + side) * x[cell + side];
-            y[cell - base] = sum;
-        }
 }

@@ -12,6 +12,22 @@ struct LatticeWalls {
     std::vector<std::uint8_t> wall; // side * side
 };
 
+// f(other) for each neighbour of cell inside the lattice, in the order left, right, up,
+// down: the five-point stencil's couplings.
+template <class F>
+void ForNeighbours(int side, int cell, F&& f)
+{
+    const int r = cell / side, c = cell % side;
+    if (c > 0)
+        f(cell - 1);
+    if (c + 1 < side)
+        f(cell + 1);
+    if (r > 0)
+        f(cell - side);
+    if (r + 1 < side)
+        f(cell + side);
+}
+
 // Lower triangle (row >= column) of H in compressed-column form, rows sorted in each column.
 struct LowerMatrix {
     int n = 0;
@@ -23,9 +39,3 @@ struct LowerMatrix {
 // H with its unknowns renumbered: unknown p is cell order[p]. An empty order keeps the
 // cells' own numbering.
 LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<int>& order);
-
-// y = H x in the cells' own numbering, straight from the wall map (used for residuals).
-void ApplyLatticeMatrix(const LatticeWalls& walls, const double* x, double* y);
-
-// The same for the lattice rows r0 ... r1-1 alone: y gets (r1 - r0) * side values.
-void ApplyLatticeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y);

@@ -85,6 +85,13 @@ struct Found {
     }
 };
 
+// The broken solver of the tests (ExactOptions::dropFound): the first level it found is lost.
+void LoseFirst(std::vector<double>& lambda, Eigen::MatrixXd& vectors)
+{
+    lambda.erase(lambda.begin());
+    vectors = Eigen::MatrixXd(vectors.rightCols(vectors.cols() - 1));
+}
+
 void Report(const ExactOptions& opt, ExactProgress::Stage stage, int converged, int states)
 {
     if (opt.progress)
@@ -129,10 +136,8 @@ public:
             lambda[i] = sigma + 1.0 / result.theta[Eigen::Index(i)];
         Eigen::MatrixXd vectors = std::move(result.vectors);
         if (m_drop > 0 && !lambda.empty()) {
-            // The broken solver of the tests: its first level is lost.
             --m_drop;
-            lambda.erase(lambda.begin());
-            vectors = Eigen::MatrixXd(vectors.rightCols(vectors.cols() - 1));
+            LoseFirst(lambda, vectors);
         }
         m_found.Add(lambda, vectors);
         return int(lambda.size());
@@ -149,16 +154,14 @@ private:
 
 // Finds a shift in a gap above the K lowest levels found, counts the levels below it, and,
 // while the count says some are missing, searches for them below that shift and counts
-// again. search is null when the levels found are complete by construction. positive
-// holds the factor at sigma0 below the spectrum; counter factorises at the shifts, and may
-// be the same solver.
-ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, int k, Found& found, Search* search,
-                          double sigma0, const ExactOptions& opt, ExactStates& out)
+// again. search is null when the levels found are complete by construction. The solver
+// holds the factor at sigma0, below the spectrum, on entry; it is refactorised at each
+// shift and, should more levels be needed from below, at sigma0 again.
+ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Search* search, double sigma0,
+                          const ExactOptions& opt, ExactStates& out)
 {
     Certificate& cert = out.certificate;
-    const bool bShared = &positive == &counter;
-    bool bHavePositive = true; // positive holds the factor at sigma0
-    bool bCounted = false;     // counter holds the factor at cert.shift
+    double held = sigma0; // the shift of the factor the solver holds
     int idle = 0;
     for (int round = 0; round < kMaxRounds; ++round) {
         const std::vector<double> levels = found.Levels();
@@ -169,42 +172,40 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
             // The K-th level's cluster runs past every level found: look further up.
             if (!search)
                 return ExactResult::NotCertified;
-            if (!bHavePositive) {
+            if (held != sigma0) {
                 Report(opt, ExactProgress::Factorising, 0, k);
-                if (!positive.Factorize(sigma0))
+                if (!solver.Factorize(sigma0))
                     return ExactResult::NotConverged;
                 ++out.factorisations;
-                bHavePositive = true;
-                bCounted = !bShared && bCounted;
+                held = sigma0;
             }
-            if (search->Run(positive, sigma0, kMore, false, round) == 0 && ++idle >= 2)
+            if (search->Run(solver, sigma0, kMore, false, round) == 0 && ++idle >= 2)
                 return ExactResult::NotCertified;
             continue;
         }
         // The count in the gap before levels[g] (above them all: g = n): at its middle,
         // unless that point sits so close to a level of a leading block that the pivots
         // grow past what the gap can stand (or one is zero); then at points beside it.
+        // False when no factorisation succeeded.
         auto count = [&](int g) {
             const bool bTop = g == int(levels.size());
             const double at[] = {0.5, 0.3, 0.7};
+            bool ok = false;
             for (const double f : at) {
                 const double sigma = bTop ? levels.back() + 1.0 : levels[g - 1] + f * (levels[g] - levels[g - 1]);
-                if (bCounted && sigma == cert.shift)
+                if (held == sigma && cert.shift == sigma)
                     return true;
                 Report(opt, ExactProgress::Certifying, int(levels.size()), std::max(k, int(levels.size())));
-                bHavePositive = bHavePositive && !bShared;
-                bCounted = true;
                 ++out.factorisations;
                 const auto start = std::chrono::steady_clock::now();
-                const bool ok = CountBelow(counter, n, sigma, cert);
+                ok = CountBelow(solver, n, sigma, cert);
                 out.certifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                held = sigma;
                 const double room = bTop ? 1.0 : std::min(sigma - levels[g - 1], levels[g] - sigma);
-                if (ok && (cert.clearance < room || bTop))
-                    return true;
-                if (bTop)
-                    return false;
+                if (bTop || (ok && cert.clearance < room))
+                    break;
             }
-            return cert.countBelow > 0 || cert.growth > 0.0;
+            return ok;
         };
         if (bAll)
             j = int(levels.size());
@@ -220,24 +221,21 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
                 if (!SameLevel(levels[g - 1], levels[g]))
                     gaps.push_back(g);
             int lo = 0, hi = int(gaps.size()), best = j;
-            Certificate atBest = cert;
             while (lo < hi) {
                 const int mid = (lo + hi) / 2;
                 if (!count(gaps[mid]))
                     return ExactResult::NotCertified;
                 if (cert.countBelow >= k) {
                     best = gaps[mid];
-                    atBest = cert;
                     hi = mid;
                 } else {
                     lo = mid + 1;
                 }
             }
-            if (atBest.shift != cert.shift && !count(best))
+            if (!count(best)) // the factor at the last point probed may be another gap's
                 return ExactResult::NotCertified;
             Judge(levels, cert);
         }
-        Judge(levels, cert);
         if (cert.bHolds) {
             CountCluster(std::vector<double>(levels.begin(), levels.begin() + cert.levelsBelow), k, cert);
             return ExactResult::Ok;
@@ -247,7 +245,7 @@ ExactResult CertifyLevels(ShiftSolver& positive, ShiftSolver& counter, int n, in
             return ExactResult::NotCertified; // more found than there are, or too close to call
         // The factor at the shift is the operator now: the levels below it are its
         // negative eigenvalues.
-        if (search->Run(counter, cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
+        if (search->Run(solver, cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
             return ExactResult::NotCertified;
     }
     return ExactResult::NotCertified;
@@ -314,12 +312,11 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
         Eigen::MatrixXd vectors;
         if (!DenseLevels(h, lambda, vectors))
             return ExactResult::NotConverged;
-        found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), vectors);
-        if (opt.dropFound > 0) {
-            found.lambda.erase(found.lambda.begin());
-            found.vectors = Eigen::MatrixXd(found.vectors.rightCols(found.vectors.cols() - 1));
-        }
-        result = CertifyLevels(*solver, *solver, n, k, found, nullptr, 0.0, opt, out);
+        std::vector<double> levels(lambda.data(), lambda.data() + lambda.size());
+        if (opt.dropFound > 0)
+            LoseFirst(levels, vectors);
+        found.Add(levels, vectors);
+        result = CertifyLevels(*solver, n, k, found, nullptr, 0.0, opt, out);
     } else {
         // Half a lower bound of the lowest level: H - sigma I is positive definite, and
         // the wanted states stand further apart in the inverse than with no shift at all.
@@ -331,7 +328,7 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
         AwakeWorkers awake;
         Search search(n, side, opt, found, out);
         search.Run(*solver, sigma0, std::min(n, k + kExtra), false, 0);
-        result = CertifyLevels(*solver, *solver, n, k, found, &search, sigma0, opt, out);
+        result = CertifyLevels(*solver, n, k, found, &search, sigma0, opt, out);
     }
     if (result != ExactResult::Ok)
         return result;
@@ -378,16 +375,10 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     if (opt.states < 1 || opt.states > out.freeCells)
         return ExactResult::TooManyStates;
     try {
+        // Only a certified answer reaches Finish: on failure there are no states to hand out.
         const ExactResult result = Solve(walls, opt, out.freeCells, out);
-        if (result != ExactResult::Ok) {
-            const ExactStates partial = out;
-            out = ExactStates();
-            out.side = partial.side;
-            out.states = partial.states;
-            out.freeCells = partial.freeCells;
-            out.certificate = partial.certificate;
+        if (result != ExactResult::Ok)
             return result;
-        }
     } catch (const std::bad_alloc&) {
         const int cells = out.freeCells;
         out = ExactStates();

@@ -245,8 +245,8 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
         work[k] = Work(s, f.pi[k + 1] - f.pi[k] - s) + 1;
     }
     std::vector<int> roots;
-    SplitTree(p.tree, work, kSplitShare, p.top, roots);
     const std::vector<long> sums = SubtreeSums(p.tree, work);
+    SplitTree(p.tree, sums, kSplitShare, p.top, roots);
     for (const int r : roots) {
         p.first.push_back(p.tree.first[r]);
         p.root.push_back(r);

@@ -2,7 +2,7 @@
 
 #include <cholmod.h>
 
-#include <cstring>
+#include "exact/cholmod_setup.h"
 
 struct SupernodalAnalysis::Cholmod {
     cholmod_common common;
@@ -13,27 +13,9 @@ struct SupernodalAnalysis::Cholmod {
 SupernodalAnalysis::SupernodalAnalysis(const LowerMatrix& h) : m_c(std::make_unique<Cholmod>())
 {
     cholmod_common& c = m_c->common;
-    cholmod_start(&c);
-    c.nmethods = 1;
-    c.method[0].ordering = CHOLMOD_NATURAL;
-    c.postorder = 1;
-    c.supernodal = CHOLMOD_SUPERNODAL;
-    c.print = 0;
-    c.error_handler = nullptr;
-
+    StartCholmod(c);
     cholmod_sparse& a = m_c->a;
-    std::memset(&a, 0, sizeof a);
-    a.nrow = a.ncol = std::size_t(h.n);
-    a.nzmax = std::size_t(h.colStart.back());
-    a.p = const_cast<int*>(h.colStart.data());
-    a.i = const_cast<int*>(h.row.data());
-    a.x = const_cast<double*>(h.value.data());
-    a.stype = -1; // the lower triangle holds the matrix
-    a.itype = CHOLMOD_INT;
-    a.xtype = CHOLMOD_REAL;
-    a.dtype = CHOLMOD_DOUBLE;
-    a.sorted = 1;
-    a.packed = 1;
+    a = CholmodLower(h);
 
     cholmod_factor* l = cholmod_analyze(&a, &c);
     m_c->l = l;

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "exact/multifrontal.h"
-#include "exact/one_thread.h"
 #include "exact/shift_solver.h"
 #include "exact/supernodal_analysis.h"
 #include "exact/supernodal_solve.h"
 
 namespace {
-
-// Right-hand sides the solves take side by side at most.
-constexpr int kWidest = 8;
 
 class SupernodalLdltSolver : public ShiftSolver {
 public:
@@ -25,7 +21,6 @@ public:
         m_negative = 0;
         m_growth = 0.0;
         if (!m_analysis) {
-            OneThread();
             m_analysis = std::make_unique<SupernodalAnalysis>(m_h);
             if (!m_analysis->Ok())
                 return false;
@@ -52,14 +47,7 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
-        for (int done = 0; done < cols;) {
-            int width = kWidest;
-            while (width > cols - done)
-                width /= 2;
-            const std::size_t at = std::size_t(done) * m_n;
-            m_solve.Solve(x + at, y + at, width, m_analysis->Perm(), m_d.data());
-            done += width;
-        }
+        m_solve.Solve(x, y, cols, m_analysis->Perm(), m_d.data());
     }
 
 private:

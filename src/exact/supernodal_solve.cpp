@@ -64,7 +64,7 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
         weight[k] = Entries(f, k);
     const std::vector<long> entries = SubtreeSums(tree, weight);
     std::vector<int> top, roots;
-    SplitTree(tree, weight, kSplitShare, top, roots);
+    SplitTree(tree, entries, kSplitShare, top, roots);
 
     // Each subtree's updates of rows above it go to its spill area; those rows all lie in
     // the structure of the subtree's root (a column's structure is within its parent's).
@@ -342,8 +342,16 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
 {
     const int n = m_f.n;
     if (cols != 1 && cols != 2 && cols != 4 && cols != 8) {
-        for (int b = 0; b < cols; ++b)
-            Solve(x + std::size_t(b) * n, y + std::size_t(b) * n, 1, perm, pivots);
+        // The widest blocks that fit, one after another: each value's arithmetic is the
+        // same at any width.
+        for (int done = 0; done < cols;) {
+            int width = 8;
+            while (width > cols - done)
+                width /= 2;
+            const std::size_t at = std::size_t(done) * n;
+            Solve(x + at, y + at, width, perm, pivots);
+            done += width;
+        }
         return;
     }
     const std::size_t spill = m_spillRow.size();

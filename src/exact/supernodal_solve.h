@@ -26,7 +26,8 @@ public:
 
     // y = (L L^T)^-1 x for cols right-hand sides stored one after the other, n values
     // each, in the matrix's numbering; perm[i] is the matrix's number of the factor's
-    // unknown i. 1, 2, 4 or 8 of them are solved side by side, other counts one by one.
+    // unknown i. Up to 8 of them are solved side by side (other counts in blocks of 8, 4,
+    // 2 and 1).
     // With pivots (n values, by the factor's unknowns) the factor is a unit L of an
     // L D L^T and the solve is y = (L D L^T)^-1 x: the unit diagonal makes the divisions
     // by it exact, and the values are divided by the pivots between the two sweeps.

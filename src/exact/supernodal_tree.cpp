@@ -55,11 +55,10 @@ std::vector<long> SubtreeSums(const SupernodalTree& t, const std::vector<long>& 
     return sum;
 }
 
-void SplitTree(const SupernodalTree& t, const std::vector<long>& weight, long share, std::vector<int>& top,
+void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share, std::vector<int>& top,
                std::vector<int>& roots)
 {
     const int ns = int(t.parent.size());
-    const std::vector<long> sum = SubtreeSums(t, weight);
     long total = 0;
     for (int k = 0; k < ns; ++k)
         if (t.parent[k] < 0)

@@ -17,10 +17,10 @@ struct SupernodalTree {
 // A supernode's parent is the one that holds the first row below its own columns.
 bool TreeOf(const SupernodalFactor& f, SupernodalTree& t);
 
-// Splits the largest subtree at its root, by the weights summed over each subtree, until
-// none holds more than 1/share of the whole. top: the supernodes split off (ascending),
-// roots: the subtrees left below them (ascending). weight holds one value per supernode.
-void SplitTree(const SupernodalTree& t, const std::vector<long>& weight, long share, std::vector<int>& top,
+// Splits the largest subtree at its root until none holds more than 1/share of the
+// whole; sum holds each subtree's weight (SubtreeSums). top: the supernodes split off
+// (ascending), roots: the subtrees left below them (ascending).
+void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share, std::vector<int>& top,
                std::vector<int>& roots);
 
 // The weights summed over each subtree.
