@@ -273,10 +273,17 @@ TEST_F(BatchExact, RangesWidenOnlyWithExact)
 {
     for (const char* args : {"--side 40 --eigen 3 --passes 3", "--side 30 --eigen 7 --passes 3",
                              "--exact --side 2 --eigen 1", "--exact --side 2049 --eigen 3",
-                             "--exact --side 30 --eigen 0", "--exact --side 30 --eigen 65",
+                             "--exact --side 30 --eigen 0", "--exact --side 30 --eigen 20001",
                              "--exact --side 40 --eigen 3 --passes 3", "--exact --side 30 --eigen 7 --passes 3",
                              "--exact --side 4 --eigen 17", "--exact --eigen 3", "--exact --side 30",
-                             "--exact --side 30 --eigen 3 --vectors", "--exact --side 30 --eigen 3 --json ''"}) {
+                             "--exact --side 30 --eigen 3 --vectors", "--exact --side 30 --eigen 3 --json ''",
+                             // Ranges instead of K, and the joining of slices.
+                             "--side 30 --below 5", "--exact --side 30 --below", "--exact --side 30 --below nan",
+                             "--exact --side 30 --eigen 3 --below 5", "--exact --side 30 --below 5 --slice 1 2",
+                             "--exact --side 30 --slice 5 1", "--exact --side 30 --slice 1 x",
+                             "--exact --side 30 --slice 1", "--exact --side 30 --below 9 --png x.png",
+                             "--exact --side 30 --eigen 65 --png x.png", "--side 30 --eigen 3 --passes 3 --statistics x",
+                             "--merge", "--merge a.json --side 30", "--merge a.json --exact"}) {
         const Outcome o = Exec(args);
         EXPECT_EQ(o.code, 2) << args;
         EXPECT_EQ(o.out, "") << args;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -118,11 +119,9 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
     return true;
 }
 
-ExactResult RunExact(const LatticeWalls& walls, int nEigen, ExactStates& states)
+ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)
 {
     ProgressLine line;
-    ExactOptions opt;
-    opt.states = nEigen;
     opt.progress = [&](const ExactProgress& p) { line.Set(p); };
     const ExactResult result = ComputeLowestStates(walls, opt, states);
     if (result == ExactResult::Ok) {
@@ -152,6 +151,17 @@ std::string ClusterNote(const ExactStates& states)
            " of them beyond --eigen; the states given are some of them, and the certificate's shift lies above all";
 }
 
+namespace {
+
+std::string Energy(double lambda, int side)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", EnergyOfLambda(lambda, side));
+    return text;
+}
+
+} // namespace
+
 std::string ExactFailureText(ExactResult result, const ExactStates& states)
 {
     switch (result) {
@@ -166,11 +176,18 @@ std::string ExactFailureText(ExactResult result, const ExactStates& states)
         return "not enough memory for the exact solve";
     case ExactResult::NotCertified: {
         const Certificate& c = states.certificate;
+        if (std::isfinite(states.doubtfulEnd))
+            return "no certified answer: a level lies too close to the end " + Energy(states.doubtfulEnd, states.side) +
+                   " of the range for its count to be trusted; move that end a little";
+        if (!states.slices.empty() || c.countBelow == 0)
+            return "no certified answer: the slices' counts were not matched by the levels found";
         return "no certified answer: " + std::to_string(c.countBelow) +
                " levels lie below the shift by inertia, the solver found " + std::to_string(c.levelsBelow);
     }
     case ExactResult::NotConverged:
         break;
+    case ExactResult::Stopped:
+        return "the states could not be written";
     }
     return "the exact solve did not converge";
 }

@@ -9,11 +9,11 @@
 // false with the window's message for the file.
 bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
 
-// Solves for K states. While it runs longer than a second and stderr is a terminal, one
+// Solves for the K lowest states, or a range. While it runs longer than a second and stderr is a terminal, one
 // line there tells the stage (factorising, states converged k/K, certifying); it is
 // cleared at the end, and a terminal is then shown the certificate's line (and the
 // cluster's note, when there is one).
-ExactResult RunExact(const LatticeWalls& walls, int nEigen, ExactStates& states);
+ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states);
 
 // "certified: m levels below the shift E, as its inertia counts".
 std::string CertificateText(const ExactStates& states);

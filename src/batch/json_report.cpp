@@ -7,6 +7,8 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "exact/lowest_states.h"
 
@@ -26,6 +28,23 @@ QJsonArray Numbers(const std::vector<double>& values)
 }
 
 } // namespace
+
+std::string WallsHash(const LatticeWalls& walls)
+{
+    // FNV-1a over the side and the cells.
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&](unsigned char b) {
+        h ^= b;
+        h *= 1099511628211ull;
+    };
+    for (int shift = 0; shift < 32; shift += 8)
+        mix(static_cast<unsigned char>((unsigned(walls.side) >> shift) & 0xff));
+    for (const std::uint8_t w : walls.wall)
+        mix(w ? 1 : 0);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
 
 std::string JsonReportText(const RunReport& report)
 {
@@ -57,9 +76,38 @@ std::string JsonReportText(const RunReport& report)
         cert["level_copies"] = c.clusterCopies;
         cert["copies_beyond"] = c.clusterBeyond;
         exact["certificate"] = cert;
+        const ExactStates& x = *report.exact;
+        const bool bRange = std::isfinite(report.below);
+        QJsonObject range;
+        range["from"] = Number(report.from);
+        range["below"] = bRange ? report.below : EnergyOfLambda(c.shift, side);
+        range["count_from"] = x.countFrom;
+        range["count_below"] = c.countBelow;
+        // Every level of the range is listed (the K lowest may leave some below the shift).
+        range["complete"] = int(x.energy.size()) == c.countBelow - x.countFrom;
+        exact["range"] = range;
+        QJsonArray slices;
+        for (const SliceProof& p : x.slices) {
+            QJsonObject slice;
+            slice["from"] = Number(EnergyOfLambda(p.from, side));
+            slice["below"] = Number(EnergyOfLambda(p.below, side));
+            slice["count_from"] = p.countFrom;
+            slice["count_below"] = p.countBelow;
+            slice["levels"] = p.levels;
+            slice["margin"] = Number(EnergyOfLambda(p.margin, side));
+            slice["clearance"] = Number(EnergyOfLambda(p.clearance, side));
+            slice["holds"] = p.bHolds;
+            slices.append(slice);
+        }
+        exact["slices"] = slices;
+        exact["walls_hash"] = QString::fromStdString(report.wallsHash);
+        exact["vectors"] = report.vectorsPath.empty() ? QJsonValue(QJsonValue::Null)
+                                                      : QJsonValue(QFile::decodeName(report.vectorsPath.c_str()));
         root["exact"] = exact;
     } else {
         root["exact"] = QJsonValue(QJsonValue::Null);
     }
+    if (!report.statistics.isEmpty())
+        root["statistics"] = report.statistics;
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }

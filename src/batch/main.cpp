@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,13 @@
 #include "app/version.h"
 #include "atomic_file.h"
 #include "exact_picture.h"
+#include "exact/state_vectors.h"
 #include "exact_run.h"
 #include "json_report.h"
+#include "npy_slices.h"
 #include "npy_writer.h"
+#include "merge_run.h"
+#include "report_paths.h"
 #include "options.h"
 #include "png_writer.h"
 #include "platform/headless_host.h"
@@ -125,6 +130,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Workers().Start(threads);
+    if (!opt.merge.empty())
+        return RunMerge(opt);
 
     // Text is rasterised by QtGui, which needs an application object but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -200,6 +207,7 @@ int main(int argc, char** argv)
 
     LatticeWalls walls;
     ExactStates exact;
+    NpySliceFile npy;
     if (opt.bExact) {
         // After a run the lattice is the view's, read from the file once by its import.
         std::string message;
@@ -213,8 +221,26 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
+        ExactOptions eo;
+        if (opt.Range()) {
+            eo.states = 0;
+            if (opt.bSlice)
+                eo.from = LambdaOfEnergy(opt.sliceFrom, opt.nSide);
+            eo.below = LambdaOfEnergy(opt.below, opt.nSide);
+        } else {
+            eo.states = opt.nEigen;
+        }
+        // The picture draws the states; the .npy takes them slice by slice as they come.
+        eo.bVectors = !opt.png.empty();
+        std::string npyError;
+        if (!opt.vectors.empty()) {
+            eo.start = [&](int states) { return npy.Open(opt.vectors, states, opt.nSide, npyError); };
+            eo.sink = [&](int first, int count, const double* v) { return npy.Write(first, count, v, npyError); };
+        }
         const Clock::time_point start = Clock::now();
-        const ExactResult result = RunExact(walls, opt.nEigen, exact);
+        const ExactResult result = RunExact(walls, eo, exact);
+        if (result == ExactResult::Stopped)
+            return Fail(npyError);
         if (result == ExactResult::TooManyStates) {
             // Wall cells carry no state: K is bounded by the free cells, known only now.
             std::fprintf(stderr, "veltrim-batch: %s; %s\n", ExactFailureText(result, exact).c_str(), kBatchUsage);
@@ -230,12 +256,16 @@ int main(int argc, char** argv)
     }
 
     if (!opt.vectors.empty()) {
-        const std::vector<double> passStates = opt.bExact ? std::vector<double>() : PassStates(*view);
-        const std::vector<double>& states = opt.bExact ? exact.vectors : passStates;
-        const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
         std::string error;
-        if (!WriteFileAtomically(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
-            return Fail(error);
+        if (opt.bExact) {
+            if (!npy.Commit(error))
+                return Fail(error);
+        } else {
+            const std::vector<double> states = PassStates(*view);
+            const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
+            if (!WriteFileAtomically(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
+                return Fail(error);
+        }
     }
 
     if (!opt.json.empty()) {
@@ -247,6 +277,16 @@ int main(int argc, char** argv)
         report.potential = opt.potential;
         report.passEnergies = passEnergies;
         report.exact = opt.bExact ? &exact : nullptr;
+        if (opt.bExact) {
+            if (opt.Range()) {
+                report.eigen = exact.states;
+                report.from = opt.bSlice ? opt.sliceFrom : std::numeric_limits<double>::quiet_NaN();
+                report.below = opt.below;
+            }
+            report.wallsHash = WallsHash(walls);
+            if (!opt.vectors.empty())
+                report.vectorsPath = PathFrom(opt.json, opt.vectors);
+        }
         std::string error;
         if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, error))
             return Fail(error);

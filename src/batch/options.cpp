@@ -3,6 +3,7 @@
 #include "solver/pool.h"
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -11,13 +12,17 @@
 const char* const kBatchUsage =
     "usage: veltrim-batch --side N --eigen K --passes P [--potential FILE.bmp] [--color redblue|gray]"
     " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help] [--version]"
-    " | --exact --side N --eigen K [--passes P] [--json FILE] [--vectors FILE.npy]"
-    " (with --exact: N from 3 to 2048, K from 1 to 64)";
+    " | --exact --side N (--eigen K | --below E | --slice E0 E1) [--passes P] [--json FILE]"
+    " [--vectors FILE.npy] [--statistics FILE.png]"
+    " | --merge A.json B.json ... [--json FILE] [--vectors FILE.npy]"
+    " (with --exact: N from 3 to 2048, K from 1 to 20000)";
 
 // One block per option, in the order of the synopsis; a new option adds its block.
 const char* const kBatchHelp =
     "Usage: veltrim-batch --side N --eigen K --passes P [OPTION]...\n"
     "       veltrim-batch --exact --side N --eigen K [--passes P] [OPTION]...\n"
+    "       veltrim-batch --exact --side N (--below E | --slice E0 E1) [OPTION]...\n"
+    "       veltrim-batch --merge A.json B.json ... [--json FILE] [--vectors FILE.npy]\n"
     "\n"
     "Computes the K lowest stationary states of a particle on an N x N lattice without a\n"
     "window: the program's own view and solver, driven on an in-memory window. It inverts\n"
@@ -29,7 +34,8 @@ const char* const kBatchHelp =
     "  --side N            lattice side: 30, 31, 50, 51, 70 or 71; with --exact and no\n"
     "                      --passes, any side from 3 to 2048. Required.\n"
     "  --eigen K           number of states: 3, 5 or 10; with --exact and no --passes, 1\n"
-    "                      to 64, at most the free (non-wall) cells. Required.\n"
+    "                      to 20000, at most the free (non-wall) cells. Required, but for\n"
+    "                      --below and --slice without --passes.\n"
     "  --passes P          passes of the iteration, a whole number from 1 to 2147483647.\n"
     "                      Required without --exact.\n"
     "  --exact             also compute the exact lowest states of the lattice and print\n"
@@ -42,6 +48,25 @@ const char* const kBatchHelp =
     "                      law of inertia); the count must equal the levels found, else\n"
     "                      the search goes on, and no answer is given (exit 1) if it never\n"
     "                      does. It costs one more factorisation.\n"
+    "  --below E           with --exact: instead of the K lowest, every level below the\n"
+    "                      energy E (in the unit of the energies printed), however many.\n"
+    "  --slice E0 E1       with --exact: every level in [E0, E1), with the certificate of\n"
+    "                      both ends, for joining with --merge. More than 64 exact states\n"
+    "                      (and every --below and --slice) are found by spectrum slicing:\n"
+    "                      the range is cut at shifts whose inertia counts say how many\n"
+    "                      levels lie between them, each slice is solved around its middle\n"
+    "                      and holds only when it found exactly that many, its ends clear\n"
+    "                      of every level by more than their factorisation's error.\n"
+    "  --merge A.json ...  join the reports of --slice runs on one lattice into one: their\n"
+    "                      certified counts must meet end to end, without gap or overlap\n"
+    "                      (else exit 1, naming the energies). Prints the exact line of the\n"
+    "                      whole range; --json writes its report as one run would, and\n"
+    "                      --vectors the slices' .npy files one after another (each report\n"
+    "                      must name its own).\n"
+    "  --statistics FILE   with --exact: a PNG of what the levels say about the shape: the\n"
+    "                      staircase N(E) against Weyl's law and the nearest-neighbour\n"
+    "                      spacings against Poisson and Wigner, with the fitted Brody\n"
+    "                      parameter; the JSON report gets its numbers as \"statistics\".\n"
     "  --potential FILE    walls from a 24-bit BMP picture, sampled one pixel per cell, dark\n"
     "                      pixels becoming walls (as the window's import). Default: no\n"
     "                      walls.\n"
@@ -102,6 +127,18 @@ const char* const kBatchHelp =
 
 namespace {
 
+// A finite decimal number, nothing before or after it (in any locale).
+bool ParseReal(std::string_view text, double& value)
+{
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 // A whole decimal number in [lo, hi], nothing before or after it.
 bool ParseInt(std::string_view text, int lo, int hi, int& value)
 {
@@ -128,7 +165,8 @@ constexpr int kMaxClient = 8192;
 // The exact solver's range: memory and time grow with N^2 log N and with K.
 constexpr int kMinExactSide = 3;
 constexpr int kMaxExactSide = 2048;
-constexpr int kMaxExactEigen = 64;
+constexpr int kMaxExactEigen = 20000;
+constexpr int kMaxPictureStates = 64;
 
 // The window's sides and numbers of states, which the iteration is limited to.
 bool WindowSide(int n) { return OneOf(n, {30, 31, 50, 51, 70, 71}); }
@@ -157,10 +195,33 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
             opt.bExact = true;
             continue;
         }
+        if (name == "--merge") {
+            // The reports, up to the next option.
+            while (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                opt.merge.emplace_back(argv[++i]);
+            if (opt.merge.empty()) {
+                error = "--merge needs the reports to join";
+                return false;
+            }
+            continue;
+        }
+        if (name == "--slice") {
+            if (i + 2 >= argc || !ParseReal(argv[i + 1], opt.sliceFrom) || !ParseReal(argv[i + 2], opt.below)) {
+                error = "--slice needs two energies E0 E1";
+                return false;
+            }
+            if (!(opt.sliceFrom < opt.below)) {
+                error = "--slice E0 E1 needs E0 below E1";
+                return false;
+            }
+            opt.bSlice = true;
+            i += 2;
+            continue;
+        }
         const bool takesValue = name == "--side" || name == "--eigen" || name == "--passes" ||
                                 name == "--potential" || name == "--color" || name == "--png" ||
                                 name == "--client" || name == "--threads" || name == "--json" ||
-                                name == "--vectors";
+                                name == "--vectors" || name == "--below" || name == "--statistics";
         if (!takesValue) {
             error = "unknown option '" + std::string(name) + "'";
             return false;
@@ -211,12 +272,18 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
                 error = "--threads must be a whole number from 1 to " + std::to_string(MAX_THREADS);
                 return false;
             }
-        } else if (name == "--json" || name == "--vectors") {
+        } else if (name == "--below") {
+            if (!ParseReal(value, opt.below)) {
+                error = "--below needs an energy";
+                return false;
+            }
+            opt.bBelow = true;
+        } else if (name == "--json" || name == "--vectors" || name == "--statistics") {
             if (value.empty()) {
                 error = std::string(name) + " needs a file name";
                 return false;
             }
-            (name == "--json" ? opt.json : opt.vectors) = value;
+            (name == "--json" ? opt.json : name == "--vectors" ? opt.vectors : opt.statistics) = value;
         } else { // --client
             const std::size_t x = value.find('x');
             if (x == std::string_view::npos || !ParseInt(value.substr(0, x), 1, kMaxClient, opt.cxClient) ||
@@ -225,6 +292,35 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
                 return false;
             }
         }
+    }
+    if (!opt.merge.empty()) {
+        // Everything comes from the reports: only where to write goes with them.
+        if (bSide || bEigen || bPasses || opt.bExact || opt.Range() || !opt.potential.empty() || !opt.png.empty() ||
+            !opt.statistics.empty()) {
+            error = "--merge takes only --json, --vectors and --threads beside the reports";
+            return false;
+        }
+        return true;
+    }
+    if (opt.bBelow && opt.bSlice) {
+        error = "--below and --slice ask for different ranges: give one";
+        return false;
+    }
+    if (opt.Range() && !opt.bExact) {
+        error = std::string(opt.bBelow ? "--below" : "--slice") + " needs --exact";
+        return false;
+    }
+    if (!opt.statistics.empty() && !opt.bExact) {
+        error = "--statistics needs --exact";
+        return false;
+    }
+    if (opt.Range() && !bPasses) {
+        if (bEigen) {
+            error = std::string("--eigen and ") + (opt.bBelow ? "--below" : "--slice") +
+                    " ask for different levels: give one";
+            return false;
+        }
+        bEigen = true;
     }
     if (!bSide || !bEigen || (!bPasses && !opt.bExact)) {
         error = !bSide ? "--side is required" : !bEigen ? "--eigen is required" : "--passes is required";
@@ -245,8 +341,13 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
             error = "--side must be from 3 to 2048 with --exact";
             return false;
         }
-        if (opt.nEigen < 1 || opt.nEigen > kMaxExactEigen) {
-            error = "--eigen must be from 1 to 64 with --exact";
+        if (!opt.Range() && (opt.nEigen < 1 || opt.nEigen > kMaxExactEigen)) {
+            error = "--eigen must be from 1 to 20000 with --exact";
+            return false;
+        }
+        // The picture shows each state in a panel of its own.
+        if (!opt.png.empty() && (opt.Range() || (!bPasses && opt.nEigen > kMaxPictureStates))) {
+            error = "--png shows at most 64 exact states; --vectors writes any number";
             return false;
         }
         if (opt.nEigen > opt.nSide * opt.nSide) {

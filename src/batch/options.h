@@ -1,6 +1,7 @@
 // Command line of veltrim-batch.
 #pragma once
 #include <string>
+#include <vector>
 
 struct BatchOptions {
     int nSide = 0;
@@ -18,6 +19,15 @@ struct BatchOptions {
     bool bExact = false;   // the exact lowest states at any side
     std::string json;      // empty: no report
     std::string vectors;   // empty: no .npy of the states
+    // With --exact, instead of the K lowest: every level below an energy (--below), or in
+    // [sliceFrom, below) (--slice); in the energy unit.
+    bool bBelow = false;
+    bool bSlice = false;
+    double sliceFrom = 0.0;
+    double below = 0.0;
+    std::string statistics;           // empty: no picture of the level statistics
+    std::vector<std::string> merge;   // --merge: the slices' reports to join
+    bool Range() const { return bBelow || bSlice; }
 };
 
 // The one-line synopsis, printed after a usage error.

@@ -148,8 +148,22 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
         const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
         Eigen::SelfAdjointEigenSolver<MatrixXd> eig(tk);
         const MatrixXd coupling = T.block(k, f, b, active);
-        // Ritz pair i in order of preference: the largest first, or the most negative.
-        auto col = [&](int i) { return params.bNegative ? i : active - 1 - i; };
+        // Ritz pair i in order of preference: the largest first, the most negative, or the
+        // largest in magnitude (ties by index, so every run orders alike).
+        std::vector<int> byMagnitude;
+        if (params.bMagnitude) {
+            byMagnitude.resize(std::size_t(active));
+            for (int i = 0; i < active; ++i)
+                byMagnitude[std::size_t(i)] = i;
+            const Eigen::VectorXd& ev = eig.eigenvalues();
+            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
+                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
+        }
+        auto col = [&](int i) {
+            if (params.bMagnitude)
+                return byMagnitude[std::size_t(i)];
+            return params.bNegative ? i : active - 1 - i;
+        };
         const int remaining = want - f;
         std::vector<int> lock, rest;
         bool bExhausted = false;

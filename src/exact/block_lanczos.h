@@ -20,6 +20,9 @@ struct BlockLanczosParams {
     // false: the largest eigenvalues of a positive definite operator; true: the most
     // negative ones of an indefinite one, and only negative ones.
     bool bNegative = false;
+    // Instead: the largest in magnitude, of either sign (with a shift inside the spectrum,
+    // the levels nearest it).
+    bool bMagnitude = false;
     std::uint64_t seed = 12345; // of the random start block
 };
 

@@ -4,16 +4,12 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// A bound of the factorisation's backward error for sigma to stay clear of: the rounding
-// unit times its growth, with room for the length of the sums it forms.
-double ErrorScale(const ShiftSolver& solver, int n)
+// The rounding unit times the factorisation's growth, with room for the length of the
+// sums it forms.
+double Clearance(const ShiftSolver& solver, int n)
 {
     return 100.0 * std::numeric_limits<double>::epsilon() * solver.Growth() * std::sqrt(double(n));
 }
-
-} // namespace
 
 bool SameLevel(double a, double b)
 {
@@ -36,7 +32,7 @@ bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
         return false;
     out.countBelow = solver.NegativePivots();
     out.growth = solver.Growth();
-    out.clearance = ErrorScale(solver, n);
+    out.clearance = Clearance(solver, n);
     return true;
 }
 

@@ -31,6 +31,10 @@ bool SameLevel(double a, double b);
 // levels end before one.
 int GapAfter(const std::vector<double>& levels, int from);
 
+// A bound of the backward error of the solver's last factorisation, as an eigenvalue
+// shift: a shift closer than this to a level cannot be trusted to count it on its side.
+double Clearance(const ShiftSolver& solver, int n);
+
 // Factorises H - sigma I (n unknowns) and takes its count: a new certificate with the
 // shift, the count and the growth. False when the factorisation failed.
 bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out);

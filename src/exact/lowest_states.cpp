@@ -14,6 +14,8 @@
 #include "exact/dissection.h"
 #include "exact/free_region.h"
 #include "exact/shift_solver.h"
+#include "exact/spectrum_slices.h"
+#include "exact/state_vectors.h"
 #include "solver/pool.h"
 
 namespace {
@@ -265,26 +267,11 @@ void Finish(const LatticeWalls& walls, const FreeRegion& region, const Found& fo
     for (int s = 0; s < k; ++s)
         out.lambda[s] = found.lambda[ascending[s]];
     // One state a task, H v taken a few lattice rows at a time into the slot's buffer.
-    constexpr int kRows = 16;
-    std::vector<double> hv(std::size_t(Workers().Threads()) * kRows * side);
+    std::vector<double> hv(std::size_t(Workers().Threads()) * kResidualRows * side);
     ParallelFor(k, SlotsFor(long(k) * long(cells), kCellsPerSlot), [&](int slot, int s) {
         double* v = out.vectors.data() + std::size_t(s) * cells;
-        const auto column = found.vectors.col(ascending[s]);
-        for (int p = 0; p < region.Cells(); ++p)
-            v[region.cell[p]] = column[p];
-        FixStateVector(v, cells);
-        double* h = hv.data() + std::size_t(slot) * kRows * side;
-        double r2 = 0.0;
-        for (int r0 = 0; r0 < side; r0 += kRows) {
-            const int r1 = std::min(side, r0 + kRows);
-            ApplyFreeRows(walls, v, r0, r1, h);
-            const double* vr = v + std::size_t(r0) * side;
-            for (int i = 0; i < (r1 - r0) * side; ++i) {
-                const double d = h[i] - out.lambda[s] * vr[i];
-                r2 += d * d;
-            }
-        }
-        out.residual[s] = std::sqrt(r2);
+        out.residual[s] = PlaceState(walls, region, found.vectors.col(ascending[s]).data(), out.lambda[s], v,
+                                     hv.data() + std::size_t(slot) * kResidualRows * side);
         out.energy[s] = EnergyOfLambda(out.lambda[s], side);
     });
 }
@@ -344,18 +331,9 @@ int FreeCells(const LatticeWalls& walls)
     return int(std::count(walls.wall.begin(), walls.wall.end(), std::uint8_t(0)));
 }
 
-void FixStateVector(double* v, std::size_t count)
+double LambdaOfEnergy(double energy, int side)
 {
-    double norm2 = 0.0;
-    std::size_t largest = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        norm2 += v[k] * v[k];
-        if (std::fabs(v[k]) > std::fabs(v[largest]))
-            largest = k;
-    }
-    const double scale = (v[largest] < 0 ? -1.0 : 1.0) / std::sqrt(norm2);
-    for (std::size_t k = 0; k < count; ++k)
-        v[k] *= scale;
+    return energy / (double((side + 1) * (side + 1)) * 0.10132118364233778);
 }
 
 double EnergyOfLambda(double lambda, int side)
@@ -372,13 +350,22 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     out.freeCells = FreeCells(walls);
     if (out.freeCells == 0)
         return ExactResult::NoFreeCell;
-    if (opt.states < 1 || opt.states > out.freeCells)
+    const bool bRange = opt.states <= 0;
+    if (bRange ? !(opt.from < opt.below) : opt.states > out.freeCells)
         return ExactResult::TooManyStates;
     try {
         // Only a certified answer reaches Finish: on failure there are no states to hand out.
-        const ExactResult result = Solve(walls, opt, out.freeCells, out);
+        const bool bSliced = bRange || opt.bSlices || opt.states > kPlainStates;
+        const ExactResult result = bSliced ? SliceSpectrum(walls, opt, out) : Solve(walls, opt, out.freeCells, out);
         if (result != ExactResult::Ok)
             return result;
+        // The plain solve's states go to the sink as one slice.
+        if (!bSliced && opt.sink) {
+            if ((opt.start && !opt.start(out.states)) || !opt.sink(0, out.states, out.vectors.data()))
+                return ExactResult::Stopped;
+            if (!opt.bVectors)
+                std::vector<double>().swap(out.vectors);
+        }
     } catch (const std::bad_alloc&) {
         const int cells = out.freeCells;
         out = ExactStates();

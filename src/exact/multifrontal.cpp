@@ -136,8 +136,6 @@ struct MultifrontalLdlt::Plan_ {
     std::size_t keptSize = 0;     // the subtrees' roots' updates, then the fronts' above
     std::size_t scratchW = 0, scratchG = 0; // a thread's scratch in the subtrees
     std::size_t topW = 0, topG = 0;         // the same for the fronts above
-    // While factorising: where each supernode's update is.
-    std::vector<double*> where;
 };
 
 struct MultifrontalLdlt::Scratch {
@@ -310,7 +308,6 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
         p.at[k] = low;
         height = low + UpdateSize(f, k);
     }
-    p.where.assign(ns, nullptr);
     p.bOk = true;
 }
 
@@ -329,7 +326,7 @@ void Clear(double* v, std::size_t count)
 
 } // namespace
 
-void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g)
+void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, double* const* where) const
 {
     const Plan_& p = *m_p;
     const SupernodalFactor& f = p.f;
@@ -338,7 +335,7 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g)
     const int m = r - s;
     const int cs = f.super[c + 1] - f.super[c];
     const int mc = f.pi[c + 1] - f.pi[c] - cs;
-    const double* uc = p.where[c];
+    const double* uc = where[c];
     const int* rel = p.rel.data() + f.pi[c] + cs;
     // Each column of the child's update goes to one column of the front (its rows are
     // among the front's, in order), so pieces of columns never meet.
@@ -369,7 +366,8 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g)
     }
 }
 
-bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part)
+bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
+                             double* const* where) const
 {
     const Plan_& p = *m_p;
     const SupernodalFactor& f = p.f;
@@ -392,7 +390,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     for (int j = 0; j < s; ++j)
         l[std::size_t(j) * r + j] -= sigma;
     for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
-        ExtendAdd(p.tree.children[x], k, l, u, g);
+        ExtendAdd(p.tree.children[x], k, l, u, g, where);
 
     for (int c0 = 0; c0 < s; c0 += kPanel) {
         const int c1 = std::min(s, c0 + kPanel);
@@ -484,27 +482,29 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     return true;
 }
 
-bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats)
+bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats) const
 {
     stats = LdltStats();
-    Plan_& p = *m_p;
+    const Plan_& p = *m_p;
     if (!p.bOk)
         return false;
     const SupernodalFactor& f = p.f;
     std::unique_ptr<double[]> kept(new double[std::max<std::size_t>(p.keptSize, 1)]);
     std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
     std::vector<Part> parts(p.root.size() + 1);
+    // Where each supernode's update waits for its parent.
+    std::vector<double*> where(std::size_t(f.nsuper), nullptr);
 
     auto run = [&](int k, double* base, Scratch& sc, Part& part) {
         double* u = base + p.build[k];
-        if (!Front(k, sigma, x, d, u, sc, part)) {
+        if (!Front(k, sigma, x, d, u, sc, part, where.data())) {
             part.bFailed = true;
             return false;
         }
         double* rest = base + p.at[k];
         if (rest != u)
             std::memmove(rest, u, UpdateSize(f, k) * sizeof(double));
-        p.where[k] = rest;
+        where[k] = rest;
         return true;
     };
 

@@ -41,8 +41,9 @@ public:
     // as 1.0, strictly upper part of the top block 0) and d (n pivots, by the factor's
     // unknowns). False when a pivot is zero or not finite, or the structure was not one
     // Plan could use (stats then hold what was found before). Same bits for every thread
-    // count. The working storage is taken for the call and given back after it.
-    bool Factorize(double sigma, double* x, double* d, LdltStats& stats);
+    // count. The working storage is taken for the call and given back after it, so
+    // several threads may factorise with one plan at once (into factors of their own).
+    bool Factorize(double sigma, double* x, double* d, LdltStats& stats) const;
 
     // Independent subtrees of the plan.
     int Subtrees() const;
@@ -54,8 +55,9 @@ private:
     struct Plan_;
     struct Scratch;
     struct Part;
-    bool Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part);
-    void ExtendAdd(int c, int k, double* l, double* u, double* g);
+    bool Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
+               double* const* where) const;
+    void ExtendAdd(int c, int k, double* l, double* u, double* g, double* const* where) const;
 
     std::unique_ptr<Plan_> m_p;
 };

@@ -39,6 +39,14 @@ protected:
 std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h);
 // The supernodal L D L^T (the matrix numbered by nested dissection).
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h);
+// The symbolic analysis and plans of the supernodal L D L^T, made once for a matrix (which
+// must outlive them) and shared by any number of its solvers, also on several threads at
+// once. Null when memory ran out; a solver on a failed plan fails to factorise.
+struct SupernodalPlan;
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h);
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan);
+// Doubles of one factor on the plan.
+std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
 // CHOLMOD's own supernodal Cholesky: positive definite shifts only; the yardstick of the
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);

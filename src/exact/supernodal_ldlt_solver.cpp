@@ -1,8 +1,10 @@
 // The supernodal L D L^T on the nested-dissection numbering: CHOLMOD's symbolic analysis
 // once, then our multifrontal factorisation at each shift (any shift: below the spectrum
 // for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves
-// with its pivots.
+// with its pivots. The analysis and both plans are shared by every solver of the matrix,
+// so slices of a spectrum pay for them once and factorise side by side.
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "exact/multifrontal.h"
@@ -10,31 +12,39 @@
 #include "exact/supernodal_analysis.h"
 #include "exact/supernodal_solve.h"
 
+struct SupernodalPlan {
+    explicit SupernodalPlan(const LowerMatrix& h) : analysis(h)
+    {
+        if (!analysis.Ok())
+            return;
+        ldlt.Plan(analysis.Structure(), analysis.Perm(), h);
+        solve.Plan(analysis.Structure());
+        bOk = true;
+    }
+    SupernodalAnalysis analysis;
+    MultifrontalLdlt ldlt;
+    SupernodalSolver solve; // planned on the structure; each solver brings its values
+    bool bOk = false;
+};
+
 namespace {
 
 class SupernodalLdltSolver : public ShiftSolver {
 public:
-    explicit SupernodalLdltSolver(const LowerMatrix& h) : ShiftSolver(h.n), m_h(h) {}
+    SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlan> plan) : ShiftSolver(n), m_p(std::move(plan)) {}
 
     bool Factorize(double sigma) override
     {
         m_negative = 0;
         m_growth = 0.0;
-        if (!m_analysis) {
-            m_analysis = std::make_unique<SupernodalAnalysis>(m_h);
-            if (!m_analysis->Ok())
-                return false;
-            m_x.resize(m_analysis->Size());
-            m_d.resize(std::size_t(m_n));
-            m_ldlt.Plan(m_analysis->Structure(), m_analysis->Perm(), m_h);
-            SupernodalFactor f = m_analysis->Structure();
-            f.x = m_x.data();
-            m_solve.Plan(f);
-        }
-        if (!m_analysis->Ok())
+        if (!m_p || !m_p->bOk)
             return false;
+        if (m_x.empty()) {
+            m_x.resize(m_p->analysis.Size());
+            m_d.resize(std::size_t(m_n));
+        }
         LdltStats stats;
-        const bool ok = m_ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats);
+        const bool ok = m_p->ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -47,23 +57,40 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
-        m_solve.Solve(x, y, cols, m_analysis->Perm(), m_d.data());
+        m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data());
     }
 
 private:
-    const LowerMatrix& m_h;
-    std::unique_ptr<SupernodalAnalysis> m_analysis;
+    std::shared_ptr<const SupernodalPlan> m_p;
     std::vector<double> m_x; // the unit lower factor in the analysis's supernodal layout
     std::vector<double> m_d; // the pivots, by the factor's unknowns
-    MultifrontalLdlt m_ldlt;
-    SupernodalSolver m_solve;
+    std::vector<double> m_work;
     int m_negative = 0;
     double m_growth = 0.0;
 };
 
 } // namespace
 
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h)
+{
+    try {
+        return std::make_shared<const SupernodalPlan>(h);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan)
+{
+    return std::make_unique<SupernodalLdltSolver>(n, std::move(plan));
+}
+
+std::size_t SupernodalFactorSize(const SupernodalPlan& plan)
+{
+    return plan.analysis.Size();
+}
+
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
 {
-    return std::make_unique<SupernodalLdltSolver>(h);
+    return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
 }

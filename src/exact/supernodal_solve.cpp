@@ -265,34 +265,34 @@ void TriangleBackward(const Block& k, double* w)
 } // namespace
 
 template <int B>
-void SupernodalSolver::Forward(int first, int last, double* w) const
+void SupernodalSolver::Forward(const SupernodalFactor& f, int first, int last, double* w) const
 {
     for (int k = first; k <= last; ++k) {
-        const Block block = BlockOf(m_f, k);
+        const Block block = BlockOf(f, k);
         TriangleForward<B>(block, w);
-        PushRows<B>(block, m_target.data() + m_f.pi[k], block.nscol, block.nsrow, w);
+        PushRows<B>(block, m_target.data() + f.pi[k], block.nscol, block.nsrow, w);
     }
 }
 
 template <int B>
-void SupernodalSolver::Backward(int first, int last, double* w) const
+void SupernodalSolver::Backward(const SupernodalFactor& f, int first, int last, double* w) const
 {
     for (int k = last; k >= first; --k) {
-        const Block block = BlockOf(m_f, k);
-        PullColumns<B>(block, m_f.rows + m_f.pi[k], 0, block.nscol, w);
+        const Block block = BlockOf(f, k);
+        PullColumns<B>(block, f.rows + f.pi[k], 0, block.nscol, w);
         TriangleBackward<B>(block, w);
     }
 }
 
 template <int B>
-void SupernodalSolver::SolveB(double* w, const double* pivots)
+void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double* pivots) const
 {
-    const int n = m_f.n;
+    const int n = f.n;
     const int tasks = int(m_order.size());
     const int slots = SlotsFor(m_entries * B, kEntriesPerSlot);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Forward<B>(m_first[t], m_root[t], w);
+        Forward<B>(f, m_first[t], m_root[t], w);
     });
     // The subtrees' updates of the rows above them, in subtree order whatever ran first.
     for (int t = 0; t < tasks; ++t)
@@ -303,9 +303,9 @@ void SupernodalSolver::SolveB(double* w, const double* pivots)
                 yr[b] += spill[b];
         }
     for (const int k : m_top) {
-        const Block block = BlockOf(m_f, k);
+        const Block block = BlockOf(f, k);
         TriangleForward<B>(block, w);
-        const int* to = m_target.data() + m_f.pi[k];
+        const int* to = m_target.data() + f.pi[k];
         const int rows = block.nsrow - block.nscol;
         const int chunks = (rows + kRectRows - 1) / kRectRows;
         ParallelFor(chunks, SlotsFor(long(rows) * block.nscol * B, kRectPerSlot), [&](int, int c) {
@@ -323,8 +323,8 @@ void SupernodalSolver::SolveB(double* w, const double* pivots)
         });
     }
     for (auto k = m_top.rbegin(); k != m_top.rend(); ++k) {
-        const Block block = BlockOf(m_f, *k);
-        const int* s = m_f.rows + m_f.pi[*k];
+        const Block block = BlockOf(f, *k);
+        const int* s = f.rows + f.pi[*k];
         const int chunks = (block.nscol + kRectCols - 1) / kRectCols;
         const long rect = long(block.nsrow - block.nscol) * block.nscol * B;
         ParallelFor(chunks, SlotsFor(rect, kRectPerSlot), [&](int, int c) {
@@ -334,13 +334,21 @@ void SupernodalSolver::SolveB(double* w, const double* pivots)
     }
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Backward<B>(m_first[t], m_root[t], w);
+        Backward<B>(f, m_first[t], m_root[t], w);
     });
 }
 
 void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* perm, const double* pivots)
 {
-    const int n = m_f.n;
+    SolveWith(m_f.x, m_work, x, y, cols, perm, pivots);
+}
+
+void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
+                                 const int* perm, const double* pivots) const
+{
+    SupernodalFactor f = m_f;
+    f.x = values;
+    const int n = f.n;
     if (cols != 1 && cols != 2 && cols != 4 && cols != 8) {
         // The widest blocks that fit, one after another: each value's arithmetic is the
         // same at any width.
@@ -349,14 +357,14 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
             while (width > cols - done)
                 width /= 2;
             const std::size_t at = std::size_t(done) * n;
-            Solve(x + at, y + at, width, perm, pivots);
+            SolveWith(values, work, x + at, y + at, width, perm, pivots);
             done += width;
         }
         return;
     }
     const std::size_t spill = m_spillRow.size();
-    m_work.resize((std::size_t(n) + spill) * cols);
-    double* w = m_work.data();
+    work.resize((std::size_t(n) + spill) * cols);
+    double* w = work.data();
     const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
     const int slots = SlotsFor(long(n) * cols, kEntriesPerSlot);
     ParallelFor(chunks, slots, [&](int, int c) {
@@ -367,10 +375,10 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
     });
     std::fill(w + std::size_t(n) * cols, w + (std::size_t(n) + spill) * cols, 0.0);
     switch (cols) {
-    case 1: SolveB<1>(w, pivots); break;
-    case 2: SolveB<2>(w, pivots); break;
-    case 4: SolveB<4>(w, pivots); break;
-    case 8: SolveB<8>(w, pivots); break;
+    case 1: SolveB<1>(f, w, pivots); break;
+    case 2: SolveB<2>(f, w, pivots); break;
+    case 4: SolveB<4>(f, w, pivots); break;
+    case 8: SolveB<8>(f, w, pivots); break;
     }
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);

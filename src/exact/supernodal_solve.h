@@ -32,17 +32,21 @@ public:
     // L D L^T and the solve is y = (L D L^T)^-1 x: the unit diagonal makes the divisions
     // by it exact, and the values are divided by the pivots between the two sweeps.
     void Solve(const double* x, double* y, int cols, const int* perm, const double* pivots = nullptr);
+    // The same with the values of another factor of the planned structure and a work
+    // array of the caller's, so that several threads can solve with one plan at once.
+    void SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
+                   const int* perm, const double* pivots) const;
 
     // Independent subtrees of the plan (0 when the tree could not be split).
     int Subtrees() const { return int(m_root.size()); }
 
 private:
     template <int B>
-    void Forward(int first, int last, double* w) const;
+    void Forward(const SupernodalFactor& f, int first, int last, double* w) const;
     template <int B>
-    void Backward(int first, int last, double* w) const;
+    void Backward(const SupernodalFactor& f, int first, int last, double* w) const;
     template <int B>
-    void SolveB(double* w, const double* pivots);
+    void SolveB(const SupernodalFactor& f, double* w, const double* pivots) const;
 
     SupernodalFactor m_f;
     long m_entries = 0; // of the factor, for how many slots a solve is worth

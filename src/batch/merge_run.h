@@ -1,0 +1,7 @@
+// --merge: the reports of slices of one lattice's spectrum, joined into the report of the
+// whole range, once their certified counts are seen to meet end to end.
+#pragma once
+#include "options.h"
+
+// The exit status: 0, or 1 with one line on stderr naming the fault.
+int RunMerge(const BatchOptions& opt);

@@ -1,0 +1,9 @@
+// The header of a .npy file as this program writes them: float64, little-endian, C order.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Reads the header from the start of fp, leaving fp at the first value. False with the
+// cause when it is not such a file.
+bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& error);

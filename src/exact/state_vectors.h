@@ -1,0 +1,20 @@
+// A state as the exact solver hands it out: from the solver's numbering of the free cells
+// into the lattice's cells, zero in walls, unit length with its largest-magnitude
+// component positive, and how well it solves H v = lambda v.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "exact/free_region.h"
+
+// Rows of the lattice whose H v is taken at a time; scratch holds that many rows.
+constexpr int kResidualRows = 16;
+
+// Writes the state (column: region.Cells() values) into v (side * side values) and gives
+// |H v - lambda v|. scratch: kResidualRows * side values.
+double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
+                  double* scratch);
+
+// Unit length, and the sign that makes the largest-magnitude component positive (the
+// first such one when several tie).
+void FixStateVector(double* v, std::size_t count);
