@@ -355,3 +355,96 @@ TEST_F(BatchExact, WallsCarryNoStateAndEveryAnswerCarriesItsCertificate)
         EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
     }
 }
+
+namespace {
+
+QJsonObject Report(const fs::path& p)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(p))).object();
+}
+
+// The values of a .npy written by the program: everything after its header.
+std::string NpyValues(const fs::path& p)
+{
+    const std::string bytes = ReadAll(p);
+    const std::size_t header = std::size_t(std::uint8_t(bytes[8])) + 256 * std::size_t(std::uint8_t(bytes[9])) + 10;
+    return bytes.substr(header);
+}
+
+} // namespace
+
+// A spectrum cut into slices run as separate processes, then merged: the same levels and
+// counts as one run, the slices' states one after another, and joins that do not meet
+// refused with the energies named.
+TEST_F(BatchExact, SlicesRunApartMergeIntoOneSpectrum)
+{
+    const std::string lattice = "--exact --side 60 --potential '" + WriteBmp().string() + "'";
+    const Outcome whole = Exec(lattice + " --below 400 --json " + Path("whole.json"));
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    const std::vector<double> one = Numbers(whole.out, "exact");
+    const QJsonObject wholeExact = Report(dir / "whole.json")["exact"].toObject();
+    ASSERT_GT(one.size(), 150u);
+
+    struct Part {
+        const char* name;
+        std::string range;
+    };
+    const std::vector<Part> parts = {{"a", "--below 90"}, {"b", "--slice 90 222.5"}, {"c", "--slice 222.5 400"}};
+    for (const Part& p : parts) {
+        const std::string name = p.name;
+        const Outcome o = Exec(lattice + " " + p.range + " --json " + Path((name + ".json").c_str()) + " --vectors " +
+                               Path((name + ".npy").c_str()));
+        ASSERT_EQ(o.code, 0) << p.range << ": " << o.err;
+        const QJsonObject range = Report(dir / (name + ".json"))["exact"].toObject()["range"].toObject();
+        EXPECT_TRUE(range["complete"].toBool()) << p.range;
+    }
+    // In any order on the command line.
+    const Outcome merged = Exec("--merge " + Path("c.json") + " " + Path("a.json") + " " + Path("b.json") + " --json " +
+                                Path("merged.json") + " --vectors " + Path("merged.npy"));
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    const std::vector<double> joined = Numbers(merged.out, "exact");
+    ASSERT_EQ(joined.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i)
+        EXPECT_NEAR(joined[i], one[i], 1e-10 * one[i]) << i;
+    const QJsonObject m = Report(dir / "merged.json")["exact"].toObject();
+    for (const char* key : {"count_from", "count_below"})
+        EXPECT_EQ(m["range"].toObject()[key].toInt(), wholeExact["range"].toObject()[key].toInt()) << key;
+    EXPECT_TRUE(m["range"].toObject()["from"].isNull());
+    EXPECT_EQ(m["range"].toObject()["below"].toDouble(), 400.0);
+    EXPECT_TRUE(m["certificate"].toObject()["holds"].toBool());
+    EXPECT_EQ(m["certificate"].toObject()["count_below"].toInt(), int(one.size()));
+    EXPECT_EQ(Report(dir / "merged.json")["eigen"].toInt(), int(one.size()));
+    EXPECT_EQ(NpyValues(dir / "merged.npy"), NpyValues(dir / "a.npy") + NpyValues(dir / "b.npy") + NpyValues(dir / "c.npy"));
+    // The merged report names its .npy beside it, so it merges again.
+    EXPECT_EQ(m["vectors"].toString(), "merged.npy");
+
+    // Joins that do not meet.
+    ASSERT_EQ(Exec(lattice + " --slice 230 400 --json " + Path("late.json")).code, 0);
+    ASSERT_EQ(Exec("--exact --side 60 --slice 90 222.5 --json " + Path("other.json")).code, 0);
+    ASSERT_EQ(Exec(lattice + " --eigen 20 --json " + Path("lowest.json")).code, 0);
+    struct Bad {
+        std::vector<const char*> reports;
+        const char* says;
+    };
+    for (const Bad& bad : {Bad{{"a.json", "late.json"}, "a gap between the slices: nothing covers [90, 230)"},
+                           Bad{{"a.json", "b.json", "b.json"}, "the slices overlap"},
+                           Bad{{"whole.json", "c.json"}, "the slices overlap"},
+                           Bad{{"a.json", "other.json"}, "slices of different lattices"},
+                           // The K lowest with the gap above them are a range of their own.
+                           Bad{{"lowest.json", "b.json"}, "a gap between the slices: nothing covers [53."},
+                           Bad{{"a.json", "missing.json"}, "cannot read"}}) {
+        std::string args = "--merge";
+        for (const char* r : bad.reports)
+            args += " " + Path(r);
+        const Outcome o = Exec(args + " --json " + Path("bad.json"));
+        EXPECT_EQ(o.code, 1) << args;
+        EXPECT_NE(o.err.find(bad.says), std::string::npos) << args << ": " << o.err;
+        EXPECT_EQ(o.out, "") << args;
+        EXPECT_FALSE(fs::exists(dir / "bad.json")) << args;
+    }
+    // --vectors when a slice has none.
+    const Outcome noVectors = Exec("--merge " + Path("lowest.json") + " --vectors " + Path("x.npy"));
+    EXPECT_EQ(noVectors.code, 1);
+    EXPECT_NE(noVectors.err.find("names no .npy of its states"), std::string::npos) << noVectors.err;
+    EXPECT_FALSE(fs::exists(dir / "x.npy"));
+}

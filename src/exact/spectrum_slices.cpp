@@ -168,6 +168,7 @@ private:
     Point m_lo;        // the lower end
     int m_wanted = 0;  // states in the answer
     int m_done = 0;    // levels found so far, for the progress
+    mutable std::atomic<int> m_drops{0}; // runs of the eigensolver still to lose a level (tests)
 };
 
 std::size_t Slicer::FactorBytes() const
@@ -428,6 +429,11 @@ void Slicer::SolveSparse(Slice& s, int index) const
         BlockLanczosResult result;
         BlockLanczos(*solver, m_n, params, found, nullptr, result);
         s.solves += result.solves;
+        if (result.theta.size() > 0 && m_drops.fetch_sub(1) > 0) {
+            // The broken solver of the tests: the first level it found is lost.
+            result.theta = Eigen::VectorXd(result.theta.tail(result.theta.size() - 1));
+            result.vectors = Eigen::MatrixXd(result.vectors.rightCols(result.vectors.cols() - 1));
+        }
         const Eigen::Index old = found.cols();
         found.conservativeResize(m_n, old + result.vectors.cols());
         found.rightCols(result.vectors.cols()) = result.vectors;
@@ -459,6 +465,7 @@ ExactResult Slicer::Run()
     m_n = m_region.Cells();
     m_bKeep = bool(m_opt.sink) || m_opt.bVectors;
     m_aim = m_opt.sliceLevels > 0 ? m_opt.sliceLevels : kSliceLevels;
+    m_drops = m_opt.dropFound;
     if (bSupernodal) {
         m_plan = NewSupernodalPlan(m_h);
         if (!m_plan)
