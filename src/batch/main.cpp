@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/version.h"
 #include "atomic_file.h"
 #include "exact_picture.h"
@@ -230,6 +232,8 @@ int main(int argc, char** argv)
         } else {
             eo.states = opt.nEigen;
         }
+        // Slices side by side may take half of the machine's memory.
+        eo.memoryBytes = std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE)) / 2;
         // The picture draws the states; the .npy takes them slice by slice as they come.
         eo.bVectors = !opt.png.empty();
         std::string npyError;

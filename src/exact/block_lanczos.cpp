@@ -126,7 +126,9 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     out = BlockLanczosResult();
     auto finish = [&](bool bConverged) {
         out.theta = Eigen::Map<const Eigen::VectorXd>(locked.data(), f);
-        out.vectors = V.leftCols(f);
+        // The locked columns are the answer: V gives up the rest rather than be copied.
+        V.conservativeResize(Eigen::NoChange, f);
+        out.vectors = std::move(V);
         out.bConverged = bConverged;
     };
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {

@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -29,7 +30,7 @@ constexpr int kDenseCells = 1024;
 // levels, and an orthogonalisation that grows with their square: small slices pay the
 // factorisations too often, large ones the orthogonalisation (measured with
 // bench/spectrum at 300 and 1000 cells a side).
-constexpr int kSliceLevels = 32;
+constexpr int kSliceLevels = 48;
 // Slices are cut until none holds more than this many times the aim.
 constexpr double kSliceSpread = 1.5;
 constexpr int kPlanRounds = 6;
@@ -45,7 +46,10 @@ constexpr int kBlock = 4;
 constexpr int kBasis = 32;
 constexpr int kMaxRepairBlock = 16;
 constexpr int kRepairRounds = 8;
-constexpr double kTolerance = 1e-10;
+// Of each Ritz value of the inverse, relative: the levels come out far better (their error
+// goes with its square), the states' residuals about this well. A tenth of the plain
+// solve's costs a quarter more solves for nothing the levels show.
+constexpr double kTolerance = 1e-9;
 constexpr int kMaxRestarts = 1000;
 
 // For the K lowest: the count at the top may exceed K by this much (the extra levels are
@@ -130,7 +134,7 @@ private:
     }
     // Bytes of one factor, and of one slice's solve beside it.
     std::size_t FactorBytes() const;
-    std::size_t SliceBytes() const;
+    std::size_t SliceBytes(int levels) const;
     int Width(int tasks, std::size_t each) const;
 
     bool Count(double sigma, Point& p) const;
@@ -180,10 +184,11 @@ std::size_t Slicer::FactorBytes() const
     return (doubles + std::size_t(m_n)) * sizeof(double) * 3 / 2;
 }
 
-std::size_t Slicer::SliceBytes() const
+std::size_t Slicer::SliceBytes(int levels) const
 {
-    const std::size_t want = std::size_t(kSliceSpread * m_aim) + kNear;
-    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + 2 * want;
+    const std::size_t want = std::size_t(levels) + kNear;
+    // The Lanczos basis with its last block, and the levels found beside it.
+    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + want;
     std::size_t bytes = FactorBytes() + columns * std::size_t(m_n) * sizeof(double);
     if (m_bKeep)
         bytes += want * std::size_t(m_walls.side) * m_walls.side * sizeof(double);
@@ -198,8 +203,9 @@ int Slicer::Width(int tasks, std::size_t each) const
     const int threads = Workers().Threads();
     const int byMemory = int(std::min<std::size_t>(std::size_t(threads), std::max<std::size_t>(1, budget / each)));
     const int width = std::min(tasks, byMemory);
-    // Too few to fill the pool: each is better off with all of it.
-    return 2 * width <= threads ? 1 : width;
+    // Too few to keep many threads busy: each is better off with all of the pool, whose
+    // factorisations and solves share out less well than slices do.
+    return width < std::min(4, threads) ? 1 : width;
 }
 
 bool Slicer::Count(double sigma, Point& p) const
@@ -418,14 +424,18 @@ void Slicer::SolveSparse(Slice& s, int index) const
         const int missing = m - inside;
         BlockLanczosParams params;
         params.bMagnitude = true;
-        params.tolerance = kTolerance;
+        static const double et = getenv("ST") ? atof(getenv("ST")) : kTolerance;
+        params.tolerance = et;
         params.maxRestarts = kMaxRestarts;
         params.seed = 12345 + std::uint64_t(index) * 7919 + std::uint64_t(round);
-        params.wanted = std::min(m_n - int(lambda.size()), missing + kNear);
+        static const int en = getenv("SN") ? atoi(getenv("SN")) : kNear;
+        params.wanted = std::min(m_n - int(lambda.size()), missing + en);
         if (params.wanted <= 0)
             break;
-        params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
-        params.basis = std::max(kBasis, 2 * params.wanted + 2 * params.block);
+        static const int eb = getenv("SB") ? atoi(getenv("SB")) : kBlock;
+        static const double ef = getenv("SF") ? atof(getenv("SF")) : 2.0;
+        params.block = round == 0 ? eb : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
+        params.basis = std::max(kBasis, int(ef * params.wanted) + 2 * params.block);
         BlockLanczosResult result;
         BlockLanczos(*solver, m_n, params, found, nullptr, result);
         s.solves += result.solves;
@@ -434,9 +444,13 @@ void Slicer::SolveSparse(Slice& s, int index) const
             result.theta = Eigen::VectorXd(result.theta.tail(result.theta.size() - 1));
             result.vectors = Eigen::MatrixXd(result.vectors.rightCols(result.vectors.cols() - 1));
         }
-        const Eigen::Index old = found.cols();
-        found.conservativeResize(m_n, old + result.vectors.cols());
-        found.rightCols(result.vectors.cols()) = result.vectors;
+        if (found.cols() == 0) {
+            found = std::move(result.vectors);
+        } else {
+            const Eigen::Index old = found.cols();
+            found.conservativeResize(m_n, old + result.vectors.cols());
+            found.rightCols(result.vectors.cols()) = result.vectors;
+        }
         for (Eigen::Index i = 0; i < result.theta.size(); ++i)
             lambda.push_back(mu + 1.0 / result.theta[i]);
         tally(under, inside);
@@ -596,7 +610,10 @@ ExactResult Slicer::Run()
 ExactResult Slicer::SolveSlices(std::vector<Slice>& slices, const std::vector<int>& which)
 {
     const int count = int(which.size());
-    const int width = m_bDense ? 1 : Width(count, SliceBytes());
+    int most = 0;
+    for (const int i : which)
+        most = std::max(most, slices[std::size_t(i)].Levels());
+    const int width = m_bDense ? 1 : Width(count, SliceBytes(most));
     const int wave = m_opt.sink ? std::max(1, 4 * width) : std::max(1, count);
     const std::size_t cells = std::size_t(m_walls.side) * m_walls.side;
     // The slice's place among the answer's states, and how many of its go there (those
