@@ -12,6 +12,8 @@ CLatticeView::CLatticeView()
       m_rcLattice{0, 0, 0, 0},
       m_bLButtonDown(0),
       m_bRButtonDown(0),
+      m_ptStroke{0, 0},
+      m_bStroke(0),
       m_pOldBitmap(nullptr),
       m_cxClient(0),
       m_cyClient(0),

@@ -62,7 +62,7 @@ public:
     // Lattice drawing (layout.cpp); nCol = -1 draws the whole picture.
     void DrawLattice(CDC* pDC, int nCol, int nRow);
 
-    // Mouse editing (mouse.cpp).
+    // Mouse editing (mouse.cpp). EditAt also joins the point to the stroke's last one.
     void EditAt(CPoint point);
     int GetCell(int nCol, int nRow) const;
     void FloodFillCells(int nCol, int nRow, int nOld, int nNew);
@@ -93,6 +93,10 @@ public:
     int m_cell[MAX_SIDE][MAX_SIDE];
     int m_bLButtonDown;
     int m_bRButtonDown;
+    // The pointer's last position in the stroke under way (m_bStroke set): the next one
+    // is joined to it.
+    CPoint m_ptStroke;
+    int m_bStroke;
     CBitmap* m_pOldBitmap;
     int m_cxClient;
     int m_cyClient;
