@@ -55,9 +55,9 @@ void CLatticeView::OnSaveResults()
     std::string path;
     if (!ChooseSavePath({"PNGファイル(*.png)|*.png||", "png"}, path))
         return;
-    // The result canvas of the last rendering with its labels, on a picture of its own:
-    // the whole 900 x 600 whatever the window's size, and the window's own canvas, which
-    // a redraw while computing leaves white, untouched.
+    // The result canvas of the last rendering and its labels, drawn on a picture of its
+    // own: all 900 x 600 pixels whatever the window's size, and the off-screen canvas
+    // (which a redraw while computing leaves white) is left alone.
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap picture;
