@@ -2,7 +2,10 @@
 // capture, dot edits drawn straight onto the window, and the flood fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -224,13 +227,173 @@ TEST_F(Mouse, OnlyPressesAndHeldMovesEdit)
     view->OnLButtonUp(0, Center(1, 0));             // a stray release: nothing
     EXPECT_EQ(OnlyWall(), std::nullopt);
 
-    // A drag from the margin starts painting when it enters, and only where it is reported.
+    // A drag from the margin starts painting where it enters, and joins what is reported.
     view->OnLButtonDown(0, {100, Center(0, 7).y});
+    EXPECT_EQ(OnlyWall(), std::nullopt);
     for (int c : {0, 2, 3, 9})
         view->OnMouseMove(0, Center(c, 7));
     view->OnLButtonUp(0, Center(9, 7));
     for (int c = 0; c < 30; ++c)
-        EXPECT_EQ(view->m_cell[c][7], c == 0 || c == 2 || c == 3 || c == 9 ? CELL_WALL : CELL_FREE) << c;
+        EXPECT_EQ(view->m_cell[c][7], c <= 9 ? CELL_WALL : CELL_FREE) << c;
+
+    // A new press starts a new stroke: nothing joins it to where the last one ended.
+    LeftClick(Center(20, 20));
+    for (int c = 10; c < 30; ++c)
+        for (int r = 8; r < 30; ++r)
+            EXPECT_EQ(view->m_cell[c][r], c == 20 && r == 20 ? CELL_WALL : CELL_FREE) << c << "," << r;
+}
+
+namespace {
+
+// The straight line from cell a to cell b rasterised: one cell per step along the longer
+// axis, the other coordinate the exact line's rounded to the nearest cell. The cases
+// below have no exact halves, so the rounding has one answer.
+std::vector<std::pair<int, int>> RasterisedLine(std::pair<int, int> a, std::pair<int, int> b)
+{
+    const int dc = b.first - a.first, dr = b.second - a.second;
+    const int m = std::max(std::abs(dc), std::abs(dr));
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i <= m; ++i) {
+        const double c = a.first + double(i) * dc / m, r = a.second + double(i) * dr / m;
+        EXPECT_GT(std::abs(c - std::floor(c) - 0.5), 1e-9) << "a half: pick another case";
+        EXPECT_GT(std::abs(r - std::floor(r) - 0.5), 1e-9) << "a half: pick another case";
+        cells.emplace_back(int(std::floor(c + 0.5)), int(std::floor(r + 0.5)));
+    }
+    return cells;
+}
+
+} // namespace
+
+// A stroke whose pointer events come many cells apart paints the whole line between
+// them, with either button, and nothing else.
+TEST_F(Mouse, FastStrokesPaintTheRasterisedLine)
+{
+    struct Case {
+        const char* name;
+        int side;
+        std::pair<int, int> from, to;
+        bool left;
+    };
+    const Case cases[] = {
+        {"diagonal", 30, {1, 2}, {28, 17}, true},
+        {"horizontal", 30, {2, 10}, {27, 10}, true},
+        {"steep, backwards", 71, {60, 70}, {5, 3}, true},
+        {"corner to corner, clearing", 51, {50, 0}, {0, 50}, false},
+        {"vertical, clearing", 31, {12, 30}, {12, 0}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        view->m_nSide = k.side;
+        const int fill = k.left ? CELL_FREE : CELL_WALL;
+        for (auto& col : view->m_cell)
+            for (int& v : col)
+                v = fill;
+        const CPoint a = Center(k.from.first, k.from.second), b = Center(k.to.first, k.to.second);
+        if (k.left) {
+            view->OnLButtonDown(0, a);
+            view->OnMouseMove(0, b);
+            view->OnLButtonUp(0, b);
+        } else {
+            view->OnRButtonDown(0, a);
+            view->OnMouseMove(0, b);
+            view->OnRButtonUp(0, b);
+        }
+        const std::vector<std::pair<int, int>> line = RasterisedLine(k.from, k.to);
+        auto onLine = [&](int c, int r) { return std::find(line.begin(), line.end(), std::pair(c, r)) != line.end(); };
+        for (int c = 0; c < MAX_SIDE; ++c)
+            for (int r = 0; r < MAX_SIDE; ++r)
+                ASSERT_EQ(view->m_cell[c][r], onLine(c, r) ? 1 - fill : fill) << c << "," << r;
+        // Each cell is on the window at once, as a single dot edit puts it there.
+        for (const auto& [c, r] : line) {
+            const CPoint p = Center(c, r);
+            EXPECT_EQ(host->Window().GetPixel(p.x, p.y), k.left ? kWallFill : kFreeFill) << c << "," << r;
+        }
+    }
+    EXPECT_EQ(host->RepaintRequests(), base);
+    EXPECT_EQ(host->OpenDCs(), 0);
+}
+
+// A closed outline drawn in a few fast movements keeps a flood fill inside it: the wall
+// has no hole, not even where its sides meet.
+TEST_F(Mouse, AFastOutlineHoldsAFill)
+{
+    const std::pair<int, int> corners[] = {{3, 3}, {26, 8}, {14, 27}, {3, 3}};
+    view->OnLButtonDown(0, Center(corners[0].first, corners[0].second));
+    for (const auto& [c, r] : corners)
+        view->OnMouseMove(0, Center(c, r));
+    view->OnLButtonUp(0, Center(3, 3));
+
+    view->m_nMouseMode = 1;
+    LeftClick(Center(14, 12));
+    int inside = 0;
+    for (int c = 0; c < 30; ++c)
+        for (int r = 0; r < 30; ++r)
+            inside += view->m_cell[c][r];
+    EXPECT_EQ(view->m_cell[0][0], CELL_FREE) << "the fill got out";
+    EXPECT_EQ(view->m_cell[29][29], CELL_FREE) << "the fill got out";
+    EXPECT_GT(inside, 150);
+    EXPECT_LT(inside, 400);
+}
+
+// A slow drag paints what single points at its positions paint: the cells under the
+// pointer, however it wanders.
+TEST_F(Mouse, ASlowDragPaintsTheCellsUnderThePointer)
+{
+    std::vector<CPoint> path;
+    for (int i = 0; i <= 120; ++i)
+        path.push_back({kLattice.left + 20 + 3 * i, kLattice.top + 30 + int(40 * std::sin(i / 9.0)) + i});
+    auto box = std::make_unique<Snapshot>();
+    CellMap& expected = box->cell;
+    for (auto& col : expected)
+        for (int& v : col)
+            v = CELL_FREE;
+    for (const CPoint p : path)
+        expected[(p.x - kLattice.left) * 30 / 480][(p.y - kLattice.top) * 30 / 480] = CELL_WALL;
+
+    view->OnLButtonDown(0, path.front());
+    for (const CPoint p : path)
+        view->OnMouseMove(0, p);
+    view->OnLButtonUp(0, path.back());
+    for (int c = 0; c < MAX_SIDE; ++c)
+        for (int r = 0; r < MAX_SIDE; ++r)
+            ASSERT_EQ(view->m_cell[c][r], expected[c][r]) << c << "," << r;
+}
+
+// Only the part of a movement inside the lattice paints: entering, leaving, crossing it
+// between two points outside, or passing it by.
+TEST_F(Mouse, StrokesAreClippedToTheLattice)
+{
+    struct Case {
+        const char* name;
+        CPoint from, to;
+        std::vector<std::pair<int, int>> cells; // first and last painted, in a straight run
+    };
+    const int y12 = Center(0, 12).y;
+    const Case cases[] = {
+        {"in from the left", {-4000, y12}, Center(9, 12), {{0, 12}, {9, 12}}},
+        {"out to the right", Center(20, 12), {INT_MAX, y12}, {{20, 12}, {29, 12}}},
+        {"across, both ends far out", {INT_MIN, y12}, {INT_MAX, y12}, {{0, 12}, {29, 12}}},
+        {"down through a corner", {kLattice.left - 160, kLattice.top - 160}, {kLattice.right + 160, kLattice.bottom + 160},
+         {{0, 0}, {29, 29}}},
+        {"past the lattice", {0, 0}, {900, 20}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (auto& col : view->m_cell)
+            for (int& v : col)
+                v = CELL_FREE;
+        view->OnLButtonDown(0, k.from);
+        view->OnMouseMove(0, k.to);
+        view->OnLButtonUp(0, k.to);
+        std::vector<std::pair<int, int>> line;
+        if (!k.cells.empty())
+            line = RasterisedLine(k.cells.front(), k.cells.back());
+        for (int c = 0; c < MAX_SIDE; ++c)
+            for (int r = 0; r < MAX_SIDE; ++r) {
+                const bool want = std::find(line.begin(), line.end(), std::pair(c, r)) != line.end();
+                ASSERT_EQ(view->m_cell[c][r], want ? CELL_WALL : CELL_FREE) << c << "," << r;
+            }
+    }
 }
 
 TEST_F(Mouse, NothingIsEditedUnlessEditing)

@@ -8,6 +8,8 @@ namespace {
 constexpr MenuItemResource kFileItems[] = {
     {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"},
     {ID_FILE_LOAD_POTENTIAL, "ポテンシャルの読み込み"},
+    {ID_FILE_SAVE_POTENTIAL, "ポテンシャルの保存"},
+    {ID_FILE_SAVE_RESULTS, "結果の保存"},
 };
 constexpr MenuItemResource kGridItems[] = {
     {ID_GRID_30, "30"}, {ID_GRID_31, "31"}, {ID_GRID_50, "50"},
@@ -58,6 +60,8 @@ const std::array<AcceleratorResource, 10> kAccelerators = {{
 
 constexpr StringResource kStrings[] = {
     {IDR_MAINFRAME, "Veltrim"},
+    {ID_FILE_SAVE_POTENTIAL, "格子の壁を24bit BMPﾌｧｲﾙに保存\nﾎﾟﾃﾝｼｬﾙの保存"},
+    {ID_FILE_SAVE_RESULTS, "固有関数とｴﾈﾙｷﾞｰの画像をPNGﾌｧｲﾙに保存\n結果の保存"},
     {AFX_IDS_APP_TITLE, "Veltrim"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
     {57632, "選択範囲を消去\n消去"},

@@ -7,15 +7,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
 #include "app/version.h"
-#include "atomic_file.h"
 #include "exact_picture.h"
 #include "exact/state_vectors.h"
 #include "exact_run.h"
@@ -25,8 +26,9 @@
 #include "merge_run.h"
 #include "report_paths.h"
 #include "options.h"
-#include "png_writer.h"
+#include "platform/atomic_file.h"
 #include "platform/headless_host.h"
+#include "platform/png.h"
 #include "solver/pool.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
@@ -105,6 +107,26 @@ int Fail(const std::string& text)
 {
     std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
     return 1;
+}
+
+// Every output file is written whole or not at all.
+bool WriteOutput(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error)
+{
+    std::string reason;
+    if (WriteFileAtomically(path, pieces, reason))
+        return true;
+    error = "cannot write " + path + ": " + reason;
+    return false;
+}
+
+bool WritePng(const CSurface& picture, const std::string& path, std::string& error)
+{
+    std::string bytes;
+    if (!EncodePng(picture, bytes)) {
+        error = "cannot write " + path + ": the picture cannot be encoded";
+        return false;
+    }
+    return WriteOutput(path, {bytes}, error);
 }
 
 } // namespace
@@ -267,7 +289,7 @@ int main(int argc, char** argv)
         } else {
             const std::vector<double> states = PassStates(*view);
             const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
-            if (!WriteFileAtomically(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
+            if (!WriteOutput(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
                 return Fail(error);
         }
     }
@@ -292,26 +314,27 @@ int main(int argc, char** argv)
                 report.vectorsPath = PathFrom(opt.json, opt.vectors);
         }
         std::string error;
-        if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, error))
+        if (!WriteOutput(opt.json, {JsonReportText(report)}, error))
             return Fail(error);
     }
 
     if (!opt.png.empty()) {
+        std::string error;
         bool saved = false;
         if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
             CSurface grid;
             DrawExactGrid(walls, exact, opt.bGray, grid);
-            saved = SavePng(grid, opt.png);
+            saved = WritePng(grid, opt.png, error);
         } else {
             if (opt.bExact)
                 PutExactStatesInView(*view, walls, exact);
             // The finished state's full redraw, as the colour command asks for it.
             view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
             host.DeliverPendingPaint();
-            saved = SavePng(host.Window(), opt.png);
+            saved = WritePng(host.Window(), opt.png, error);
         }
         if (!saved)
-            return Fail("cannot write " + opt.png);
+            return Fail(error);
     }
     host.Destroy();
     return 0;

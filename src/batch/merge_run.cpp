@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 #include "exact/lowest_states.h"
 #include "json_report.h"
 #include "npy_reader.h"
@@ -253,8 +253,9 @@ int RunMerge(const BatchOptions& opt)
         report.wallsHash = first.walls;
         if (!opt.vectors.empty() && status == 0)
             report.vectorsPath = PathFrom(opt.json, opt.vectors);
-        if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, error))
-            status = Fail(error);
+        std::string reason;
+        if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, reason))
+            status = Fail("cannot write " + opt.json + ": " + reason);
     }
     return status;
 }

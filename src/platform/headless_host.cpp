@@ -86,6 +86,17 @@ void CHeadlessHost::PumpMessages()
 bool CHeadlessHost::ChooseOpenFile(const OpenFileRequest& request, std::string& path)
 {
     fileRequests.push_back(request);
+    return NextFileAnswer(path);
+}
+
+bool CHeadlessHost::ChooseSaveFile(const SaveFileRequest& request, std::string& path)
+{
+    saveRequests.push_back(request);
+    return NextFileAnswer(path);
+}
+
+bool CHeadlessHost::NextFileAnswer(std::string& path)
+{
     if (fileAnswers.empty())
         return false;
     std::optional<std::string> answer = std::move(fileAnswers.front());

@@ -38,9 +38,11 @@ public:
     // Called at every pump with the pump's index (0 for the first); the script may send
     // commands and mouse events to the window from here, as a user would.
     std::function<void(int nPump)> onPump;
-    // Answers for the file chooser, oldest first: a path, or nullopt for cancel.
+    // Answers for the file choosers, open and save alike, oldest first: a path, or nullopt
+    // for cancel.
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<OpenFileRequest> fileRequests;
+    std::vector<SaveFileRequest> saveRequests;
     std::vector<std::string> messages;
 
     void InvalidateAll() override;
@@ -51,8 +53,11 @@ public:
     void PumpMessages() override;
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     bool ChooseOpenFile(const OpenFileRequest& request, std::string& path) override;
+    bool ChooseSaveFile(const SaveFileRequest& request, std::string& path) override;
 
 private:
+    bool NextFileAnswer(std::string& path);
+
     CWnd& m_wnd;
     CSurface m_window;
     bool m_bCreated = false;

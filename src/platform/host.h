@@ -13,6 +13,11 @@ struct OpenFileRequest {
     bool mustExist = true;
 };
 
+struct SaveFileRequest {
+    std::string filter;        // as for opening
+    std::string defaultSuffix; // added when the typed name has none
+};
+
 class CHost {
 public:
     virtual ~CHost() = default;
@@ -30,4 +35,7 @@ public:
     virtual void MessageBox(const std::string& text) = 0;
     // Modal open-file chooser: true and the full path, or false when cancelled.
     virtual bool ChooseOpenFile(const OpenFileRequest& request, std::string& path) = 0;
+    // Modal save-file chooser, which asks before an existing file is replaced: true and the
+    // full path, or false when cancelled.
+    virtual bool ChooseSaveFile(const SaveFileRequest& request, std::string& path) = 0;
 };

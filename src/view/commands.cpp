@@ -12,6 +12,8 @@ CLatticeView::CLatticeView()
       m_rcLattice{0, 0, 0, 0},
       m_bLButtonDown(0),
       m_bRButtonDown(0),
+      m_ptStroke{0, 0},
+      m_bStroke(0),
       m_pOldBitmap(nullptr),
       m_cxClient(0),
       m_cyClient(0),
@@ -123,6 +125,12 @@ void CLatticeView::OnUpdateViewGray(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_nColorMode == 1 ? 1 : 0);
 }
 
+// The panels exist from the first pass of a computation on, and show until a reset.
+void CLatticeView::OnUpdateSaveResults(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nState != STATE_EDITING);
+}
+
 namespace {
 
 // The view's message map: each id with its handler and its update handler.
@@ -155,6 +163,9 @@ const CommandEntry kCommands[] = {
     VIEW_COMMAND(ID_VIEW_GRAY, OnViewGray(), OnUpdateViewGray(ui)),
     // The import shares the start command's rule: only while editing.
     VIEW_COMMAND(ID_FILE_LOAD_POTENTIAL, OnLoadPotential(), OnUpdateCalcStart(ui)),
+    // Saving the walls too: they are the computation's input, editable only then.
+    VIEW_COMMAND(ID_FILE_SAVE_POTENTIAL, OnSavePotential(), OnUpdateCalcStart(ui)),
+    VIEW_COMMAND(ID_FILE_SAVE_RESULTS, OnSaveResults(), OnUpdateSaveResults(ui)),
 };
 
 #undef VIEW_COMMAND

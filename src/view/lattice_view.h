@@ -3,11 +3,14 @@
 // it is never copied.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "display/canvas.h"
 #include "display/colors.h"
 #include "platform/dc.h"
 #include "platform/draw_tools.h"
+#include "platform/host.h"
 #include "platform/wnd.h"
 #include "solver/inversion.h"
 #include "solver/lattice.h"
@@ -38,7 +41,8 @@ public:
     // Command dispatch by id (commands.cpp).
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
 
-    // Commands and their update handlers (commands.cpp; start.cpp; bmp_import.cpp).
+    // Commands and their update handlers (commands.cpp; start.cpp; bmp_import.cpp;
+    // save_commands.cpp).
     void OnCalcStart();
     void OnCalcReset();
     void OnCalcStop();
@@ -49,6 +53,8 @@ public:
     void OnViewRedBlue();
     void OnViewGray();
     void OnLoadPotential();
+    void OnSavePotential();
+    void OnSaveResults();
     void OnUpdateCalcStart(CCmdUI* pCmdUI);
     void OnUpdateCalcReset(CCmdUI* pCmdUI);
     void OnUpdateCalcStop(CCmdUI* pCmdUI);
@@ -58,11 +64,17 @@ public:
     void OnUpdateGrid(CCmdUI* pCmdUI, int nSide);
     void OnUpdateViewRedBlue(CCmdUI* pCmdUI);
     void OnUpdateViewGray(CCmdUI* pCmdUI);
+    void OnUpdateSaveResults(CCmdUI* pCmdUI);
+
+    // Saving to a file the user names (save_commands.cpp): the chooser, then the bytes
+    // written whole or not at all; false, with the message shown, when nothing was saved.
+    bool ChooseSavePath(const SaveFileRequest& request, std::string& path);
+    bool WriteSavedFile(const std::string& path, std::string_view bytes);
 
     // Lattice drawing (layout.cpp); nCol = -1 draws the whole picture.
     void DrawLattice(CDC* pDC, int nCol, int nRow);
 
-    // Mouse editing (mouse.cpp).
+    // Mouse editing (mouse.cpp). EditAt also joins the point to the stroke's last one.
     void EditAt(CPoint point);
     int GetCell(int nCol, int nRow) const;
     void FloodFillCells(int nCol, int nRow, int nOld, int nNew);
@@ -77,6 +89,9 @@ public:
     int PrepareCanvas();
     void CopyCanvas(CDC* pDC);
     void RenderResults();
+    // The result canvas and the energy labels, as RenderResults leaves them on the
+    // off-screen canvas, onto the top-left 900 x 600 pixels of pDC.
+    void DrawResultPicture(CDC* pDC);
     void RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE]);
     void FillSquare(int x, int y, int nSize, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void DrawEnergyLabel(CDC* pDC, int nPanel, double dEnergy);
@@ -93,6 +108,10 @@ public:
     int m_cell[MAX_SIDE][MAX_SIDE];
     int m_bLButtonDown;
     int m_bRButtonDown;
+    // The pointer's last position in the stroke under way (m_bStroke set): the next one
+    // is joined to it.
+    CPoint m_ptStroke;
+    int m_bStroke;
     CBitmap* m_pOldBitmap;
     int m_cxClient;
     int m_cyClient;

@@ -1,14 +1,19 @@
 // Mouse editing: the left button paints walls, the right one free cells, one cell at a
-// time (dot mode) or a whole connected region (fill mode). The view's own button flags
-// decide what a movement paints; the mouse stays captured while either button is down.
+// time (dot mode) or a whole connected region (fill mode). In dot mode a drag paints every
+// cell on the line from each position to the next, so a fast stroke has no holes. The
+// view's own button flags decide what a movement paints; the mouse stays captured while
+// either button is down.
 #include <cstdint>
 
 #include "view/lattice_view.h"
+#include "view/stroke.h"
 
 void CLatticeView::OnLButtonDown(UINT, CPoint point)
 {
-    if (!m_bLButtonDown && !m_bRButtonDown)
+    if (!m_bLButtonDown && !m_bRButtonDown) {
         SetCapture();
+        m_bStroke = 0; // a new stroke
+    }
     m_bLButtonDown = 1;
     EditAt(point);
 }
@@ -16,14 +21,18 @@ void CLatticeView::OnLButtonDown(UINT, CPoint point)
 void CLatticeView::OnLButtonUp(UINT, CPoint)
 {
     m_bLButtonDown = 0;
-    if (!m_bRButtonDown)
+    if (!m_bRButtonDown) {
         ReleaseCapture();
+        m_bStroke = 0;
+    }
 }
 
 void CLatticeView::OnRButtonDown(UINT, CPoint point)
 {
-    if (!m_bLButtonDown && !m_bRButtonDown)
+    if (!m_bLButtonDown && !m_bRButtonDown) {
         SetCapture();
+        m_bStroke = 0;
+    }
     m_bRButtonDown = 1;
     EditAt(point);
 }
@@ -31,8 +40,10 @@ void CLatticeView::OnRButtonDown(UINT, CPoint point)
 void CLatticeView::OnRButtonUp(UINT, CPoint)
 {
     m_bRButtonDown = 0;
-    if (!m_bLButtonDown)
+    if (!m_bLButtonDown) {
         ReleaseCapture();
+        m_bStroke = 0;
+    }
 }
 
 void CLatticeView::OnMouseMove(UINT, CPoint point)
@@ -43,40 +54,48 @@ void CLatticeView::OnMouseMove(UINT, CPoint point)
 
 void CLatticeView::EditAt(CPoint point)
 {
+    const bool bJoin = m_bStroke != 0;
+    const CPoint from = m_ptStroke;
+    m_ptStroke = point;
+    m_bStroke = 1;
     if (m_nState != STATE_EDITING)
         return;
-    const std::int64_t width = m_rcLattice.Width();
-    const std::int64_t height = m_rcLattice.Height();
-    // A minimised window has no lattice square to hit.
-    if (width <= 0 || height <= 0)
-        return;
-    // Truncation toward zero: a point up to one cell short of the left or top edge still
-    // lands in the first column or row. Captured points may lie far outside, so 64 bits.
-    const std::int64_t n = m_nSide;
-    const std::int64_t c = (std::int64_t(point.x) - m_rcLattice.left) * n / width;
-    const std::int64_t r = (std::int64_t(point.y) - m_rcLattice.top) * n / height;
-    if (c < 0 || c >= n || r < 0 || r >= n)
-        return;
-    const int col = int(c);
-    const int row = int(r);
 
     // The right button wins when both are held.
     const int value = (m_bLButtonDown && !m_bRButtonDown) ? CELL_WALL : CELL_FREE;
 
     if (m_nMouseMode == 1) {
+        int col = 0, row = 0;
+        if (!CellAt(m_rcLattice, m_nSide, point, col, row))
+            return;
         FloodFillCells(col, row, m_cell[col][row], value);
         m_bRedraw = 1;
         InvalidateAll();
         return;
     }
 
-    // Dot mode: the one cell and the guide lines straight onto the window; the canvas is
-    // now stale and is rebuilt at whatever paint comes next.
-    m_cell[col][row] = value;
-    if (CDC* pDC = GetDC()) {
-        DrawLattice(pDC, col, row);
-        ReleaseDC(pDC);
+    // Dot mode: the press's own cell, or the line from the stroke's last position (whose
+    // cell that edit painted) to this one. A slow drag moves at most to a neighbouring
+    // cell, so the line is just the new cell, as a single point would paint.
+    StrokeCell cells[MAX_SIDE];
+    int count = 0;
+    if (bJoin)
+        count = StrokeCells(m_rcLattice, m_nSide, from, point, cells);
+    else if (CellAt(m_rcLattice, m_nSide, point, cells[0].col, cells[0].row))
+        count = 1;
+    if (count == 0)
+        return;
+
+    // Each cell and the guide lines straight onto the window; the canvas is now stale and
+    // is rebuilt at whatever paint comes next.
+    CDC* pDC = GetDC();
+    for (int i = 0; i < count; ++i) {
+        m_cell[cells[i].col][cells[i].row] = value;
+        if (pDC)
+            DrawLattice(pDC, cells[i].col, cells[i].row);
     }
+    if (pDC)
+        ReleaseDC(pDC);
     m_bRedraw = 1;
 }
 

@@ -27,11 +27,16 @@ void CLatticeView::RenderResults()
     const int k = m_nEigen;
     ParallelFor(k, SlotsFor(long(k) * m_nSide * m_nSide, 2L * MAX_SIDE * MAX_SIDE),
                 [&](int, int p) { RenderPanel(p, m_eigvec[k - 1 - p]); });
-    // The labels go onto the off-screen canvas after the copy, so they never enter the
-    // result canvas and each rendering starts from a clean copy.
-    CopyCanvas(&m_dcMem);
+    DrawResultPicture(&m_dcMem);
+}
+
+void CLatticeView::DrawResultPicture(CDC* pDC)
+{
+    // The labels go on after the copy, so they never enter the result canvas and each
+    // rendering starts from a clean copy.
+    CopyCanvas(pDC);
     for (int p = 0; p < m_nEigen; ++p)
-        DrawEnergyLabel(&m_dcMem, p, m_energy[p]);
+        DrawEnergyLabel(pDC, p, m_energy[p]);
 }
 
 void CLatticeView::RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE])

@@ -20,6 +20,8 @@ struct Row {
 const Row kMenu[] = {
     {0, "ﾌｧｲﾙ(&F)", 57665, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"},
     {0, "ﾌｧｲﾙ(&F)", 32802, "ポテンシャルの読み込み"},
+    {0, "ﾌｧｲﾙ(&F)", 32803, "ポテンシャルの保存"},
+    {0, "ﾌｧｲﾙ(&F)", 32804, "結果の保存"},
     {1, "格子の１辺", 32830, "30"},
     {1, "格子の１辺", 32831, "31"},
     {1, "格子の１辺", 32850, "50"},
@@ -91,9 +93,9 @@ TEST_F(MenuTest, EnablingAndChecksInTheThreeStates)
 {
     // One letter per row of kMenu: '-' disabled, 'e' enabled, 'E' enabled and checked,
     // 'c' disabled and checked.
-    const char* const editing = "ee" "Eeeeee" "eEe" "Ee" "Ee" "e--" "e";
-    const char* const computing = "e-" "c-----" "-c-" "c-" "Ee" "--e" "e";
-    const char* const finishedGray = "e-" "c-----" "-c-" "c-" "eE" "-e-" "e";
+    const char* const editing = "eee-" "Eeeeee" "eEe" "Ee" "Ee" "e--" "e";
+    const char* const computing = "e--e" "c-----" "-c-" "c-" "Ee" "--e" "e";
+    const char* const finishedGray = "e--e" "c-----" "-c-" "c-" "eE" "-e-" "e";
 
     auto expectLook = [](const std::vector<Look>& looks, const char* look, const char* state) {
         ASSERT_EQ(looks.size(), std::size(kMenu));
@@ -143,6 +145,9 @@ TEST_F(MenuTest, HighlightedItemShowsItsPromptAndIdleTextAfterwards)
     EXPECT_EQ(pPane->text().toStdString(), "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示");
     pFile->setActiveAction(pFile->actions().at(1));
     EXPECT_EQ(pPane->text().toStdString(), "") << "the program's own commands have no prompt";
+    // Except the saves, which say what they write.
+    pFile->setActiveAction(pFile->actions().at(2));
+    EXPECT_EQ(pPane->text().toStdString(), "格子の壁を24bit BMPﾌｧｲﾙに保存");
 
     QMenu* pHelp = OpenPopup(Frame(), 6);
     ASSERT_NE(pHelp, nullptr);
@@ -154,6 +159,24 @@ TEST_F(MenuTest, HighlightedItemShowsItsPromptAndIdleTextAfterwards)
     pHelp->hide();
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(pPane->text(), QStringLiteral("ﾚﾃﾞｨ"));
+}
+
+// The result picture's save, offered once there are panels, has its prompt too.
+TEST_F(MenuTest, TheResultSaveShowsItsPromptOnceThereAreResults)
+{
+    PumpScript script(Host(), View(), [&](int n) {
+        if (n == 0)
+            Frame().DoCommand(ID_CALC_STOP);
+    });
+    Frame().DoCommand(ID_CALC_START);
+    ASSERT_FALSE(script.HitLimit());
+    QMenu* pFile = OpenPopup(Frame(), 0);
+    ASSERT_NE(pFile, nullptr);
+    QAction* pSave = pFile->actions().at(3);
+    ASSERT_TRUE(pSave->isEnabled());
+    pFile->setActiveAction(pSave);
+    EXPECT_EQ(Frame().MessagePane()->text().toStdString(), "固有関数とｴﾈﾙｷﾞｰの画像をPNGﾌｧｲﾙに保存");
+    pFile->hide();
 }
 
 TEST_F(MenuTest, AcceleratorsAreBoundToTheirIdsAndDoNothing)

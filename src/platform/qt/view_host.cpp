@@ -271,14 +271,26 @@ void CQtViewHost::TakeBackFocus()
 
 bool CQtViewHost::ChooseOpenFile(const OpenFileRequest& request, std::string& path)
 {
+    return RunFileDialog(false, request.filter, request.defaultSuffix, request.mustExist, path);
+}
+
+bool CQtViewHost::ChooseSaveFile(const SaveFileRequest& request, std::string& path)
+{
+    return RunFileDialog(true, request.filter, request.defaultSuffix, false, path);
+}
+
+bool CQtViewHost::RunFileDialog(bool bSave, const std::string& filter, const std::string& defaultSuffix,
+                                bool bMustExist, std::string& path)
+{
     Present();
     QFileDialog dialog(window());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(QtNameFilters(request.filter));
-    dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    // Saving, the dialog itself asks before it gives the name of a file that exists.
+    dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(bMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(QtNameFilters(filter));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
     const int nResult = dialog.exec();
     dialog.hide();
     TakeBackFocus();

@@ -42,6 +42,7 @@ public:
     void PumpMessages() override;
     void MessageBox(const std::string& text) override;
     bool ChooseOpenFile(const OpenFileRequest& request, std::string& path) override;
+    bool ChooseSaveFile(const SaveFileRequest& request, std::string& path) override;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -60,6 +61,9 @@ private:
     bool FrameDue() const { return !m_sincePresent.isValid() || m_sincePresent.nsecsElapsed() >= m_nFrameNs; }
     void ResizeSurface(int cx, int cy);
     void TakeBackFocus();
+    // Qt's own file dialog (Japanese, as the application's translator makes it), modal.
+    bool RunFileDialog(bool bSave, const std::string& filter, const std::string& defaultSuffix, bool bMustExist,
+                       std::string& path);
     QRect SurfaceRect() const { return QRect(0, 0, m_surface.Width(), m_surface.Height()); }
 
     CWnd& m_wnd;

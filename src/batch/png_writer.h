@@ -1,7 +1,0 @@
-// A surface as a PNG file.
-#pragma once
-#include <string>
-
-#include "platform/dc.h"
-
-bool SavePng(const CSurface& surface, const std::string& path);
