@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: the two programs, the desktop entry, its icons, the manual pages,
 # and the copyright file and changelog every Debian package carries.
 # The libraries it needs are read off the binaries (dpkg-shlibdeps); what they load by

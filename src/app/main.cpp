@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Veltrim: the lowest stationary states of a particle in a region drawn on a lattice.
 #include <cerrno>
 #include <cstdio>

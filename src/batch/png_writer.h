@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A surface as a PNG file.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse editing: the left button paints walls, the right one free cells, one cell at a
 // time (dot mode) or a whole connected region (fill mode). The view's own button flags
 // decide what a movement paints; the mouse stays captured while either button is down.

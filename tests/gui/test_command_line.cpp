@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's --help and --version, run as built with no display at all: they
 // answer on standard output and end, without Qt looking for a screen.
 #include <gtest/gtest.h>
