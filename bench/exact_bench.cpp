@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the exact solver on the empty N x N lattice: assembly, factorisation and the
 // eigensolve together, as veltrim-batch --exact runs them. Usage:
 //   veltrim_exact_bench N K REPEATS [auto|simplicial|supernodal]

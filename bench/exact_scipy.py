@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The peer of bench/exact_bench.cpp: scipy's shift-invert eigsh (ARPACK on SuperLU) on the
 # same matrix (the empty N x N lattice, diagonal 4 and -1 between neighbours), the same
 # shift and the same tolerance; matrix build, factorisation and eigensolve are timed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the factorisations of H - sigma I on the empty N x N lattice in nested-dissection
 // order: CHOLMOD's supernodal Cholesky (positive definite shifts only, OpenBLAS on one
 // thread, as the shift solver runs it) and our multifrontal L D L^T on one thread and on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the solver at N = 71 in one run: the literal loops (the fixed yardstick, built for
 // the baseline processor at -O2), the program's kernels on one thread, and the same
 // kernels on the worker pool (VELTRIM_THREADS, else every hardware thread). Prints Google

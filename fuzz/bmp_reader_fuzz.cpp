@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the BMP reader: any bytes, read from memory and through a FILE*,
 // must give the same answer without touching memory outside the file's bytes.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the BMP reader fuzz target: small pictures of every shape the
 // reader tells apart (row paddings, header sizes, gaps, refusals).
 #include <cstdio>

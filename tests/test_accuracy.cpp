@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The solver against an independent dense solver (Eigen): the stored inverse against a
 // dense double inverse of H, and the converged energies against the lowest eigenvalues
 // of H from a dense symmetric eigensolver, scaled by (N+1)^2/pi^2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file whole or not at all: what replaces a file, what never is replaced, and
 // that a failure leaves the folder as it was.
 #include <gtest/gtest.h>

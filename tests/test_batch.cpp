@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch as a user runs it: its lines, its picture and its exit codes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch --exact as a user runs it: the exact line, the .npy and JSON files read
 // back, the pictures, the iteration beside the exact energies, and its refusals.
 #include <gtest/gtest.h>

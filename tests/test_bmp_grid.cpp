@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP import onto a lattice of any side (for the exact solver): the window's rule and
 // results on the window's sides, the same rule beyond them, the same refusals.
 #include <gtest/gtest.h>

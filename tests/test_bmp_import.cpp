@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The potential import command on the headless host: the file chooser, the messages with
 // the path, and the lattice left alone by every refused file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP reader on its own: brightness, sampling, row sizes, the pixel offset, the size
 // rules, and the same answers from memory, from a file and from a pipe.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result canvas: colour ramps, the packed header and gray fill, pixel addressing,
 // squares, and the unscaled copy into a device context.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's settings, its three states and every menu command with its guard.
 #include <gtest/gtest.h>
 

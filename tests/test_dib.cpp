@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unscaled copy of a 24-bit DIB: row order, padded rows, clipping and what it reports.
 #include <cstdint>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel rules of the drawing layer, pen and brush bookkeeping, and the cell mapping.
 #include <gtest/gtest.h>
 

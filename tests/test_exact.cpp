@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact solver: the free cells' matrix against the window's assembly, the lowest states
 // against closed forms and a dense eigensolver on hostile lattices (identical rooms with
 // levels of high multiplicity, pairs, tiny splits, small openings), the certificate that

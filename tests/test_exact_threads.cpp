@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact solver on the worker pool: the solves with the factor and the whole
 // computation give the same bits for every thread count, the solves are solves, and a
 // factor whose tree cannot be split is still solved right.

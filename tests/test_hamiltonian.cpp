@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assembly of the lattice Hamiltonian from the wall map.
 #include <gtest/gtest.h>
 

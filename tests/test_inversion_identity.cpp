@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast block inversion against the literal loops (built for the baseline processor
 // at -O2): every array byte for byte, non-numbers included, on several wall maps and for
 // every thread count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's inversion: the numbers land in its members, and the progress picture goes
 // onto the window mark by mark in the order of the blocks, in the three colours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passes of the iteration (product with the stored inverse, Rayleigh-Ritz step,
 // normalisation, energy estimate) with the fast kernels against the literal loops, built
 // for the baseline processor at -O2: the basis, the images and the energies byte for

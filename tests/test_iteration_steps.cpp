@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric steps of a pass on the cases that pin them down: start vectors, block
 // tables, the counting rule of the energy estimate.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout of the lattice square, the canvas kept in step with the window, and the lattice
 // picture with its guide lines, checked on the pixels of the headless window.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse editing on the headless host: the cell under the pointer, the button flags and the
 // capture, dot edits drawn straight onto the window, and the flood fill.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multifrontal L D L^T: its factor reconstructs the shifted matrix, its inertia counts
 // the eigenvalues below the shift (against a dense eigensolver and the empty lattice's
 // closed form, on rooms of equal levels and shifts at gap edges), solves with it solve,

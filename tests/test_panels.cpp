@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eigenfunction panels and their energy labels: cell colours, the overlap of the
 // squares, panel placement, which vector and energy each panel shows, and the labels.
 #include <clocale>

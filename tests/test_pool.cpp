@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker pool: every slot runs once per call, slot 0 on the caller, the workers on
 // threads of their own; indices are handed out once each; sizes can change between
 // computations; the thread count from the environment.

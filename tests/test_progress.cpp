@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar: pending segments red, done ones raised green, and the column before
 // each next segment never touched.
 #include <memory>

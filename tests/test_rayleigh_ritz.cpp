@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rayleigh-Ritz step on small cases worked out by hand: with orthonormal images
 // W_m = e_m (one cell each), B = I and Z = A, whose rows are the values of the V_n there.
 #include <gtest/gtest.h>

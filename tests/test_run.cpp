@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole computation, headless: start, passes with their pictures and pump, stop.
 #include <gtest/gtest.h>
 

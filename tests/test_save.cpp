@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving from the window, on the headless host: the walls as a BMP that the import and
 // veltrim-batch read back to the same cells at every side, the result picture as the
 // batch draws it for the same run, and failures that change nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many levels by spectrum slicing: thousands of them against the closed form, ranges of
 // levels of high multiplicity against it, the sliced answer against the plain solve, the
 // certificate of every slice (a broken eigensolver and a range's end on a level must not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text on a device context: black glyphs in an opaque white box whose top-left corner is
 // the given point, the same pixels every time, clipped like every other drawing.
 #include <string>

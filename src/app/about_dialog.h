@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the icon, the program's name and version, and its rights line, laid out
 // in dialog units of its font.
 #pragma once

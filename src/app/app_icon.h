@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon, drawn here: a small lattice carrying a standing wave, red where
 // it is positive and blue where it is negative, as the result panels colour it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build helper: writes the application icon as veltrim-16.png, veltrim-32.png,
 // veltrim-48.png and veltrim-256.png into the folder given, for the desktop entry.
 #include <QString>

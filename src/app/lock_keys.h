@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's lock states as the window system reports them, for the status bar.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame: menu 128 with its accelerators, the status bar, and the lattice view,
 // which gets the first chance at every command. It refuses to close while computing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ids of the application's resources and of the standard commands, indicators and texts
 // it uses, beside the view's command ids.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resources as data: menu 128, its accelerator table, the string table, the
 // status bar's indicators and the version strings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: starts the program, creates the one main frame and handles the
 // application's own commands, exit and About.
 #pragma once

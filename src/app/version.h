@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's version: the About box's line and the version data's number. The batch
 // front end prints the same with --version; the package carries the number.
 #pragma once

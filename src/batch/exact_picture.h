@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the exact states. On the window's lattices (N <= 71, K <= 10) the view shows
 // them exactly as it shows the iteration's last pass; otherwise a grid of K panels of one
 // pixel per cell or more (each at least 164 pixels), five to a row, with the same colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact solve of a batch run: the wall map for any side, the solve with its progress
 // on a terminal, and what to say when it fails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --json report: everything one run produced, as one JSON document.
 #pragma once
 #include <QJsonObject>

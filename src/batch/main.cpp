@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch: runs one computation through the very same view as the program, on the
 // headless host, and prints the energies of every rendered pass.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --merge: the reports of slices of one lattice's spectrum, joined into the report of the
 // whole range, once their certified counts are seen to meet end to end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header of a .npy file as this program writes them: float64, little-endian, C order.
 #pragma once
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .npy file of many states written slice by slice: its size is known once the counts
 // are, so the space is taken at once (or refused, when the folder has too little), the
 // header goes first and each slice's states into their own place, in any order. The file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NumPy's .npy format, version 1.0: a little-endian float64 array in C order.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command line of veltrim-batch.
 #pragma once
 #include <string>

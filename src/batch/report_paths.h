@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a report names the files beside it: relative to its own folder, so a folder of
 // slices can move (to another machine, say) and still be merged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result canvas: a fixed 900 x 600 picture stored as a packed 24-bit bottom-up DIB
 // (a 40-byte header directly followed by the pixel rows), painted byte by byte and copied
 // unscaled to the top-left corner of a device context.

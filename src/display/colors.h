@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two colour ramps of the result panels and the level of a cell value. Positive values
 // run black -> blue -> cyan -> white, all others black -> red -> yellow -> white.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The energy printed below each panel, as the C runtime's "%lf" spells it in the C locale.
 #pragma once
 #include <cstddef>

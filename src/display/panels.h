@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eigenfunction panels: two rows of five small pictures in the result canvas, one
 // square of colour per lattice cell, with the energy label below each.
 #pragma once

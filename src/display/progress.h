@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar of a pass: N segments in a rectangle, red while pending, raised green
 // once their block row has begun. Drawn straight on a window DC; the next copy of the
 // off-screen canvas paints over it.

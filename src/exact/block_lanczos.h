@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thick-restart block Lanczos for the extreme eigenvalues of a symmetric operator given by
 // its solves: b vectors are applied at once, so a sparse factor is read once per b vectors
 // instead of once per vector, and the orthogonalisation against the basis is done in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The proof that goes with an exact answer. By Sylvester's law of inertia the pivots of an
 // L D L^T factorisation of H - sigma I that are below zero count the eigenvalues of H
 // below sigma. With sigma in a gap of the computed levels, that count must equal the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the exact solver talks to CHOLMOD: the matrix is assembled in nested-dissection
 // order already, so CHOLMOD keeps that order and tries no other (its default would also
 // run METIS, which costs more than the whole solve at large N), and postorders its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHOLMOD's supernodal Cholesky on the matrix as it is numbered (see cholmod_setup.h):
 // positive definite shifts only, the yardstick of our own L D L^T.
 #include <cholmod.h>

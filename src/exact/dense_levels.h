@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every level of a small free region at once, by a dense eigensolver: faster than any
 // Krylov method while the matrix has a few hundred rows, and complete by construction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fill-reducing order of the cells of a square lattice by geometric nested dissection:
 // each rectangle is cut by its middle row or column, the two halves come first (each
 // ordered the same way) and the cutting line last. Its Cholesky factor then has about

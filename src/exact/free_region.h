@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact problem's unknowns: the free cells of a wall map. Wall cells carry no state, so
 // the Hamiltonian is the five-point operator on the free cells alone (diagonal 4, -1
 // between free neighbours), with the wave function zero in walls and beyond the border.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exact/lattice_matrix.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lattice Hamiltonian of a wall map of any side as a sparse symmetric matrix: the same
 // diagonal, neighbour couplings and wall coupling as the window's solver assembles, one
 // unknown per cell, stored as its lower triangle in compressed columns.

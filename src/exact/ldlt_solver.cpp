@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Eigen's simplicial LDL^T: a minimum-degree order found from the graph, then a
 // column-by-column factor without pivoting. Fastest while the factor is small (up to a few
 // hundred cells a side), where dense supernodes have nothing to gain.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The K lowest states of a free region of any side, certified: shift-invert block Lanczos
 // on a sparse factor of the free cells' Hamiltonian, then the count of levels below a
 // shift in the gap above them from the inertia of H - sigma I, which must equal the levels

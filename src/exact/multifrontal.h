@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A multifrontal L D L^T factorisation of A - sigma I without pivoting, on the structure of
 // CHOLMOD's symbolic supernodal analysis, with its inertia: the count of negative pivots
 // is the count of eigenvalues of A below sigma (Sylvester), so sigma may lie anywhere in

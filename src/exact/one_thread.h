@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dense BLAS work of the exact solver runs on the calling thread: the program shares its
 // work out over its own pool, so the BLAS library must not open threads of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A factorisation of H - sigma I and solves with it: the one operation the shift-invert
 // Lanczos needs, and, through the signs of its pivots, the count of levels below sigma
 // that certifies an answer. Two kinds, picked by size: Eigen's simplicial LDL^T with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many levels at once, certified slice by slice. The range is cut at shifts whose inertia
 // counts (the negative pivots of H - sigma I) say how many levels lie between them; each
 // slice is then solved on its own by shift-invert block Lanczos around its middle, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A state as the exact solver hands it out: from the solver's numbering of the free cells
 // into the lattice's cells, zero in walls, unit length with its largest-magnitude
 // component positive, and how well it solves H v = lambda v.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHOLMOD's symbolic supernodal analysis of a matrix as it is numbered (the same settings
 // as its Cholesky in the shift solver: no ordering of its own, postordered supernodes):
 // the structure a numeric factorisation of our own fills in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The supernodal L D L^T on the nested-dissection numbering: CHOLMOD's symbolic analysis
 // once, then our multifrontal factorisation at each shift (any shift: below the spectrum
 // for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves

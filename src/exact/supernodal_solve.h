@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forward and back substitution with a supernodal Cholesky factor, shared out over the
 // worker pool. The supernodes form a tree (the nested-dissection separators, largest at
 // the root); its lower subtrees are independent of each other, so they are solved side by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree of a supernodal factor and its split into independent subtrees, found from the
 // factor's structure alone: the solves and the factorisation share it out over the pool
 // the same way for every thread count.

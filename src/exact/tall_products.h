@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Products with tall matrices, n x c with n far larger than c: the block Lanczos basis
 // and the blocks it orthogonalises. The rows are cut into slabs of a fixed height, which
 // the worker pool shares out; a sum over rows adds the slabs' partial sums in slab order,

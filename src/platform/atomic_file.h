@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file so that a reader never sees half of it: the bytes go to a temporary file
 // beside it, which replaces the file only once it is complete.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-user-interface object an update handler enables and checks, and the
 // command targets that take commands with their update requests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device contexts on in-memory pixel surfaces, with the pixel rules the program draws by:
 // Rectangle covers x1 <= x < x2, y1 <= y < y2 with a one-pixel ring in the pen colour
 // around a fill in the brush colour; LineTo leaves out its end point; a pen of width 0

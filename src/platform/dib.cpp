@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unscaled copy of a 24-bit device-independent bitmap onto a device context's surface.
 #include <algorithm>
 #include <cstdint>

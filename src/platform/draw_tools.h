@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a solid pen and a solid brush into a device context for one drawing routine and
 // takes them out again: every Select is followed by one Restore.
 #pragma once

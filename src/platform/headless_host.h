@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window without a window system: an in-memory window surface, a scripted message pump
 // and scripted answers for the modal dialogs. Tests and the batch front end drive the
 // real view through it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a view needs from the window that shows it. The Qt widget and the headless host
 // used by tests and the batch front end both implement it.
 #pragma once

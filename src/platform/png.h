@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A surface as the bytes of a PNG file, 24-bit colour, the same bytes for the same pixels.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic value types of the drawing layer, in the shapes the view's code was written for.
 #pragma once
 #include <cstdint>

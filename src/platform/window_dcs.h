@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device contexts a window has handed out with GetDC and not yet taken back.
 #pragma once
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child window as the view sees it: the handlers its host calls, and the host services
 // it may use. Commands come through OnCmdMsg (CCmdTarget), with an update request first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "solver/hamiltonian.h"
 
 void AssembleHamiltonian(int n, const CellMap& cell, Block& diagonal, double (&couplingX)[MAX_SIDE][MAX_SIDE - 1],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five-point lattice Hamiltonian of a wall map: diagonal 4 for every cell, -1 between
 // neighbours, and a tiny coupling instead of -1 wherever a wall takes part, so the block
 // inversion never divides by zero and a wall cell is left almost isolated.

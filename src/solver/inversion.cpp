@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block inversion of the lattice Hamiltonian. The backward phase is two chains of dense
 // N x N products per block row (about N^5 multiply-adds in all), so the products run on
 // register tiles: each output element keeps its own accumulator and takes its terms in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block-tridiagonal inversion of the lattice Hamiltonian: the forward Schur recurrence,
 // then per block row the chain products and the blocks G(i, j), i <= j, stored in float.
 #pragma once

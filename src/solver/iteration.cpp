@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric steps of one pass. The product W = G V carries the cost of a pass (K N^4
 // multiply-adds, reading the whole float store), so it runs on register tiles: every
 // output W_k(q, r) has its own accumulator and takes its terms in the order s = 0 ... N-1,

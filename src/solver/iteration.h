@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric steps of one pass of the inverse subspace iteration.
 #pragma once
 #include "solver/lattice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sizes and cell values shared by the whole program. Every lattice array is sized for the
 // largest side; only the top-left N x N part of it is used.
 #pragma once

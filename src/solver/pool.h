@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crew of worker threads that share the work inside one kernel call. The interface
 // thread calls a kernel, the kernel hands slices of its work to the workers and takes
 // slot 0 itself, and the call returns only when every slice is done: outside a kernel

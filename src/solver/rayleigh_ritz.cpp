@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rayleigh-Ritz step. The inner products and the final combination run over the
 // lattice with vectors across independent outputs (lanes over m for the inner products,
 // over cells for the combination); each output keeps its own sum in the plain order. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Double vectors of the target's register width for the solver kernels (GCC vector
 // extensions, so the same source builds for any target): eight lanes in 32 registers with
 // AVX-512, four in 16 with AVX, two in 16 on the baseline (SSE2, as a distribution's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The potential import: the user picks a 24-bit BMP, and its sampled dark pixels become
 // the walls of the current lattice. A file that cannot be read whole changes nothing.
 #include <cstdio>

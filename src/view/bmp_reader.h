@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a wall map from a 24-bit BMP file: the headers, the pixel rows and the sampling
 // of one pixel per lattice cell. Pure standard C++, so the fuzz target can drive it alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walls of the lattice as a 24-bit BMP file that the import reads back to the same
 // cells: one pixel per cell, walls black and free cells white, rows bottom-up. Pure
 // standard C++.

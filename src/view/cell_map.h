@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Column and row edges of the lattice square: X(c) = left + c*W/N, Y(r) = top + r*H/N,
 // truncated. X(0) = left and X(N) = right.
 #pragma once

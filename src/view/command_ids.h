@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command ids of the main menu and the accelerator table.
 #pragma once
 #include "platform/types.h"

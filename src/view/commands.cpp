@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings, the three-state machine and the menu commands of the view. Every command has
 // an update handler, and the update handler is also the command's guard.
 #include "view/command_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block inversion with its progress picture: one lattice cell per block of the upper
 // triangle, painted straight onto the window as the blocks advance (dark gray for all at
 // once, then per block row red from the diagonal down as the chain products come, green

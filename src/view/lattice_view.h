@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lattice view: the one child window of the main frame and the owner of every array
 // of the program, all at their fixed maximum size (some 65 MB). Create it on the heap;
 // it is never copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's window handlers and the lattice picture. A paint only copies the off-screen
 // canvas to the window; the canvas is rebuilt first when m_bRedraw says something changed.
 #include "view/cell_map.h"

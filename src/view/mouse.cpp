@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse editing: the left button paints walls, the right one free cells, one cell at a
 // time (dot mode) or a whole connected region (fill mode). In dot mode a drag paints every
 // cell on the line from each position to the next, so a fast stroke has no holes. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result display of the view: the canvas and its colour ramps, the panels with their
 // energy labels, and the progress bar. The drawing itself lives in display/.
 #include "display/canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving what the window holds: the walls as a 24-bit BMP that the import reads back to
 // the same lattice, and the result picture as PNG. A file is written whole or not at all;
 // a failure says where and why, and changes nothing.

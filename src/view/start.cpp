@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start command and the iteration that it drives. Everything runs on the interface
 // thread: the iteration lets the interface run once per pass through the message pump,
 // so the stop command, paints and the colour commands run nested inside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells a drag paints between two successive pointer positions: a line
 // rasterisation in cell units, clipped to the lattice, so a stroke has no holes however
 // fast the pointer moves. Pure arithmetic on the lattice square and the side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Samples the X screen while the real main window computes, the way a person taking
 // screenshots would: a second thread with its own X connection reads the progress bar's
 // pixels off the screen every few milliseconds and counts what it sees. Run it under Xvfb

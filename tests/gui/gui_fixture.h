@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shown main frame on the offscreen platform, and a way to script what a user does
 // while a computation runs: a callback once per pass of the iteration's message pump.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window tests' entry point: the program's own application object on the offscreen
 // platform, then every test.
 #include <QtGlobal>

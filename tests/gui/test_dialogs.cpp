@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs as the program shows them: the file chooser and the message boxes in
 // Japanese, and the keyboard back with the main window once they close.
 #include <QComboBox>

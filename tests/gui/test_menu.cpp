@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu: its structure, the enabling and checks in each of the three states, the
 // prompts in the status bar, and the accelerators that do nothing.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches the screen while the iteration runs: every frame the window shows, read
 // back from the screen, with the progress bar in it or not.
 #include <QScreen>

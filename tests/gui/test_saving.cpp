@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving from the window through Qt's own dialogs: the save choosers in Japanese with the
 // program's filters, the suffix added and Qt's question before a file is replaced, a
 // failure told in the program's message box, a fast stroke saved and loaded back, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random session with the real main window, made by the program's own start-up:
 // computations at random sides and numbers of states, and at every pump of their message
 // loop one of the things a user can do (menu commands whether enabled or not, mouse

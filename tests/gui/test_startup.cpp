@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own start-up: the application object's names, InitInstance making and
 // showing the one main frame, and the frame deleting itself (and its view) when closed.
 #include <QPointer>

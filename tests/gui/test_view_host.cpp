@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's window on Qt: what reaches the window's handlers, what a paint may touch,
 // and what shows on the screen when a window device context draws.
 #include <QScreen>

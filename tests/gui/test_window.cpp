@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a whole: a computation started and stopped from the menu, closing
 // refused while computing, and the About box, also nested in a running computation.
 #include <QCloseEvent>

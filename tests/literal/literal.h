@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The solver loops written out plainly, one statement per step, in the order the program
 // defines them. Tests and benchmarks compare the fast kernels with these bit for bit;
 // nothing here is tuned, so the library is the fixed yardstick of the benchmarks too.

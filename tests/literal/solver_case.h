@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wall maps and a full set of solver arrays for the solver tests and benchmarks: the
 // arrays the view holds, in one heap block, so two sets can be compared byte for byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built veltrim-batch as a user does, in a folder of its own that the test
 // removes again, and keeps its exit code, standard output and standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small BMP files for the import tests and the fuzz seeds: a 14-byte file header, an
 // information header of any size, an optional gap and bottom-up 24-bit rows.
 #pragma once

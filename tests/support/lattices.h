@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wall maps the exact solver's tests share: the empty lattice, equal rooms (levels of high
 // multiplicity) and a room with walls across it (a lopsided tree, no symmetry).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry point: a GUI application object on the offscreen platform, so text can be
 // rendered, then every test.
 #include <QGuiApplication>

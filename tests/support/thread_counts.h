@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread counts the solver is checked with: one (the plain program), two and three
 // (uneven shares), and every hardware thread of the machine.
 #pragma once

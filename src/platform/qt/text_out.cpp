@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text on a device context: black on an opaque white box, in one font file shipped with
 // the program's dependencies, at a fixed pixel size and without antialiasing or the
 // desktop's hinting, so every run draws the same pixels.

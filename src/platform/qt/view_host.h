@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's window on Qt: a widget that owns the window surface (exactly what the window
 // shows), forwards the window events to its CWnd and gives it the host services.
 #pragma once
