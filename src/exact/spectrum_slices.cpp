@@ -4,7 +4,6 @@
 #include <Eigen/Core>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -425,18 +424,14 @@ void Slicer::SolveSparse(Slice& s, int index) const
         const int missing = m - inside;
         BlockLanczosParams params;
         params.bMagnitude = true;
-        static const double et = getenv("ST") ? atof(getenv("ST")) : kTolerance;
-        params.tolerance = et;
+        params.tolerance = kTolerance;
         params.maxRestarts = kMaxRestarts;
         params.seed = 12345 + std::uint64_t(index) * 7919 + std::uint64_t(round);
-        static const int en = getenv("SN") ? atoi(getenv("SN")) : kNear;
-        params.wanted = std::min(m_n - int(lambda.size()), missing + en);
+        params.wanted = std::min(m_n - int(lambda.size()), missing + kNear);
         if (params.wanted <= 0)
             break;
-        static const int eb = getenv("SB") ? atoi(getenv("SB")) : kBlock;
-        static const double ef = getenv("SF") ? atof(getenv("SF")) : 2.0;
-        params.block = round == 0 ? eb : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
-        params.basis = std::max(kBasis, int(ef * params.wanted) + 2 * params.block);
+        params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
+        params.basis = std::max(kBasis, 2 * params.wanted + 2 * params.block);
         BlockLanczosResult result;
         BlockLanczos(*solver, m_n, params, found, nullptr, result);
         s.solves += result.solves;
