@@ -195,7 +195,8 @@ TEST_F(Batch, BadInputIsAUsageError)
 // Every option the front end takes, as --help and the manual page must explain it.
 const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
                                 "--png", "--client", "--threads", "--timing", "--help", "--version",
-                                "--exact", "--json", "--vectors"};
+                                "--exact", "--json", "--vectors", "--below", "--slice", "--merge",
+                                "--statistics"};
 
 TEST_F(Batch, HelpAndManualPageExplainEveryOption)
 {

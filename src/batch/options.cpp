@@ -121,8 +121,9 @@ const char* const kBatchHelp =
     "  0  the run finished (and the picture, if asked for, was written);\n"
     "  1  the potential could not be imported (the program's message is printed on\n"
     "     standard error, as the window shows it), a file asked for (--png, --json,\n"
-    "     --vectors) could not be written, the lattice has no free cell, or the exact\n"
-    "     answer could not be certified;\n"
+    "     --vectors) could not be written (a .npy larger than its folder's free space is\n"
+    "     refused before the solve), the lattice has no free cell, the exact answer could\n"
+    "     not be certified, or the reports of --merge do not meet;\n"
     "  2  a usage error: an unknown option, a missing or out-of-range value, more states\n"
     "     than free cells.\n";
 
