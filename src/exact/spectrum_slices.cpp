@@ -51,6 +51,9 @@ constexpr int kRepairRounds = 8;
 // solve's costs a quarter more solves for nothing the levels show.
 constexpr double kTolerance = 1e-9;
 constexpr int kMaxRestarts = 1000;
+// |H v - lambda v| beyond which a state was not solved for well enough (a tolerance of
+// 1e-9 leaves about that much).
+constexpr double kResidualLimit = 1e-6;
 
 // For the K lowest: the count at the top may exceed K by this much (the extra levels are
 // solved for nothing), and that many tries find such a top.
@@ -80,6 +83,7 @@ struct Slice {
     int solves = 0;
     int factorisations = 0;
     bool bOk = false;
+    bool bInaccurate = false; // a state's residual is too large
     int Levels() const { return below.count - from.count; }
     void Reset()
     {
@@ -143,6 +147,7 @@ private:
     bool Plan(std::vector<Point>& points);
     void SolveDense(Slice& s) const;
     void SolveSparse(Slice& s, int index) const;
+    void SolveAt(ShiftSolver& solver, double mu, Slice& s, int index) const;
     ExactResult SolveSlices(std::vector<Slice>& slices, const std::vector<int>& which);
     std::vector<double> Margins(const std::vector<Point>& points, const std::vector<Slice>& slices) const;
     std::vector<int> DoubtfulCuts(const std::vector<Point>& points, const std::vector<Slice>& slices) const;
@@ -392,21 +397,28 @@ void Slicer::SolveDense(Slice& s) const
 // the count says some are missing, again for the nearest ones not yet found.
 void Slicer::SolveSparse(Slice& s, int index) const
 {
-    const int m = s.Levels();
     const double a = s.from.sigma, b = s.below.sigma;
     std::unique_ptr<ShiftSolver> solver = NewSolver();
-    double mu = 0.0;
-    bool bFactor = false;
+    // A middle whose pivots grew too large (close to a level of a leading block) solves
+    // inaccurately, which the residuals show: the slice is solved again from beside it.
     for (const double f : {0.5, 0.45, 0.55}) {
-        mu = a + f * (b - a);
+        const double mu = a + f * (b - a);
         ++s.factorisations;
-        if ((bFactor = solver->Factorize(mu)))
-            break;
+        if (!solver->Factorize(mu))
+            continue;
+        SolveAt(*solver, mu, s, index);
+        if (s.bOk || !s.bInaccurate)
+            return;
+        s.Reset();
     }
-    if (!bFactor)
-        return;
+}
+
+void Slicer::SolveAt(ShiftSolver& solver, double mu, Slice& s, int index) const
+{
+    const int m = s.Levels();
+    const double a = s.from.sigma, b = s.below.sigma;
     // The count at the middle splits the slice's levels into those below and above it.
-    const int belowMiddle = solver->NegativePivots() - s.from.count;
+    const int belowMiddle = solver.NegativePivots() - s.from.count;
     if (belowMiddle < 0 || belowMiddle > m)
         return;
     std::vector<double> lambda;
@@ -433,7 +445,7 @@ void Slicer::SolveSparse(Slice& s, int index) const
         params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
         params.basis = std::max(kBasis, 2 * params.wanted + 2 * params.block);
         BlockLanczosResult result;
-        BlockLanczos(*solver, m_n, params, found, nullptr, result);
+        BlockLanczos(solver, m_n, params, found, nullptr, result);
         s.solves += result.solves;
         if (result.theta.size() > 0 && m_drops.fetch_sub(1) > 0) {
             // The broken solver of the tests: the first level it found is lost.
@@ -460,7 +472,9 @@ void Slicer::SolveSparse(Slice& s, int index) const
         else
             s.near.push_back(lambda[std::size_t(i)]);
     Place(found, lambda, in, s);
-    s.bOk = inside == m && under == belowMiddle;
+    for (const double r : s.residual)
+        s.bInaccurate = s.bInaccurate || !(r <= kResidualLimit);
+    s.bOk = inside == m && under == belowMiddle && !s.bInaccurate;
 }
 
 ExactResult Slicer::Run()
