@@ -284,6 +284,7 @@ TEST_F(BatchExact, RangesWidenOnlyWithExact)
                              "--exact --side 30 --slice 5 1", "--exact --side 30 --slice 1 x",
                              "--exact --side 30 --slice 1", "--exact --side 30 --below 9 --png x.png",
                              "--exact --side 30 --eigen 65 --png x.png", "--side 30 --eigen 3 --passes 3 --statistics x",
+                             "--exact --side 30 --slice 1 9 --statistics x",
                              "--merge", "--merge a.json --side 30", "--merge a.json --exact"}) {
         const Outcome o = Exec(args);
         EXPECT_EQ(o.code, 2) << args;

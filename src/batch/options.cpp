@@ -312,8 +312,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& opt, std::string& er
         error = std::string(opt.bBelow ? "--below" : "--slice") + " needs --exact";
         return false;
     }
-    if (!opt.statistics.empty() && !opt.bExact) {
-        error = "--statistics needs --exact";
+    if (!opt.statistics.empty() && (!opt.bExact || opt.bSlice)) {
+        // The staircase counts from the lowest level on.
+        error = opt.bExact ? "--statistics needs the levels from the lowest on: --eigen or --below, not --slice"
+                           : "--statistics needs --exact";
         return false;
     }
     if (opt.Range() && !bPasses) {
