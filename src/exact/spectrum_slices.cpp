@@ -46,13 +46,12 @@ constexpr int kBlock = 4;
 constexpr int kBasis = 32;
 constexpr int kMaxRepairBlock = 16;
 constexpr int kRepairRounds = 8;
-// Of each Ritz value of the inverse, relative: the levels come out far better (their error
-// goes with its square), the states' residuals about this well. A tenth of the plain
-// solve's costs a quarter more solves for nothing the levels show.
-constexpr double kTolerance = 1e-9;
+// Of each Ritz value of the inverse, relative; the levels are the states' Rayleigh
+// quotients, whose error goes with the square of their residuals.
+constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
-// |H v - lambda v| beyond which a state was not solved for well enough (a tolerance of
-// 1e-9 leaves about that much).
+// |H v - lambda v| beyond which a state was not solved for well enough (the tolerance
+// leaves far less).
 constexpr double kResidualLimit = 1e-6;
 
 // For the K lowest: the count at the top may exceed K by this much (the extra levels are
@@ -357,25 +356,37 @@ bool Slicer::Plan(std::vector<Point>& points)
     return true;
 }
 
-// The states inside the slice into the lattice, ascending, with their residuals.
+// The states inside the slice into the lattice, ascending, with their Rayleigh quotients
+// as their levels and their residuals.
 void Slicer::Place(const Eigen::MatrixXd& vectors, const std::vector<double>& lambda, const std::vector<int>& inside,
                    Slice& s) const
 {
     const int side = m_walls.side;
     const std::size_t cells = std::size_t(side) * side;
-    std::vector<int> order(inside);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lambda[a] < lambda[b]; });
+    const std::size_t count = inside.size();
     std::vector<double> scratch(std::size_t(kResidualRows) * side);
-    std::vector<double> one;
+    std::vector<double> one(cells);
+    std::vector<double> level(count), residual(count);
     if (m_bKeep)
-        s.vectors.assign(order.size() * cells, 0.0);
-    else
-        one.resize(cells);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const double l = lambda[order[i]];
+        s.vectors.assign(count * cells, 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
         double* v = m_bKeep ? s.vectors.data() + i * cells : one.data();
-        s.lambda.push_back(l);
-        s.residual.push_back(PlaceState(m_walls, m_region, vectors.col(order[i]).data(), l, v, scratch.data()));
+        residual[i] = PlaceState(m_walls, m_region, vectors.col(inside[i]).data(), lambda[std::size_t(inside[i])], v,
+                                 scratch.data(), &level[i]);
+    }
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return level[a] < level[b]; });
+    for (const std::size_t i : order) {
+        s.lambda.push_back(level[i]);
+        s.residual.push_back(residual[i]);
+    }
+    if (m_bKeep && !std::is_sorted(order.begin(), order.end())) {
+        std::vector<double> sorted(count * cells);
+        for (std::size_t i = 0; i < count; ++i)
+            std::copy_n(s.vectors.begin() + std::ptrdiff_t(order[i] * cells), cells,
+                        sorted.begin() + std::ptrdiff_t(i * cells));
+        s.vectors.swap(sorted);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
-                  double* scratch)
+                  double* scratch, double* rayleigh)
 {
     const int side = walls.side;
     const std::size_t cells = std::size_t(side) * side;
@@ -13,6 +13,17 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
     for (int p = 0; p < region.Cells(); ++p)
         v[region.cell[p]] = column[p];
     FixStateVector(v, cells);
+    if (rayleigh) {
+        double q = 0.0;
+        for (int r0 = 0; r0 < side; r0 += kResidualRows) {
+            const int r1 = std::min(side, r0 + kResidualRows);
+            ApplyFreeRows(walls, v, r0, r1, scratch);
+            const double* vr = v + std::size_t(r0) * side;
+            for (int i = 0; i < (r1 - r0) * side; ++i)
+                q += vr[i] * scratch[i];
+        }
+        lambda = *rayleigh = q;
+    }
     double r2 = 0.0;
     for (int r0 = 0; r0 < side; r0 += kResidualRows) {
         const int r1 = std::min(side, r0 + kResidualRows);

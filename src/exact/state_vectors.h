@@ -12,9 +12,12 @@
 constexpr int kResidualRows = 16;
 
 // Writes the state (column: region.Cells() values) into v (side * side values) and gives
-// |H v - lambda v|. scratch: kResidualRows * side values.
+// |H v - lambda v|. scratch: kResidualRows * side values. With rayleigh, lambda is first
+// replaced by the state's Rayleigh quotient v^T H v, given there: its error goes with the
+// square of the residual, where a shift-invert eigenvalue's goes with the residual
+// scaled by the shift's distance.
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
-                  double* scratch);
+                  double* scratch, double* rayleigh = nullptr);
 
 // Unit length, and the sign that makes the largest-magnitude component positive (the
 // first such one when several tie).
