@@ -34,7 +34,6 @@ const QColor kBlue(0x00, 0x72, 0xB2);
 const QColor kSky(0x56, 0xB4, 0xE9);
 const QColor kVermillion(0xD5, 0x5E, 0x00);
 const QColor kGreen(0x00, 0x9E, 0x73);
-const QColor kPurple(0xCC, 0x79, 0xA7);
 const QColor kGray(0x70, 0x70, 0x70);
 
 QFont Font(int pixels, bool bBold = false)
@@ -183,7 +182,8 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
     Attach(chart, limit, x, y);
     if (bCutShown) {
         pics.cutTop = QPointF(cut, y->max());
-        pics.cutLabel = new QGraphicsSimpleTextItem(QStringLiteral("continuum limit:\n%1 levels below").arg(st.levelsUsed));
+        const QString text = QStringLiteral("continuum limit:\n%1 levels below").arg(st.levelsUsed);
+        pics.cutLabel = new QGraphicsSimpleTextItem(text);
         pics.cutLabel->setFont(Font(17, true));
     }
 
@@ -259,8 +259,9 @@ QChart* SpacingChart(const LevelStatistics& st)
     auto* poisson = Line(QStringLiteral("Poisson e^(−s)"), kGreen, 3, Qt::DashLine);
     auto* wigner = Line(QStringLiteral("Wigner (πs/2) e^(−πs²/4)"), kVermillion, 3, Qt::DashLine);
     const bool bFit = std::isfinite(st.brody);
-    QString fitted = bFit ? QStringLiteral("Brody fit, β = %1 ± %2").arg(Digits(st.brody, 2), Digits(st.brodyError, 2))
-                          : QStringLiteral("Brody fit: too few spacings");
+    QString fitted = QStringLiteral("Brody fit: too few spacings");
+    if (bFit)
+        fitted = QStringLiteral("Brody fit, β = %1 ± %2").arg(Digits(st.brody, 2), Digits(st.brodyError, 2));
     if (st.bBrodyAtBound)
         fitted += QStringLiteral(" (at the end of its range)");
     // The fit is to the positive spacings at their own mean; drawn in the histogram's units.
@@ -371,7 +372,8 @@ bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path
     if (!image.save(&buffer, "PNG"))
         return fail(QStringLiteral("cannot draw %1: PNG encoding failed").arg(path));
     std::string why;
-    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), {std::string_view(bytes.constData(), std::size_t(bytes.size()))}, why))
+    const std::string_view png(bytes.constData(), std::size_t(bytes.size()));
+    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), {png}, why))
         return fail(QFile::decodeName(why.c_str()));
     return true;
 }
