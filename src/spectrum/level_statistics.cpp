@@ -18,10 +18,10 @@ SpacingHistogram Histogram(const std::vector<double>& spacings)
     const int bins = spacings.size() >= 2000 ? 40 : 20;
     const double width = kSpacingTop / bins;
     for (int i = 0; i <= bins; ++i)
-        h.edges.push_back(i * width);
+        h.edges.push_back(i * kSpacingTop / bins); // 0.6, not 3 * 0.2
     std::vector<int> counts(std::size_t(bins), 0);
     for (double s : spacings) {
-        const int bin = int(std::max(s, 0.0) / width);
+        const int bin = int(std::max(s, 0.0) * bins / kSpacingTop);
         if (bin < bins)
             ++counts[std::size_t(bin)];
         else
