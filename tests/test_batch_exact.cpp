@@ -450,3 +450,23 @@ TEST_F(BatchExact, SlicesRunApartMergeIntoOneSpectrum)
     EXPECT_NE(noVectors.err.find("names no .npy of its states"), std::string::npos) << noVectors.err;
     EXPECT_FALSE(fs::exists(dir / "x.npy"));
 }
+
+// The level statistics of a run: the picture, and their numbers in the report.
+TEST_F(BatchExact, StatisticsComeAsAPictureAndInTheReport)
+{
+    const Outcome o = Exec("--exact --side 60 --potential '" + WriteEllipse().string() + "' --below 600 --statistics " +
+                           Path("st.png") + " --json " + Path("st.json"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const QImage picture((dir / "st.png").string().c_str());
+    EXPECT_EQ(picture.size(), QSize(1600, 700));
+    const QJsonObject st = Report(dir / "st.json")["statistics"].toObject();
+    EXPECT_GT(st["levels"].toInt(), 20);
+    EXPECT_LE(st["levels"].toInt(), int(Numbers(o.out, "exact").size()));
+    for (const char* key : {"brody", "brody_error"})
+        EXPECT_TRUE(st[key].isDouble()) << key;
+    const QJsonObject weyl = st["weyl"].toObject();
+    EXPECT_GT(weyl["area"].toDouble(), 100.0);
+    EXPECT_GT(weyl["perimeter"].toDouble(), 10.0);
+    EXPECT_EQ(st["histogram"].toObject()["edges"].toArray().size(),
+              st["histogram"].toObject()["density"].toArray().size() + 1);
+}

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch: runs one computation through the very same view as the program, on the
 // headless host, and prints the energies of every rendered pass.
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,8 @@
 #include "merge_run.h"
 #include "report_paths.h"
 #include "options.h"
+#include "statistics_json.h"
+#include "statistics_plot.h"
 #include "platform/atomic_file.h"
 #include "platform/headless_host.h"
 #include "platform/png.h"
@@ -158,13 +162,14 @@ int main(int argc, char** argv)
     if (!opt.merge.empty())
         return RunMerge(opt);
 
-    // Text is rasterised by QtGui, which needs an application object but no display.
+    // Text is rasterised by QtGui, which needs an application object but no display; the
+    // statistics' charts are graphics items of QtWidgets, which need its application.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     g_qtDefaultHandler = qInstallMessageHandler(QuietRuntimeDirNote);
     static int qtArgc = 1;
     static char qtName[] = "veltrim-batch";
     static char* qtArgv[] = {qtName, nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
+    QApplication app(qtArgc, qtArgv);
     // Qt has set the C library's locale from the environment; the lines printed here are
     // read by scripts and keep the point of the C locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -233,6 +238,7 @@ int main(int argc, char** argv)
     LatticeWalls walls;
     ExactStates exact;
     NpySliceFile npy;
+    QJsonObject statistics;
     if (opt.bExact) {
         // After a run the lattice is the view's, read from the file once by its import.
         std::string message;
@@ -280,6 +286,13 @@ int main(int argc, char** argv)
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact);
         std::fflush(stdout);
+        if (!opt.statistics.empty()) {
+            const LevelStatistics st = ComputeLevelStatistics(exact.lambda, walls.side, walls.wall.data());
+            statistics = StatisticsJson(st);
+            QString why;
+            if (!WriteStatisticsPng(st, walls.side, QFile::decodeName(opt.statistics.c_str()), &why))
+                return Fail(why.toStdString());
+        }
     }
 
     if (!opt.vectors.empty()) {
@@ -304,6 +317,7 @@ int main(int argc, char** argv)
         report.potential = opt.potential;
         report.passEnergies = passEnergies;
         report.exact = opt.bExact ? &exact : nullptr;
+        report.statistics = statistics;
         if (opt.bExact) {
             if (opt.Range()) {
                 report.eigen = exact.states;

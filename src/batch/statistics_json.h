@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The level statistics as the "statistics" object of the --json report.
+#pragma once
+#include <QJsonObject>
+
+#include "spectrum/level_statistics.h"
+
+// Energies in the panels' energy unit of the statistics' lattice (EnergyOfLambda), each
+// beside its lattice eigenvalue; lengths in cells; spacings in mean spacings. A number that
+// is not finite (no fit) is null.
+QJsonObject StatisticsJson(const LevelStatistics& st);
