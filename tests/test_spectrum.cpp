@@ -19,14 +19,17 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// The a x b box's levels, each `copies` times, ascending.
+// The a x b box's levels, each `copies` times, ascending: 4 - 2cos(p pi/(a+1)) -
+// 2cos(q pi/(b+1)), written with sines so the lowest keep every digit.
 std::vector<double> BoxLevels(int a, int b, int copies)
 {
     std::vector<double> v;
     for (int p = 1; p <= a; ++p)
-        for (int q = 1; q <= b; ++q)
+        for (int q = 1; q <= b; ++q) {
+            const double x = std::sin(p * kPi / (2.0 * (a + 1))), y = std::sin(q * kPi / (2.0 * (b + 1)));
             for (int c = 0; c < copies; ++c)
-                v.push_back(4 - 2 * std::cos(p * kPi / (a + 1)) - 2 * std::cos(q * kPi / (b + 1)));
+                v.push_back(4 * x * x + 4 * y * y);
+        }
     std::sort(v.begin(), v.end());
     return v;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
                   double* scratch, double* rayleigh)
@@ -14,14 +15,31 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
         v[region.cell[p]] = column[p];
     FixStateVector(v, cells);
     if (rayleigh) {
+        // v^T H v as a sum of squares, sum over free neighbours of (v_i - v_j)^2 plus
+        // (4 - free neighbours) v_i^2: no cancellation, where 4 v_i minus four neighbours
+        // of nearly its size loses digits on the lowest levels of a large lattice.
         double q = 0.0;
-        for (int r0 = 0; r0 < side; r0 += kResidualRows) {
-            const int r1 = std::min(side, r0 + kResidualRows);
-            ApplyFreeRows(walls, v, r0, r1, scratch);
-            const double* vr = v + std::size_t(r0) * side;
-            for (int i = 0; i < (r1 - r0) * side; ++i)
-                q += vr[i] * scratch[i];
-        }
+        const std::uint8_t* wall = walls.wall.data();
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                const std::size_t i = std::size_t(r) * side + c;
+                if (wall[i])
+                    continue;
+                int open = 0;
+                if (c + 1 < side && !wall[i + 1]) {
+                    const double d = v[i] - v[i + 1];
+                    q += d * d;
+                }
+                if (r + 1 < side && !wall[i + side]) {
+                    const double d = v[i] - v[i + side];
+                    q += d * d;
+                }
+                open += c > 0 && !wall[i - 1];
+                open += c + 1 < side && !wall[i + 1];
+                open += r > 0 && !wall[i - side];
+                open += r + 1 < side && !wall[i + side];
+                q += double(4 - open) * v[i] * v[i];
+            }
         lambda = *rayleigh = q;
     }
     double r2 = 0.0;
