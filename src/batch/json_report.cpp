@@ -12,23 +12,7 @@
 #include <cstdio>
 
 #include "exact/lowest_states.h"
-
-namespace {
-
-QJsonValue Number(double v)
-{
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonArray Numbers(const std::vector<double>& values)
-{
-    QJsonArray a;
-    for (double v : values)
-        a.append(Number(v));
-    return a;
-}
-
-} // namespace
+#include "json_numbers.h"
 
 std::string WallsHash(const LatticeWalls& walls)
 {
@@ -58,29 +42,29 @@ std::string JsonReportText(const RunReport& report)
                                                  : QJsonValue(QFile::decodeName(report.potential.c_str()));
     QJsonArray passes;
     for (const std::vector<double>& energies : report.passEnergies)
-        passes.append(Numbers(energies));
+        passes.append(JsonNumbers(energies));
     root["pass_energies"] = passes;
     if (report.exact) {
         QJsonObject exact;
-        exact["energies"] = Numbers(report.exact->energy);
-        exact["eigenvalues"] = Numbers(report.exact->lambda);
-        exact["residuals"] = Numbers(report.exact->residual);
+        exact["energies"] = JsonNumbers(report.exact->energy);
+        exact["eigenvalues"] = JsonNumbers(report.exact->lambda);
+        exact["residuals"] = JsonNumbers(report.exact->residual);
         exact["free_cells"] = report.exact->freeCells;
         const Certificate& c = report.exact->certificate;
         const int side = report.exact->side;
         QJsonObject cert;
-        cert["shift"] = Number(EnergyOfLambda(c.shift, side));
+        cert["shift"] = JsonNumber(EnergyOfLambda(c.shift, side));
         cert["count_below"] = c.countBelow;
         cert["levels_below"] = c.levelsBelow;
         cert["holds"] = c.bHolds;
-        cert["margin"] = Number(EnergyOfLambda(c.margin, side));
+        cert["margin"] = JsonNumber(EnergyOfLambda(c.margin, side));
         cert["level_copies"] = c.clusterCopies;
         cert["copies_beyond"] = c.clusterBeyond;
         exact["certificate"] = cert;
         const ExactStates& x = *report.exact;
         const bool bRange = std::isfinite(report.below);
         QJsonObject range;
-        range["from"] = Number(report.from);
+        range["from"] = JsonNumber(report.from);
         range["below"] = bRange ? report.below : EnergyOfLambda(c.shift, side);
         range["count_from"] = x.countFrom;
         range["count_below"] = c.countBelow;
@@ -90,13 +74,13 @@ std::string JsonReportText(const RunReport& report)
         QJsonArray slices;
         for (const SliceProof& p : x.slices) {
             QJsonObject slice;
-            slice["from"] = Number(EnergyOfLambda(p.from, side));
-            slice["below"] = Number(EnergyOfLambda(p.below, side));
+            slice["from"] = JsonNumber(EnergyOfLambda(p.from, side));
+            slice["below"] = JsonNumber(EnergyOfLambda(p.below, side));
             slice["count_from"] = p.countFrom;
             slice["count_below"] = p.countBelow;
             slice["levels"] = p.levels;
-            slice["margin"] = Number(EnergyOfLambda(p.margin, side));
-            slice["clearance"] = Number(EnergyOfLambda(p.clearance, side));
+            slice["margin"] = JsonNumber(EnergyOfLambda(p.margin, side));
+            slice["clearance"] = JsonNumber(EnergyOfLambda(p.clearance, side));
             slice["holds"] = p.bHolds;
             slices.append(slice);
         }
