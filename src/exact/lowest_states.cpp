@@ -21,10 +21,6 @@
 
 namespace {
 
-// From this side on the supernodal factor beats the simplicial one (measured with
-// bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200
-// the supernodal one).
-constexpr int kSupernodalSide = 160;
 
 // Below this many free cells a dense eigensolver is both faster and simpler.
 constexpr int kDenseCells = 256;

@@ -21,8 +21,6 @@
 
 namespace {
 
-// The same engine choice as the plain solve (measured there).
-constexpr int kSupernodalSide = 160;
 // Up to this many free cells a dense eigensolver gives every level faster than slices.
 constexpr int kDenseCells = 1024;
 
