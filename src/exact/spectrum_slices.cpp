@@ -561,12 +561,16 @@ ExactResult Slicer::Run()
     }
     points.push_back(hi);
     std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.sigma < b.sigma; });
-    if (hi.count < lo.count || !Plan(points))
+    if (hi.count < lo.count)
         return ExactResult::NotCertified;
     m_lo = lo;
     m_wanted = bRange ? hi.count - lo.count : k;
+    // The ends' counts give the size of the answer: the sink hears it before the cuts are
+    // counted, so a file too large for its folder is refused at once.
     if (m_opt.sink && m_opt.start && !m_opt.start(m_wanted))
         return ExactResult::Stopped;
+    if (!Plan(points))
+        return ExactResult::NotCertified;
     m_bRange = bRange;
     if (m_opt.bVectors && !m_opt.sink)
         m_out.vectors.assign(std::size_t(m_wanted) * std::size_t(side) * side, 0.0);
