@@ -11,6 +11,7 @@
 #   default: one per rank. NEV: levels sought around each shift; default SLEPc's.
 # Prints one line on rank 0:
 #   "seconds <median> count <levels found> expected <closed form> inertia <MUMPS's count at b>
+#    shifts <factorisations> wrong_inertias <shifts whose count is not the closed form's>
 #    missing <n> invented <n> max_rel_error <e> peak_rss_mb <MB, all ranks> ranks <P> partitions <Q>"
 import glob
 import resource
@@ -143,15 +144,21 @@ def main():
         comm.barrier()
         seconds.append(time.perf_counter() - start)
     seconds.sort()
-    # MUMPS's own count at b: the inertia at the shift nearest b, as SLEPc records it.
-    inertia = int(inertias[int(np.argmin(np.abs(np.asarray(shifts) - b)))]) if len(shifts) else -1
+    # MUMPS's own count at b: the inertia at the shift nearest b, as SLEPc records it; and
+    # the shifts of the last run whose inertia is not the closed form's count below them
+    # (those within rounding of a level left out, their count being rounding's).
+    shifts = np.asarray(shifts, dtype=float)
+    inertias = np.asarray(inertias, dtype=int)
+    inertia = int(inertias[int(np.argmin(np.abs(shifts - b)))]) if len(shifts) else -1
+    clear = np.array([np.min(np.abs(levels - s)) > 1e-10 * max(abs(s), levels[0]) for s in shifts], dtype=bool)
+    wrong = int(np.count_nonzero(clear & (inertias != np.searchsorted(levels, shifts))))
     missing, invented, worst = compare(values, expected)
     peak = peak_rss_mb(comm)
     if comm.getRank() == 0:
-        print("seconds %.3f count %d expected %d inertia %d missing %d invented %d max_rel_error %.3g "
-              "peak_rss_mb %.0f ranks %d partitions %d"
-              % (seconds[len(seconds) // 2], len(values), len(expected), inertia, missing, invented, worst,
-                 peak, ranks, partitions), flush=True)
+        print("seconds %.3f count %d expected %d inertia %d shifts %d wrong_inertias %d missing %d invented %d "
+              "max_rel_error %.3g peak_rss_mb %.0f ranks %d partitions %d"
+              % (seconds[len(seconds) // 2], len(values), len(expected), inertia, len(shifts), wrong, missing,
+                 invented, worst, peak, ranks, partitions), flush=True)
 
 
 def peak_rss_mb(comm):
