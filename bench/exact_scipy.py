@@ -38,4 +38,5 @@ def main():
     print("seconds %.3f peak_rss_mb %.0f" % (seconds[len(seconds) // 2], peak))
 
 
-main()
+if __name__ == "__main__":  # bench/spectrum_scipy.py takes its matrix
+    main()
