@@ -14,8 +14,10 @@ MATCH = 1e-6
 
 
 def closed_form(n):
-    c = 2.0 * np.cos(np.arange(1, n + 1) * math.pi / (n + 1))
-    return np.sort((4.0 - c[:, None] - c[None, :]).ravel())
+    # 4 - 2cos(p pi/(n+1)) - 2cos(q pi/(n+1)) in sines: the cosines lose the digits of the
+    # lowest levels of a large lattice (about 1e-10 of the lowest at n = 1000).
+    s = 4.0 * np.sin(np.arange(1, n + 1) * math.pi / (2 * (n + 1))) ** 2
+    return np.sort((s[:, None] + s[None, :]).ravel())
 
 
 def interval(levels, k):
