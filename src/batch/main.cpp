@@ -108,6 +108,25 @@ std::vector<double> PassStates(const CLatticeView& view)
     return out;
 }
 
+// What slices side by side may take: half of the machine's memory, and no more than
+// three quarters of what is available now (a shared machine's other programs keep theirs).
+std::size_t SliceMemory()
+{
+    const std::size_t physical = std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE));
+    std::size_t budget = physical / 2;
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        while (std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                budget = std::min<std::size_t>(budget, std::size_t(kb) * 1024 / 4 * 3);
+                break;
+            }
+        std::fclose(info);
+    }
+    return budget;
+}
+
 int Fail(const std::string& text)
 {
     std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
@@ -261,8 +280,7 @@ int main(int argc, char** argv)
         } else {
             eo.states = opt.nEigen;
         }
-        // Slices side by side may take half of the machine's memory.
-        eo.memoryBytes = std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE)) / 2;
+        eo.memoryBytes = SliceMemory();
         // The picture draws the states; the .npy takes them slice by slice as they come.
         eo.bVectors = !opt.png.empty();
         std::string npyError;
