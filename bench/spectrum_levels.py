@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The empty lattice's levels in closed form, shared by bench/spectrum's peers and its check
 # of veltrim-batch: lambda = 4 - 2 cos(p pi/(N+1)) - 2 cos(q pi/(N+1)), p, q = 1 ... N, the
 # eigenvalues of the five-point Hamiltonian with every cell free.

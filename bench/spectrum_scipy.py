@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scipy's eigsh for many levels, beside bench/spectrum's spectrum slicing: shift-invert
 # (ARPACK on SuperLU) once, just below the lowest level, asking for the K levels nearest
 # it, on the same matrix as bench/exact_scipy.py (the empty N x N lattice). Nothing

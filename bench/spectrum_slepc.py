@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The peer of bench/spectrum: SLEPc's Krylov-Schur spectrum slicing (shift-invert on MUMPS's
 # Cholesky factor, each slice's count from its inertia) on the same matrix as veltrim-batch
 # --exact: the empty N x N lattice, every cell free, diagonal 4 and -1 between neighbours,

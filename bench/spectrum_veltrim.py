@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/spectrum's run of veltrim-batch: `--exact --side N --eigen K --json FILE` REPEATS
 # times, timed from the outside as a person would time it (start, matrix, solve,
 # certificate, the JSON written), then the last run's levels and certified count checked
