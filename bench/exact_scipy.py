@@ -22,21 +22,26 @@ def lattice(n):
     return sparse.diags([4.0 * np.ones(cells), -right, -right, -down, -down], [0, 1, -1, n, -n], format="csc")
 
 
-def main():
-    n, k, repeats = (int(a) for a in sys.argv[1:4])
-    sigma = 0.5 * (4.0 - 4.0 * math.cos(math.pi / (n + 1)))
+def timed_eigsh(n, k, sigma, repeats):
+    """The sorted times of `repeats` runs (matrix and eigsh) and the last run's values."""
     seconds = []
     for _ in range(repeats):
         start = time.perf_counter()
         h = lattice(n)
         values = linalg.eigsh(h, k=k, sigma=sigma, which="LM", tol=1e-10, return_eigenvectors=True)[0]
         seconds.append(time.perf_counter() - start)
-        if len(values) != k:
-            sys.exit("exact_scipy: eigsh returned too few values")
-    seconds.sort()
+    return sorted(seconds), values
+
+
+def main():
+    n, k, repeats = (int(a) for a in sys.argv[1:4])
+    sigma = 0.5 * (4.0 - 4.0 * math.cos(math.pi / (n + 1)))
+    seconds, values = timed_eigsh(n, k, sigma, repeats)
+    if len(values) != k:
+        sys.exit("exact_scipy: eigsh returned too few values")
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
     print("seconds %.3f peak_rss_mb %.0f" % (seconds[len(seconds) // 2], peak))
 
 
-if __name__ == "__main__":  # bench/spectrum_scipy.py takes its matrix
+if __name__ == "__main__":  # bench/spectrum_scipy.py takes its matrix and its timing
     main()

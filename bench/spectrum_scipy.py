@@ -9,12 +9,10 @@
 #         max_rel_error <e> peak_rss_mb <MB>".
 import resource
 import sys
-import time
 
 import numpy as np
-import scipy.sparse.linalg as linalg
 
-from exact_scipy import lattice
+from exact_scipy import timed_eigsh
 from spectrum_levels import closed_form, compare
 
 
@@ -22,13 +20,7 @@ def main():
     n, k, repeats = (int(a) for a in sys.argv[1:4])
     levels = closed_form(n)
     sigma = -0.5 * levels[0]
-    seconds = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        h = lattice(n)
-        values = linalg.eigsh(h, k=k, sigma=sigma, which="LM", tol=1e-10, return_eigenvectors=True)[0]
-        seconds.append(time.perf_counter() - start)
-    seconds.sort()
+    seconds, values = timed_eigsh(n, k, sigma, repeats)
     found = np.sort(values)
     # The K lowest of the closed form: those are what eigsh was asked for.
     missing, invented, worst = compare(found, levels[:k])

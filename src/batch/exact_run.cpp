@@ -133,6 +133,14 @@ ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& s
     return result;
 }
 
+void PrintExact(const std::vector<double>& energy)
+{
+    std::printf("exact");
+    for (const double e : energy)
+        std::printf(" %.17g", e);
+    std::printf("\n");
+}
+
 std::string CertificateText(const ExactStates& states)
 {
     const Certificate& c = states.certificate;

@@ -3,6 +3,7 @@
 // on a terminal, and what to say when it fails.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "exact/lowest_states.h"
 
@@ -15,6 +16,9 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
 // cleared at the end, and a terminal is then shown the certificate's line (and the
 // cluster's note, when there is one).
 ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states);
+
+// The "exact e0 e1 ..." line on stdout, each energy with %.17g.
+void PrintExact(const std::vector<double>& energy);
 
 // "certified: m levels below the shift E, as its inertia counts".
 std::string CertificateText(const ExactStates& states);

@@ -85,10 +85,6 @@ void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, cons
     g_qtDefaultHandler(type, context, text);
 }
 
-void PrintExact(const ExactStates& states)
-{
-    PrintEnergies("exact", states.energy.data(), states.energy.size());
-}
 
 // The iteration's last pass as states [state][row][column], lowest first (state e is
 // vector K-1-e), each of unit length with its largest-magnitude component positive.
@@ -302,7 +298,7 @@ int main(int argc, char** argv)
         if (opt.bTiming)
             std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
-        PrintExact(exact);
+        PrintExact(exact.energy);
         std::fflush(stdout);
         if (!opt.statistics.empty()) {
             const LevelStatistics st = ComputeLevelStatistics(exact.lambda, walls.side, walls.wall.data());

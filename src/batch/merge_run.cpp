@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.h"
 #include "exact/lowest_states.h"
+#include "exact_run.h"
 #include "json_report.h"
 #include "npy_reader.h"
 #include "npy_slices.h"
@@ -234,10 +235,7 @@ int RunMerge(const BatchOptions& opt)
     }
     merged.states = int(merged.energy.size());
 
-    std::printf("exact");
-    for (const double e : merged.energy)
-        std::printf(" %.17g", e);
-    std::printf("\n");
+    PrintExact(merged.energy);
     std::fflush(stdout);
     // Every file is attempted; any failure makes the exit status 1.
     int status = 0;
