@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "motion/chebyshev.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "motion/bessel.h"
+
+ChebyshevPlan PlanChebyshev(double lowest, double highest, double dt, double tol)
+{
+    ChebyshevPlan plan;
+    plan.dt = dt;
+    plan.mid = 0.5 * (lowest + highest);
+    // A hair wider than the bound, so that its own rounding cannot leave a level outside.
+    plan.half = 0.5 * (highest - lowest) * (1.0 + 1e-12) + 1e-300;
+    const double z = plan.half * std::fabs(dt);
+    plan.substeps = std::max(1, int(std::ceil(z / kMaxArgument)));
+    const double tau = dt / plan.substeps;
+    const std::vector<double> j = BesselTerms(plan.half * std::fabs(tau), tol / plan.substeps);
+    // (-i)^k, and J_k(-z) = (-1)^k J_k(z) for a step backwards.
+    const std::complex<double> phase = std::polar(1.0, -plan.mid * tau);
+    const std::complex<double> minusI(0.0, tau < 0 ? 1.0 : -1.0);
+    std::complex<double> power(1.0, 0.0);
+    plan.coeff.resize(j.size());
+    for (std::size_t k = 0; k < j.size(); ++k) {
+        plan.coeff[k] = (k == 0 ? 1.0 : 2.0) * j[k] * power * phase;
+        power *= minusI;
+    }
+    double tail = 0.0;
+    const std::vector<double> more = BesselSeries(plan.half * std::fabs(tau), int(j.size()) + 40);
+    for (std::size_t k = j.size(); k < more.size(); ++k)
+        tail += 2.0 * std::fabs(more[k]);
+    plan.errorBound = tail * plan.substeps;
+    return plan;
+}
+
+ChebyshevPropagator::ChebyshevPropagator(const MotionOperator& op, double dt, double tol)
+    : m_op(op), m_plan(PlanChebyshev(op.lowest, op.highest, dt, tol)), m_b1(op.side), m_b2(op.side),
+      m_zeroRow(std::size_t(op.side), 0.0)
+{
+    const std::size_t cells = std::size_t(op.side) * op.side;
+    const double twoOverHalf = 2.0 / m_plan.half;
+    m_alpha.resize(cells);
+    for (std::size_t p = 0; p < cells; ++p) {
+        const double v = op.potential.empty() ? 0.0 : op.potential[p];
+        m_alpha[p] = op.open[p] ? twoOverHalf * (4.0 * op.scale + v - m_plan.mid) : 0.0;
+    }
+    m_beta = -twoOverHalf * op.scale;
+}
+
+namespace {
+
+struct StepTerms {
+    double cRe, cIm, gamma, beta;
+};
+
+// c v + gamma (alpha b1 + beta (left + right + up + down of b1)) - b2 on one row, zero on
+// walls, written over b2 (a term of the recurrence) or, bOverV, over v (its end). Each
+// cell reads its own values before writing, and an array written is one passed only for
+// writing, so the loops vectorise without overlapping operands.
+template <bool bOverV>
+void StepRow(int n, const StepTerms& t, const std::uint8_t* open, const double* alpha, double* vRe, double* vIm,
+             const double* upRe, const double* upIm, const double* b1Re, const double* b1Im, const double* downRe,
+             const double* downIm, double* b2Re, double* b2Im)
+{
+    double* outRe = bOverV ? vRe : b2Re;
+    double* outIm = bOverV ? vIm : b2Im;
+    auto cell = [&](int c, double leftRe, double leftIm, double rightRe, double rightIm) {
+        const double sumRe = leftRe + rightRe + upRe[c] + downRe[c];
+        const double sumIm = leftIm + rightIm + upIm[c] + downIm[c];
+        const double re = (t.cRe * vRe[c] - t.cIm * vIm[c]) + t.gamma * (alpha[c] * b1Re[c] + t.beta * sumRe) - b2Re[c];
+        const double im = (t.cRe * vIm[c] + t.cIm * vRe[c]) + t.gamma * (alpha[c] * b1Im[c] + t.beta * sumIm) - b2Im[c];
+        outRe[c] = open[c] ? re : 0.0;
+        outIm[c] = open[c] ? im : 0.0;
+    };
+    if (n == 1) {
+        cell(0, 0.0, 0.0, 0.0, 0.0);
+        return;
+    }
+    cell(0, 0.0, 0.0, b1Re[1], b1Im[1]);
+    for (int c = 1; c + 1 < n; ++c)
+        cell(c, b1Re[c - 1], b1Im[c - 1], b1Re[c + 1], b1Im[c + 1]);
+    cell(n - 1, b1Re[n - 2], b1Im[n - 2], 0.0, 0.0);
+}
+
+} // namespace
+
+void ChebyshevPropagator::Step(Wave& psi)
+{
+    for (int s = 0; s < m_plan.substeps; ++s)
+        Substep(psi);
+}
+
+void ChebyshevPropagator::Substep(Wave& psi)
+{
+    const int n = m_op.side;
+    const std::vector<std::complex<double>>& c = m_plan.coeff;
+    const int terms = int(c.size());
+    const double* zero = m_zeroRow.data();
+    Wave* b1 = &m_b1;
+    Wave* b2 = &m_b2;
+    // b_k = c_k v + 2X b_{k+1} - b_{k+2} for k = K-1 ... 1, written over b_{k+2}, with
+    // b_K = b_{K+1} = 0 (read as a row of zeros); then the sum is c_0 v + X b_1 - b_2,
+    // written over v.
+    AwakeWorkers awake;
+    for (int k = terms - 1; k >= 0; --k) {
+        const StepTerms t{c[k].real(), c[k].imag(), k > 0 ? 1.0 : 0.5, m_beta};
+        const bool bInZero = k == terms - 1;
+        const bool bOldZero = k >= terms - 2;
+        const Wave& in = *b1;
+        Wave& old = *b2;
+        ForRowBlocks(n, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const std::size_t row = std::size_t(r) * n;
+                auto at = [&](const std::vector<double>& a, int dr) {
+                    const int rr = r + dr;
+                    return bInZero || rr < 0 || rr >= n ? zero : a.data() + std::size_t(rr) * n;
+                };
+                const std::uint8_t* open = m_op.open.data() + row;
+                const double* alpha = m_alpha.data() + row;
+                double* vRe = psi.re.data() + row;
+                double* vIm = psi.im.data() + row;
+                if (k > 0) {
+                    // b_{k+2} is read as zeros until it exists; b_k is written over it.
+                    if (bOldZero) {
+                        std::fill(old.re.begin() + row, old.re.begin() + row + n, 0.0);
+                        std::fill(old.im.begin() + row, old.im.begin() + row + n, 0.0);
+                    }
+                    StepRow<false>(n, t, open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
+                                   at(in.im, 0), at(in.re, 1), at(in.im, 1), old.re.data() + row,
+                                   old.im.data() + row);
+                } else {
+                    // The end: over v, with b_2 read as zeros when the series has two terms or one.
+                    // (StepRow<true> never writes b2.)
+                    double* b2Re = bOldZero ? const_cast<double*>(zero) : old.re.data() + row;
+                    double* b2Im = bOldZero ? const_cast<double*>(zero) : old.im.data() + row;
+                    StepRow<true>(n, t, open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
+                                  at(in.im, 0), at(in.re, 1), at(in.im, 1), b2Re, b2Im);
+                }
+            }
+        });
+        ++m_products;
+        if (k > 0)
+            std::swap(b1, b2);
+    }
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "motion/energy_operator.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "exact/free_region.h"
+
+MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential)
+{
+    const int n = walls.side;
+    const std::size_t cells = std::size_t(n) * n;
+    const double pi = 3.14159265358979323846;
+    MotionOperator op;
+    op.side = n;
+    op.scale = double(n + 1) * double(n + 1) / (pi * pi);
+    op.open.resize(cells);
+    double vMin = 0.0, vMax = 0.0;
+    if (!potential.empty()) {
+        vMin = std::numeric_limits<double>::infinity();
+        vMax = -vMin;
+    }
+    for (std::size_t c = 0; c < cells; ++c) {
+        op.open[c] = walls.wall[c] ? 0 : 1;
+        op.freeCells += op.open[c];
+        if (!potential.empty()) {
+            if (!op.open[c]) {
+                potential[c] = 0.0;
+                continue;
+            }
+            vMin = std::min(vMin, potential[c]);
+            vMax = std::max(vMax, potential[c]);
+        }
+    }
+    if (op.freeCells == 0)
+        vMin = vMax = 0.0;
+    op.potential = std::move(potential);
+    // Every level of H lies in [b, 8 - b]: the spectrum of a bipartite graph's adjacency is
+    // symmetric about zero.
+    const double bound = LowestLevelBound(walls);
+    op.lowest = op.scale * bound + vMin;
+    op.highest = op.scale * (8.0 - bound) + vMax;
+    return op;
+}
+
+void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
+{
+    const int n = op.side;
+    const double s = op.scale;
+    const bool bField = !op.potential.empty();
+    ForRowBlocks(n, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r)
+            for (int c = 0; c < n; ++c) {
+                const std::size_t p = std::size_t(r) * n + c;
+                if (!op.open[p]) {
+                    out.re[p] = out.im[p] = 0.0;
+                    continue;
+                }
+                double sumRe = 0.0, sumIm = 0.0;
+                ForNeighbours(n, int(p), [&](int q) {
+                    sumRe += in.re[q];
+                    sumIm += in.im[q];
+                });
+                double re = s * (4.0 * in.re[p] - sumRe);
+                double im = s * (4.0 * in.im[p] - sumIm);
+                if (bField) {
+                    re += op.potential[p] * in.re[p];
+                    im += op.potential[p] * in.im[p];
+                }
+                out.re[p] = re;
+                out.im[p] = im;
+            }
+    });
+}

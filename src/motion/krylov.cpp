@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "motion/krylov.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+
+namespace {
+
+// 8-point Gauss-Legendre nodes and weights on [-1, 1].
+constexpr double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                             0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+constexpr double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                               0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+
+// The small problem: T_m = S diag(theta) S^T, and what a substep of length tau needs.
+struct Tridiagonal {
+    Eigen::VectorXd theta;
+    Eigen::MatrixXd s;
+
+    // int_0^tau |e_m^T exp(-i u T) e_1| du, by Gauss-Legendre on four pieces.
+    double ResidualIntegral(double tau) const
+    {
+        const int m = int(theta.size());
+        double sum = 0.0;
+        for (int piece = 0; piece < 4; ++piece)
+            for (int g = 0; g < 8; ++g) {
+                const double u = tau * (piece + 0.5 + 0.5 * kNode[g]) / 4.0;
+                std::complex<double> f(0.0, 0.0);
+                for (int i = 0; i < m; ++i)
+                    f += s(m - 1, i) * s(0, i) * std::polar(1.0, -u * theta[i]);
+                sum += kWeight[g] * std::abs(f);
+            }
+        return sum * std::fabs(tau) / 8.0;
+    }
+};
+
+Tridiagonal Decompose(const std::vector<double>& alpha, const std::vector<double>& beta, int m)
+{
+    Eigen::VectorXd d(m), e(std::max(m - 1, 1));
+    for (int i = 0; i < m; ++i)
+        d[i] = alpha[i];
+    for (int i = 0; i + 1 < m; ++i)
+        e[i] = beta[i];
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver;
+    solver.computeFromTridiagonal(d, e.head(std::max(m - 1, 0)), Eigen::ComputeEigenvectors);
+    return {solver.eigenvalues(), solver.eigenvectors()};
+}
+
+} // namespace
+
+KrylovPropagator::KrylovPropagator(const MotionOperator& op, double dt, double tol, int maxDimension)
+    : m_op(op), m_dt(dt), m_tol(tol), m_w(op.side), m_zeroRow(std::size_t(op.side), 0.0)
+{
+    if (maxDimension <= 0) {
+        const double waveBytes = 16.0 * double(op.side) * op.side;
+        maxDimension = int(std::clamp(1e9 / waveBytes, 8.0, 40.0));
+    }
+    m_maxDimension = maxDimension;
+    m_basis.assign(std::size_t(maxDimension) + 1, Wave(op.side));
+    m_scale.assign(std::size_t(maxDimension) + 1, 0.0);
+}
+
+double KrylovPropagator::Dot(const Wave& a, const Wave& b)
+{
+    const int n = m_op.side;
+    m_rows.resize(std::size_t(n));
+    ForRowBlocks(n, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            double sum = 0.0;
+            for (std::size_t p = std::size_t(r) * n, end = p + n; p < end; ++p)
+                sum += a.re[p] * b.re[p] + a.im[p] * b.im[p];
+            m_rows[r] = sum;
+        }
+    });
+    double sum = 0.0;
+    for (int r = 0; r < n; ++r)
+        sum += m_rows[r];
+    return sum;
+}
+
+void KrylovPropagator::Step(Wave& psi)
+{
+    double remaining = m_dt;
+    while (remaining != 0.0) {
+        const double tau = Substep(psi, remaining);
+        remaining = std::fabs(tau) >= std::fabs(remaining) ? 0.0 : remaining - tau;
+    }
+}
+
+double KrylovPropagator::Substep(Wave& psi, double remaining)
+{
+    const int n = m_op.side;
+    const double s = m_op.scale;
+    const bool bField = !m_op.potential.empty();
+    AwakeWorkers awake;
+    ++m_substeps;
+
+    const double beta0 = std::sqrt(Dot(psi, psi));
+    if (!(beta0 > 0.0))
+        return remaining;
+    m_basis[0] = psi;
+    m_scale[0] = 1.0 / beta0;
+    std::vector<double> alpha, beta;
+    double tau = remaining;
+    int m = 0;
+    Tridiagonal small;
+    for (int j = 0; j < m_maxDimension; ++j) {
+        // w = H q_j - beta_{j-1} q_{j-1}, with q = scale * basis.
+        const Wave& u = m_basis[j];
+        const double su = m_scale[j];
+        const Wave* prev = j > 0 ? &m_basis[j - 1] : nullptr;
+        const double sp = j > 0 ? beta[j - 1] * m_scale[j - 1] : 0.0;
+        ForRowBlocks(n, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r)
+                for (int c = 0; c < n; ++c) {
+                    const std::size_t p = std::size_t(r) * n + c;
+                    if (!m_op.open[p]) {
+                        m_w.re[p] = m_w.im[p] = 0.0;
+                        continue;
+                    }
+                    const double lRe = c > 0 ? u.re[p - 1] : 0.0, lIm = c > 0 ? u.im[p - 1] : 0.0;
+                    const double rRe = c + 1 < n ? u.re[p + 1] : 0.0, rIm = c + 1 < n ? u.im[p + 1] : 0.0;
+                    const double tRe = r > 0 ? u.re[p - n] : 0.0, tIm = r > 0 ? u.im[p - n] : 0.0;
+                    const double dRe = r + 1 < n ? u.re[p + n] : 0.0, dIm = r + 1 < n ? u.im[p + n] : 0.0;
+                    double hRe = s * (4.0 * u.re[p] - (lRe + rRe + tRe + dRe));
+                    double hIm = s * (4.0 * u.im[p] - (lIm + rIm + tIm + dIm));
+                    if (bField) {
+                        hRe += m_op.potential[p] * u.re[p];
+                        hIm += m_op.potential[p] * u.im[p];
+                    }
+                    m_w.re[p] = su * hRe - (prev ? sp * prev->re[p] : 0.0);
+                    m_w.im[p] = su * hIm - (prev ? sp * prev->im[p] : 0.0);
+                }
+        });
+        ++m_products;
+        const double a = Dot(u, m_w) * su;
+        alpha.push_back(a);
+        // basis_{j+1} = w - alpha_j q_j, and its length.
+        Wave& next = m_basis[j + 1];
+        ForRowBlocks(n, [&](int r0, int r1) {
+            for (std::size_t p = std::size_t(r0) * n, end = std::size_t(r1) * n; p < end; ++p) {
+                next.re[p] = m_w.re[p] - a * su * u.re[p];
+                next.im[p] = m_w.im[p] - a * su * u.im[p];
+            }
+        });
+        const double b = std::sqrt(Dot(next, next));
+        beta.push_back(b);
+        m_scale[j + 1] = b > 0.0 ? 1.0 / b : 0.0;
+        m = j + 1;
+        small = Decompose(alpha, beta, m);
+        // An invariant space: the step is exact for any length.
+        if (!(b > 1e-300 * std::fabs(a)))
+            break;
+        const double budget = m_tol * std::fabs(remaining / m_dt);
+        if (beta0 * b * small.ResidualIntegral(remaining) <= budget)
+            break;
+        if (m == m_maxDimension) {
+            // The longest substep within the tolerance's share, by bisection.
+            double lo = 0.0, hi = remaining;
+            for (int it = 0; it < 40; ++it) {
+                const double t = 0.5 * (lo + hi);
+                if (beta0 * b * small.ResidualIntegral(t) <= m_tol * std::fabs(t / m_dt))
+                    lo = t;
+                else
+                    hi = t;
+            }
+            tau = lo != 0.0 ? lo : 0.5 * hi;
+        }
+    }
+    const double bound = beta.empty() ? 0.0 : beta0 * beta.back() * small.ResidualIntegral(tau);
+    m_errorBound += bound;
+    // psi = beta_0 sum_j y_j q_j with y = S exp(-i tau theta) S^T e_1.
+    std::vector<std::complex<double>> y(std::size_t(m), 0.0);
+    for (int j = 0; j < m; ++j) {
+        std::complex<double> sum(0.0, 0.0);
+        for (int i = 0; i < m; ++i)
+            sum += small.s(j, i) * small.s(0, i) * std::polar(1.0, -tau * small.theta[i]);
+        y[j] = beta0 * m_scale[j] * sum;
+    }
+    ForRowBlocks(n, [&](int r0, int r1) {
+        for (std::size_t p = std::size_t(r0) * n, end = std::size_t(r1) * n; p < end; ++p) {
+            double re = 0.0, im = 0.0;
+            for (int j = 0; j < m; ++j) {
+                const Wave& q = m_basis[j];
+                re += y[j].real() * q.re[p] - y[j].imag() * q.im[p];
+                im += y[j].real() * q.im[p] + y[j].imag() * q.re[p];
+            }
+            psi.re[p] = re;
+            psi.im[p] = im;
+        }
+    });
+    return tau;
+}
