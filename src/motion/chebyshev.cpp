@@ -60,29 +60,60 @@ struct StepTerms {
 // walls, written over b2 (a term of the recurrence) or, bOverV, over v (its end). Each
 // cell reads its own values before writing, and an array written is one passed only for
 // writing, so the loops vectorise without overlapping operands.
-template <bool bOverV>
-void StepRow(int n, const StepTerms& t, const std::uint8_t* open, const double* alpha, double* vRe, double* vIm,
-             const double* upRe, const double* upIm, const double* b1Re, const double* b1Im, const double* downRe,
-             const double* downIm, double* b2Re, double* b2Im)
+struct RowArrays {
+    const std::uint8_t* open;
+    const double *alpha, *vRe, *vIm, *upRe, *upIm, *b1Re, *b1Im, *downRe, *downIm, *b2Re, *b2Im;
+    double *outRe, *outIm;
+};
+
+// Columns c0 ... c1-1 of a row; bLeftEdge and bRightEdge: a zero beyond the row's first or
+// last column.
+template <bool bLeftEdge, bool bRightEdge>
+void StepSpan(const StepTerms& t, const RowArrays& a, int c0, int c1)
 {
-    double* outRe = bOverV ? vRe : b2Re;
-    double* outIm = bOverV ? vIm : b2Im;
-    auto cell = [&](int c, double leftRe, double leftIm, double rightRe, double rightIm) {
-        const double sumRe = leftRe + rightRe + upRe[c] + downRe[c];
-        const double sumIm = leftIm + rightIm + upIm[c] + downIm[c];
-        const double re = (t.cRe * vRe[c] - t.cIm * vIm[c]) + t.gamma * (alpha[c] * b1Re[c] + t.beta * sumRe) - b2Re[c];
-        const double im = (t.cRe * vIm[c] + t.cIm * vRe[c]) + t.gamma * (alpha[c] * b1Im[c] + t.beta * sumIm) - b2Im[c];
-        outRe[c] = open[c] ? re : 0.0;
-        outIm[c] = open[c] ? im : 0.0;
-    };
-    if (n == 1) {
-        cell(0, 0.0, 0.0, 0.0, 0.0);
-        return;
+    const std::uint8_t* open = a.open;
+    const double *alpha = a.alpha, *vRe = a.vRe, *vIm = a.vIm, *upRe = a.upRe, *upIm = a.upIm;
+    const double *b1Re = a.b1Re, *b1Im = a.b1Im, *downRe = a.downRe, *downIm = a.downIm;
+    const double *b2Re = a.b2Re, *b2Im = a.b2Im;
+    double *outRe = a.outRe, *outIm = a.outIm;
+    const double cRe = t.cRe, cIm = t.cIm, gamma = t.gamma, beta = t.beta;
+    // The arrays written (out) are read only at the cell being written, so no iteration
+    // depends on another, whichever arrays out shares its storage with.
+#pragma GCC ivdep
+    for (int c = c0; c < c1; ++c) {
+        double sumRe = 0.0, sumIm = 0.0;
+        if constexpr (bLeftEdge) {
+            sumRe = b1Re[c + 1];
+            sumIm = b1Im[c + 1];
+        } else if constexpr (bRightEdge) {
+            sumRe = b1Re[c - 1];
+            sumIm = b1Im[c - 1];
+        } else {
+            sumRe = b1Re[c - 1] + b1Re[c + 1];
+            sumIm = b1Im[c - 1] + b1Im[c + 1];
+        }
+        // A wall's neighbours are cut off by its open 0, and the rest of it is zero (v, b1,
+        // b2 and alpha vanish there), so it gets a zero of either sign, which + 0.0 makes
+        // +0; a free cell's sum is multiplied by 1. No branch: the loop vectorises.
+        const double open1 = open[c];
+        sumRe = (sumRe + upRe[c] + downRe[c]) * open1;
+        sumIm = (sumIm + upIm[c] + downIm[c]) * open1;
+        const double re = (cRe * vRe[c] - cIm * vIm[c]) + gamma * (alpha[c] * b1Re[c] + beta * sumRe) - b2Re[c];
+        const double im = (cRe * vIm[c] + cIm * vRe[c]) + gamma * (alpha[c] * b1Im[c] + beta * sumIm) - b2Im[c];
+        outRe[c] = re + 0.0;
+        outIm[c] = im + 0.0;
     }
-    cell(0, 0.0, 0.0, b1Re[1], b1Im[1]);
-    for (int c = 1; c + 1 < n; ++c)
-        cell(c, b1Re[c - 1], b1Im[c - 1], b1Re[c + 1], b1Im[c + 1]);
-    cell(n - 1, b1Re[n - 2], b1Im[n - 2], 0.0, 0.0);
+}
+
+// c v + gamma (alpha b1 + beta (left + right + up + down of b1)) - b2 on one row, zero on
+// walls, written over b2 (a term of the recurrence) or, bOverV, over v (its end). Each
+// cell reads its own values before writing it. (A row of one cell has no neighbour in
+// it; the rows here have at least three.)
+void StepRow(int n, const StepTerms& t, const RowArrays& a)
+{
+    StepSpan<true, false>(t, a, 0, 1);
+    StepSpan<false, false>(t, a, 1, n - 1);
+    StepSpan<false, true>(t, a, n - 1, n);
 }
 
 } // namespace
@@ -128,16 +159,17 @@ void ChebyshevPropagator::Substep(Wave& psi)
                         std::fill(old.re.begin() + row, old.re.begin() + row + n, 0.0);
                         std::fill(old.im.begin() + row, old.im.begin() + row + n, 0.0);
                     }
-                    StepRow<false>(n, t, open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
-                                   at(in.im, 0), at(in.re, 1), at(in.im, 1), old.re.data() + row,
-                                   old.im.data() + row);
+                    const RowArrays a{open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
+                                      at(in.im, 0), at(in.re, 1), at(in.im, 1), old.re.data() + row,
+                                      old.im.data() + row, old.re.data() + row, old.im.data() + row};
+                    StepRow(n, t, a);
                 } else {
                     // The end: over v, with b_2 read as zeros when the series has two terms or one.
-                    // (StepRow<true> never writes b2.)
-                    double* b2Re = bOldZero ? const_cast<double*>(zero) : old.re.data() + row;
-                    double* b2Im = bOldZero ? const_cast<double*>(zero) : old.im.data() + row;
-                    StepRow<true>(n, t, open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
-                                  at(in.im, 0), at(in.re, 1), at(in.im, 1), b2Re, b2Im);
+                    const double* b2Re = bOldZero ? zero : old.re.data() + row;
+                    const double* b2Im = bOldZero ? zero : old.im.data() + row;
+                    const RowArrays a{open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
+                                      at(in.im, 0), at(in.re, 1), at(in.im, 1), b2Re, b2Im, vRe, vIm};
+                    StepRow(n, t, a);
                 }
             }
         });

@@ -15,7 +15,11 @@
 #include "motion/wave.h"
 
 constexpr double kMaxArgument = 2000.0;
-constexpr double kPropagatorTolerance = 1e-12;
+// The bound on one step's truncation error. The steps' errors add up, and along the same
+// direction (a run's norm drifts by about a third of the bound a step), so a run of a
+// thousand frames keeps its norm and energy to 1e-10 only with a bound well below 1e-12
+// a step; 1e-14, near the rounding of the sum, costs a few products more a step.
+constexpr double kPropagatorTolerance = 1e-14;
 
 struct ChebyshevPlan {
     double dt = 0.0;   // one step; negative runs backwards

@@ -168,7 +168,9 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
                 else
                     hi = t;
             }
-            tau = lo != 0.0 ? lo : 0.5 * hi;
+            // Where rounding, not the space's size, keeps the bound up, the tolerance cannot be
+            // met by shorter substeps either: a thousandth of what is left at the least.
+            tau = std::fabs(lo) >= 1e-3 * std::fabs(remaining) ? lo : 1e-3 * remaining;
         }
     }
     const double bound = beta.empty() ? 0.0 : beta0 * beta.back() * small.ResidualIntegral(tau);

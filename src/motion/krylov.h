@@ -15,6 +15,7 @@
 class KrylovPropagator {
 public:
     // maxDimension: the largest Krylov space (0: as many as 40, or as fit in about 1 GB).
+    // tol: as the Chebyshev series' (the comparison's), a bound on each step's error.
     KrylovPropagator(const MotionOperator& op, double dt, double tol = kPropagatorTolerance, int maxDimension = 0);
     void Step(Wave& psi);
     long Products() const { return m_products; }

@@ -12,7 +12,7 @@
 
 namespace motion_detail {
 constexpr long kCellsPerBlock = 4096; // a block of rows has at least this many cells
-constexpr long kCellsPerSlot = 32768; // and a slot at least this many
+constexpr long kCellsPerSlot = 16384; // and a slot at least this many
 
 struct alignas(64) BandCursor {
     std::atomic<int> next{0};
