@@ -22,6 +22,7 @@
 #include "app/version.h"
 #include "exact_picture.h"
 #include "exact/state_vectors.h"
+#include "evolve_run.h"
 #include "exact_run.h"
 #include "json_report.h"
 #include "npy_slices.h"
@@ -188,6 +189,8 @@ int main(int argc, char** argv)
     // Qt has set the C library's locale from the environment; the lines printed here are
     // read by scripts and keep the point of the C locale.
     std::setlocale(LC_NUMERIC, "C");
+    if (opt.bEvolve)
+        return RunEvolve(opt);
 
     auto view = std::make_unique<CLatticeView>();
     CTimedHost host(*view);

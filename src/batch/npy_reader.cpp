@@ -6,6 +6,38 @@
 
 bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& error)
 {
+    NpyArrayHeader header;
+    if (!ReadNpyArrayHeader(fp, header, error))
+        return false;
+    if (header.descr != "<f8" || header.bFortranOrder) {
+        error = "not a float64 array in C order";
+        return false;
+    }
+    shape = header.shape;
+    return true;
+}
+
+namespace {
+
+// The quoted value after key in a header's dictionary, or empty.
+std::string QuotedValue(const std::string& dict, const char* key)
+{
+    const std::size_t at = dict.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    std::size_t open = at + std::strlen(key);
+    while (open < dict.size() && (dict[open] == ' ' || dict[open] == ':'))
+        ++open;
+    if (open >= dict.size() || (dict[open] != '\'' && dict[open] != '"'))
+        return std::string();
+    const std::size_t close = dict.find(dict[open], open + 1);
+    return close == std::string::npos ? std::string() : dict.substr(open + 1, close - open - 1);
+}
+
+} // namespace
+
+bool ReadNpyArrayHeader(std::FILE* fp, NpyArrayHeader& header, std::string& error)
+{
     unsigned char lead[10];
     if (std::fread(lead, 1, sizeof lead, fp) != sizeof lead || std::memcmp(lead, "\x93NUMPY", 6) != 0) {
         error = "not a .npy file";
@@ -34,10 +66,16 @@ bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& er
         error = "a .npy header cut off";
         return false;
     }
-    if (dict.find("'descr': '<f8'") == std::string::npos || dict.find("'fortran_order': False") == std::string::npos) {
-        error = "not a float64 array in C order";
+    header.descr = QuotedValue(dict, "'descr'");
+    // '=' is the machine's own order, which is little-endian here (npy_writer.cpp).
+    if (header.descr.size() > 1 && header.descr[0] == '=')
+        header.descr[0] = '<';
+    header.bFortranOrder = dict.find("'fortran_order': True") != std::string::npos;
+    if (header.descr.empty() || (!header.bFortranOrder && dict.find("'fortran_order': False") == std::string::npos)) {
+        error = "a .npy header this program does not read";
         return false;
     }
+    std::vector<long long>& shape = header.shape;
     const std::size_t open = dict.find("'shape': (");
     const std::size_t close = open == std::string::npos ? open : dict.find(')', open);
     if (close == std::string::npos) {

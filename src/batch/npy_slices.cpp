@@ -31,19 +31,30 @@ std::string Folder(const std::string& path)
 
 bool NpySliceFile::Open(const std::string& path, int states, int side, std::string& error)
 {
+    return OpenArray(path, {states, side, side}, "<f8", "states", error);
+}
+
+bool NpySliceFile::OpenArray(const std::string& path, const std::vector<long long>& shape, const char* descr,
+                             const char* items, std::string& error)
+{
     Abandon();
     m_path = path;
-    const std::string header = NpyHeader({states, side, side});
-    m_cells = std::size_t(side) * std::size_t(side);
+    const std::string header = NpyHeader(shape, descr);
+    const std::size_t pair = std::string_view(descr) == "<c16" ? 2 : 1;
+    const std::size_t rank = shape.size();
+    m_cells = pair * std::size_t(shape[rank - 1]) * std::size_t(shape[rank - 2]);
+    std::size_t count = 1;
+    for (std::size_t i = 0; i + 2 < rank; ++i)
+        count *= std::size_t(shape[i]);
     m_data = header.size();
-    m_end = m_data + std::size_t(states) * m_cells * sizeof(double);
+    m_end = m_data + count * m_cells * sizeof(double);
     m_append = m_data;
     // Refused before anything is solved when it cannot fit.
     struct statvfs fs;
     if (::statvfs(Folder(path).c_str(), &fs) == 0) {
         const double room = double(fs.f_bavail) * double(fs.f_frsize);
         if (double(m_end) > room) {
-            error = "cannot write " + path + ": " + std::to_string(states) + " states need " +
+            error = "cannot write " + path + ": " + std::to_string(count) + " " + items + " need " +
                     Gigabytes(double(m_end)) + ", its folder has " + Gigabytes(room) + " free";
             return false;
         }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class NpySliceFile {
 public:
@@ -16,6 +17,11 @@ public:
 
     // An array of float64 of shape (states, side, side). False with a one-line reason.
     bool Open(const std::string& path, int states, int side, std::string& error);
+    // An array of any shape whose last two axes are (side, side), of float64 or (descr
+    // "<c16") complex128, which Append then takes as pairs of doubles; items names what the
+    // first axis counts, for the message when the folder has too little room.
+    bool OpenArray(const std::string& path, const std::vector<long long>& shape, const char* descr,
+                   const char* items, std::string& error);
     // states first ... first + count - 1, side * side values each.
     bool Write(int first, int count, const double* values, std::string& error);
     // The whole array, from a stream of doubles: appends count values after the last.
@@ -28,7 +34,7 @@ private:
     std::string m_path, m_temp;
     int m_fd = -1;
     std::size_t m_data = 0;   // offset of the first value
-    std::size_t m_cells = 0;  // values per state
+    std::size_t m_cells = 0;  // doubles per state (or frame)
     std::size_t m_end = 0;    // bytes in all
     std::size_t m_append = 0; // where Append goes on
 };

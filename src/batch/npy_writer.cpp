@@ -8,7 +8,14 @@ static_assert(std::endian::native == std::endian::little, "the .npy data are wri
 
 std::string NpyHeader(const std::vector<long long>& shape)
 {
-    std::string dict = "{'descr': '<f8', 'fortran_order': False, 'shape': (";
+    return NpyHeader(shape, "<f8");
+}
+
+std::string NpyHeader(const std::vector<long long>& shape, const char* descr)
+{
+    std::string dict = "{'descr': '";
+    dict += descr;
+    dict += "', 'fortran_order': False, 'shape': (";
     for (std::size_t i = 0; i < shape.size(); ++i) {
         dict += std::to_string(shape[i]);
         dict += shape.size() == 1 || i + 1 < shape.size() ? "," : "";

@@ -65,6 +65,12 @@ constexpr int kMaxExactSide = 2048;
 constexpr int kMaxExactEigen = 20000;
 constexpr int kMaxPictureStates = 64;
 
+// The motion's range: steps of any length (a long one is cut into substeps), as many
+// frames as a run can write, fewer for an animation, which keeps its frames in memory.
+constexpr double kMaxTime = 1e6;
+constexpr int kMaxFrames = 1000000;
+constexpr int kMaxMovieFrames = 10000;
+
 // The window's sides and numbers of states, which the iteration is limited to.
 bool WindowSide(int n) { return OneOf(n, {30, 31, 50, 51, 70, 71}); }
 bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
@@ -73,21 +79,25 @@ bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
 // depend on other options (--exact widens the side's).
 struct Given {
     std::string side, eigen, passes, potential, color, png, client, threads, json, vectors, below, statistics;
+    std::string packet, start, time, frames, movie, framesNpy;
     std::vector<std::string> slice, merge;
-    bool bHelp = false, bVersion = false, bTiming = false, bExact = false;
+    bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false;
 };
 
 // Every option with the value it takes (its name in the messages).
 void Declare(CLI::App& app, Given& g)
 {
     for (const auto& [name, on] : {std::pair{"-h,--help", &g.bHelp}, {"--version", &g.bVersion},
-                                   {"--timing", &g.bTiming}, {"--exact", &g.bExact}})
+                                   {"--timing", &g.bTiming}, {"--exact", &g.bExact},
+                                   {"--evolve", &g.bEvolve}})
         app.add_flag(name, *on);
     const std::pair<const char*, std::string*> one[] = {
         {"--side", &g.side},         {"--eigen", &g.eigen},   {"--passes", &g.passes},
         {"--potential", &g.potential}, {"--color", &g.color}, {"--png", &g.png},
         {"--client", &g.client},     {"--threads", &g.threads}, {"--json", &g.json},
         {"--vectors", &g.vectors},   {"--below", &g.below},   {"--statistics", &g.statistics},
+        {"--packet", &g.packet},     {"--start", &g.start},   {"--time", &g.time},
+        {"--frames", &g.frames},     {"--movie", &g.movie},   {"--frames-npy", &g.framesNpy},
     };
     for (const auto& [name, value] : one)
         app.add_option(name, *value)->type_name("VALUE");
@@ -178,11 +188,40 @@ std::string Range(const char* name, const std::string& value, const std::string&
     return std::string(name) + " must be " + range + ", not " + value;
 }
 
+// --packet x0,y0,kx,ky,sigma: five numbers, the centre inside the unit square, sigma
+// positive (whether the centre is free is known once the walls are read).
+bool Packet(const std::string& text, BatchOptions& opt, std::string& error)
+{
+    std::string_view rest = text;
+    for (int i = 0; i < 5; ++i) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = i < 4 ? rest.substr(0, comma) : rest;
+        if ((i < 4 && comma == std::string_view::npos) || !ParseReal(item, opt.packet[i])) {
+            error = "--packet needs five numbers x0,y0,kx,ky,sigma, not '" + text + "'";
+            return false;
+        }
+        if (i < 4)
+            rest = rest.substr(comma + 1);
+    }
+    const double x0 = opt.packet[0], y0 = opt.packet[1], sigma = opt.packet[4];
+    if (!(x0 > 0.0 && x0 < 1.0 && y0 > 0.0 && y0 < 1.0)) {
+        error = "--packet's centre must lie inside the unit square (0 < x0 < 1 and 0 < y0 < 1), not " + text;
+        return false;
+    }
+    if (!(sigma > 0.0)) {
+        error = "--packet's sigma must be positive, not " + text;
+        return false;
+    }
+    opt.bPacket = true;
+    return true;
+}
+
 // The values one by one, into opt.
 bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& error)
 {
     opt.bTiming = g.bTiming;
     opt.bExact = g.bExact;
+    opt.bEvolve = g.bEvolve;
     opt.merge = g.merge;
     if (app.count("--side") && !ParseInt(g.side, 0, INT_MAX, opt.nSide)) {
         if (!IsNumber(g.side)) {
@@ -206,7 +245,10 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
                                             {"--png", &g.png, &opt.png},
                                             {"--json", &g.json, &opt.json},
                                             {"--vectors", &g.vectors, &opt.vectors},
-                                            {"--statistics", &g.statistics, &opt.statistics}})
+                                            {"--statistics", &g.statistics, &opt.statistics},
+                                            {"--start", &g.start, &opt.start},
+                                            {"--movie", &g.movie, &opt.movie},
+                                            {"--frames-npy", &g.framesNpy, &opt.framesNpy}})
         if (app.count(name) && !FileName(name, *value, *into, error))
             return false;
     if (app.count("--color")) {
@@ -251,6 +293,63 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
         }
         opt.bSlice = true;
     }
+    if (app.count("--packet") && !Packet(g.packet, opt, error))
+        return false;
+    if (app.count("--time")) {
+        if (!ParseReal(g.time, opt.time) || opt.time == 0.0 || std::fabs(opt.time) > kMaxTime) {
+            error = IsNumber(g.time) ? "--time must be from -1e6 to 1e6 and not 0, not " + g.time
+                                     : "--time needs a number, not '" + g.time + "'";
+            return false;
+        }
+    }
+    if (app.count("--frames") && !ParseInt(g.frames, 1, kMaxFrames, opt.nFrames)) {
+        error = Range("--frames", g.frames, "a whole number from 1 to " + std::to_string(kMaxFrames));
+        return false;
+    }
+    return true;
+}
+
+// A motion: the lattice, where it starts, how long, and where its frames go.
+bool CheckEvolve(const CLI::App& app, const Given& g, const BatchOptions& opt, std::string& error)
+{
+    for (const char* name : {"--eigen", "--passes", "--exact", "--below", "--slice", "--statistics", "--png",
+                             "--vectors", "--color", "--client"})
+        if (app.count(name)) {
+            error = std::string(name) + " does not go with --evolve";
+            return false;
+        }
+    if (!app.count("--side")) {
+        error = "--side is required";
+        return false;
+    }
+    if (opt.nSide < kMinExactSide || opt.nSide > kMaxExactSide) {
+        error = Range("--side", g.side, "from 3 to 2048 with --evolve");
+        return false;
+    }
+    if (opt.bPacket == !opt.start.empty()) {
+        error = opt.bPacket ? "--packet and --start are two starts: give one"
+                            : "--evolve needs where to start: --packet x0,y0,kx,ky,sigma or --start FILE.npy";
+        return false;
+    }
+    if (!app.count("--time") || !app.count("--frames")) {
+        error = !app.count("--time") ? "--time is required with --evolve" : "--frames is required with --evolve";
+        return false;
+    }
+    if (!opt.movie.empty() && opt.nFrames > kMaxMovieFrames) {
+        error = "--movie draws at most " + std::to_string(kMaxMovieFrames + 1) + " frames (--frames up to " +
+                std::to_string(kMaxMovieFrames) + "); --frames-npy and --json take any number";
+        return false;
+    }
+    if (!opt.movie.empty()) {
+        const std::size_t dot = opt.movie.rfind('.');
+        std::string suffix = dot == std::string::npos ? std::string() : opt.movie.substr(dot);
+        for (char& ch : suffix)
+            ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        if (suffix != ".gif") {
+            error = "--movie writes an animated GIF: its name must end in .gif, not '" + opt.movie + "'";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -261,13 +360,20 @@ bool Check(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& 
     const bool bPasses = app.count("--passes") > 0;
     if (!opt.merge.empty()) {
         // Everything comes from the reports: only where to write goes with them.
-        if (bSide || bEigen || bPasses || opt.bExact || opt.Range() || !opt.potential.empty() || !opt.png.empty() ||
+        if (bSide || bEigen || bPasses || opt.bExact || opt.bEvolve || opt.Range() || !opt.potential.empty() || !opt.png.empty() ||
             !opt.statistics.empty()) {
             error = "--merge takes only --json, --vectors and --threads beside the reports";
             return false;
         }
         return true;
     }
+    if (opt.bEvolve)
+        return CheckEvolve(app, g, opt, error);
+    for (const char* name : {"--packet", "--start", "--time", "--frames", "--movie", "--frames-npy"})
+        if (app.count(name)) {
+            error = std::string(name) + " needs --evolve";
+            return false;
+        }
     if (opt.bBelow && opt.bSlice) {
         error = "--below and --slice ask for different ranges: give one";
         return false;

@@ -29,6 +29,16 @@ struct BatchOptions {
     double below = 0.0;
     std::string statistics;           // empty: no picture of the level statistics
     std::vector<std::string> merge;   // --merge: the slices' reports to join
+    // --evolve: the motion of a wave packet (--packet) or of a given state (--start),
+    // frames 0 ... nFrames over [0, time], in units of hbar over the energy unit.
+    bool bEvolve = false;
+    bool bPacket = false;
+    double packet[5] = {};  // x0, y0, kx, ky, sigma
+    std::string start;      // a complex (N, N) .npy
+    double time = 0.0;
+    int nFrames = 0;
+    std::string movie;      // empty: no animation
+    std::string framesNpy;  // empty: no .npy of the frames
     bool Range() const { return bBelow || bSlice; }
 };
 

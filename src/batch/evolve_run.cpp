@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "evolve_run.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exact_run.h"
+#include "gif_writer.h"
+#include "json_numbers.h"
+#include "motion/chebyshev.h"
+#include "motion/observables.h"
+#include "motion/packet.h"
+#include "movie_frame.h"
+#include "npy_slices.h"
+#include "platform/atomic_file.h"
+#include "report_paths.h"
+#include "start_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Hundredths of a second between frames: 25 a second, which every player keeps up with.
+constexpr int kFrameDelay = 4;
+
+int Fail(const std::string& text, int code = 1)
+{
+    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
+    return code;
+}
+
+int Usage(const std::string& text)
+{
+    std::fprintf(stderr, "veltrim-batch: %s; %s\n", text.c_str(), kBatchUsage);
+    return 2;
+}
+
+std::string Number(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// "frame k/F, m ms a frame" on a terminal's stderr, at most ten times a second.
+class FrameProgress {
+public:
+    explicit FrameProgress(int frames) : m_frames(frames), m_bTerminal(::isatty(2) == 1), m_start(Clock::now()) {}
+    ~FrameProgress()
+    {
+        if (m_bShown)
+            std::fprintf(stderr, "\r\033[K");
+    }
+    void Done(int frame)
+    {
+        if (!m_bTerminal)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (frame < m_frames && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        const double ms = std::chrono::duration<double, std::milli>(now - m_start).count() / frame;
+        std::fprintf(stderr, "\r\033[Kveltrim-batch: frame %d/%d, %.1f ms a frame", frame, m_frames, ms);
+        std::fflush(stderr);
+        m_bShown = true;
+    }
+
+private:
+    const int m_frames;
+    const bool m_bTerminal;
+    const Clock::time_point m_start;
+    Clock::time_point m_last;
+    bool m_bShown = false;
+};
+
+QJsonValue PathValue(const std::string& path)
+{
+    return path.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QFile::decodeName(path.c_str()));
+}
+
+} // namespace
+
+int RunEvolve(const BatchOptions& opt)
+{
+    const int n = opt.nSide;
+    LatticeWalls walls;
+    std::string message;
+    if (!LoadExactWalls(opt.potential, n, walls, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    const MotionOperator op = MakeMotionOperator(walls);
+    if (op.freeCells == 0)
+        return Fail("the lattice has no free cell: every cell is a wall");
+
+    GaussianPacket packet;
+    Wave psi;
+    if (opt.bPacket) {
+        packet.x0 = opt.packet[0];
+        packet.y0 = opt.packet[1];
+        packet.kx = opt.packet[2];
+        packet.ky = opt.packet[3];
+        packet.sigma = opt.packet[4];
+        switch (CheckPacket(op, packet)) {
+        case PacketProblem::None:
+            break;
+        case PacketProblem::InWall:
+            return Usage("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) + ") lies in a wall");
+        case PacketProblem::OutsideSquare:
+            return Usage("--packet's centre must lie inside the unit square");
+        case PacketProblem::BadWidth:
+            return Usage("--packet's sigma must be positive");
+        }
+        psi = MakePacket(op, packet);
+    } else {
+        std::string error;
+        if (!ReadStartState(opt.start, n, psi, error))
+            return Fail(error);
+        if (!NormaliseOnFreeCells(op, psi))
+            return Fail(opt.start + " is zero on every free cell of the lattice: there is nothing to move");
+    }
+
+    const int frames = opt.nFrames;
+    const double step = opt.time / frames;
+    ChebyshevPropagator propagator(op, step);
+
+    // The outputs that take room are claimed before the run.
+    NpySliceFile framesFile;
+    std::string error;
+    if (!opt.framesNpy.empty() &&
+        !framesFile.OpenArray(opt.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
+        return Fail(error);
+    GifMovie movie;
+    const MovieLayout layout = LayoutMovie(n);
+    if (!opt.movie.empty() && !movie.Start(layout.size, layout.size, MoviePalette(), kFrameDelay, error))
+        return Fail("cannot write " + opt.movie + ": " + error);
+
+    std::vector<double> rows, pairs;
+    std::vector<std::uint8_t> pixels;
+    QJsonArray measured;
+    FrameProgress progress(frames);
+    const Clock::time_point begin = Clock::now();
+    for (int k = 0; k <= frames; ++k) {
+        if (k > 0)
+            propagator.Step(psi);
+        const double t = k == frames ? opt.time : k * step;
+        const Observables o = Measure(op, psi, rows);
+        std::printf("%d %.17g %.17g %.17g %.17g %.17g\n", k, t, o.norm, o.energy, o.x, o.y);
+        QJsonObject frame;
+        frame["t"] = JsonNumber(t);
+        frame["norm"] = JsonNumber(o.norm);
+        frame["energy"] = JsonNumber(o.energy);
+        frame["x"] = JsonNumber(o.x);
+        frame["y"] = JsonNumber(o.y);
+        measured.append(frame);
+        if (!opt.framesNpy.empty()) {
+            pairs.resize(2 * psi.Cells());
+            for (std::size_t p = 0; p < psi.Cells(); ++p) {
+                pairs[2 * p] = psi.re[p];
+                pairs[2 * p + 1] = psi.im[p];
+            }
+            if (!framesFile.Append(pairs.data(), pairs.size(), error))
+                return Fail(error);
+        }
+        if (!opt.movie.empty()) {
+            DrawMovieFrame(layout, op, psi, TimeLabel(t, step), pixels);
+            if (!movie.Add(pixels, error))
+                return Fail("cannot write " + opt.movie + ": " + error);
+        }
+        if (k > 0)
+            progress.Done(k);
+    }
+    std::fflush(stdout);
+    if (opt.bTiming) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        std::fprintf(stderr, "evolve: %.3f ms for %d frames, %ld products with H, %zu terms a substep\n", ms, frames,
+                     propagator.Products(), propagator.Plan().coeff.size());
+    }
+
+    if (!opt.framesNpy.empty() && !framesFile.Commit(error))
+        return Fail(error);
+    if (!opt.movie.empty()) {
+        if (!movie.Finish(error))
+            return Fail("cannot write " + opt.movie + ": " + error);
+        std::string reason;
+        if (!WriteFileAtomically(opt.movie, {movie.Bytes()}, reason))
+            return Fail("cannot write " + opt.movie + ": " + reason);
+    }
+    if (!opt.json.empty()) {
+        QJsonObject root;
+        root["side"] = n;
+        root["potential"] = PathValue(opt.potential);
+        root["free_cells"] = op.freeCells;
+        if (opt.bPacket) {
+            QJsonObject p;
+            p["x0"] = packet.x0;
+            p["y0"] = packet.y0;
+            p["kx"] = packet.kx;
+            p["ky"] = packet.ky;
+            p["sigma"] = packet.sigma;
+            root["packet"] = p;
+        } else {
+            root["packet"] = QJsonValue(QJsonValue::Null);
+        }
+        root["start"] = PathValue(opt.start.empty() ? std::string() : PathFrom(opt.json, opt.start));
+        root["time"] = opt.time;
+        root["steps"] = frames;
+        root["step"] = step;
+        const ChebyshevPlan& plan = propagator.Plan();
+        QJsonObject method;
+        method["method"] = "chebyshev";
+        method["terms"] = int(plan.coeff.size());
+        method["substeps"] = plan.substeps;
+        method["error_bound"] = JsonNumber(plan.errorBound);
+        method["lowest"] = JsonNumber(op.lowest);
+        method["highest"] = JsonNumber(op.highest);
+        root["propagator"] = method;
+        root["movie"] = PathValue(opt.movie.empty() ? std::string() : PathFrom(opt.json, opt.movie));
+        root["frames_npy"] = PathValue(opt.framesNpy.empty() ? std::string() : PathFrom(opt.json, opt.framesNpy));
+        root["frames"] = measured;
+        std::string reason;
+        if (!WriteFileAtomically(opt.json, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, reason))
+            return Fail("cannot write " + opt.json + ": " + reason);
+    }
+    return 0;
+}

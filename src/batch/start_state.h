@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The state a motion starts from when the user gives one: a complex (N, N) NumPy array,
+// [row][column] with row 0 at the top, as --vectors and --frames-npy write them.
+#pragma once
+#include <string>
+
+#include "motion/wave.h"
+
+// Reads complex128 (or complex64, widened) in either order; psi gets side x side values
+// as they stand, walls and all. False with a one-line reason that names the file.
+bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& error);
