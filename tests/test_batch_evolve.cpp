@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veltrim-batch --evolve as a user runs it: the frame lines, the JSON report, the frames'
+// .npy and the animation read back; a run continued from one of its frames with --start;
+// and every refusal, one line with its exit code.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/bmp_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A .npy of any element type, for the starts a user might hand over.
+void WriteNpy(const fs::path& p, const char* descr, const std::string& shape, const void* data, std::size_t bytes)
+{
+    std::string dict = std::string("{'descr': '") + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
+    const std::size_t total = (10 + dict.size() + 1 + 63) / 64 * 64;
+    dict.append(total - 10 - dict.size() - 1, ' ');
+    dict += '\n';
+    std::ofstream out(p, std::ios::binary);
+    const char lead[8] = {'\x93', 'N', 'U', 'M', 'P', 'Y', 1, 0};
+    out.write(lead, 8);
+    const unsigned char len[2] = {static_cast<unsigned char>(dict.size() & 0xff),
+                                  static_cast<unsigned char>(dict.size() >> 8)};
+    out.write(reinterpret_cast<const char*>(len), 2);
+    out << dict;
+    out.write(static_cast<const char*>(data), std::streamsize(bytes));
+}
+
+struct Frames {
+    std::string header;
+    std::vector<std::complex<double>> values;
+};
+
+// A complex128 .npy as this program writes it: its header text and its values.
+Frames ReadFrames(const fs::path& p)
+{
+    const std::string bytes = ReadAll(p);
+    Frames f;
+    if (bytes.size() < 10)
+        return f;
+    const std::size_t length = std::size_t(static_cast<unsigned char>(bytes[8])) |
+                               std::size_t(static_cast<unsigned char>(bytes[9])) << 8;
+    f.header = bytes.substr(10, length);
+    const std::size_t count = (bytes.size() - 10 - length) / 16;
+    f.values.resize(count);
+    std::memcpy(f.values.data(), bytes.data() + 10 + length, count * 16);
+    return f;
+}
+
+class BatchEvolve : public BatchRun {
+protected:
+    BatchEvolve() : BatchRun("veltrim_batch_evolve_") {}
+
+    std::string Path(const char* name) const
+    {
+        std::string quoted = "'";
+        quoted += (dir / name).string();
+        quoted += "'";
+        return quoted;
+    }
+
+    // A wall down the middle with a gap in it: x from 0.5 to 0.55, the gap at y 0.4 to 0.6.
+    std::string WriteWalls()
+    {
+        bmpfile::WriteFile((dir / "walls.bmp").string(), bmpfile::Picture(40, 40, [](int x, int y) {
+                               const bool wall = x >= 20 && x < 22 && !(y >= 16 && y < 24);
+                               return wall ? bmpfile::kBlack : bmpfile::kWhite;
+                           }));
+        return Path("walls.bmp");
+    }
+};
+
+const char* const kRun = "--evolve --side 40 --packet 0.25,0.5,12,0,0.08 --time 0.04 --frames 8";
+
+} // namespace
+
+TEST_F(BatchEvolve, FramesAsLinesJsonNpyAndAnimation)
+{
+    const std::string walls = WriteWalls();
+    const Outcome o = Exec(std::string(kRun) + " --potential " + walls + " --json " + Path("run.json") +
+                           " --frames-npy " + Path("frames.npy") + " --movie " + Path("run.gif"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+
+    // One line a frame: k t norm energy x y.
+    std::istringstream lines(o.out);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<double> v;
+        for (double x; in >> x;)
+            v.push_back(x);
+        ASSERT_EQ(v.size(), 6u) << line;
+        rows.push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 9u);
+    for (int k = 0; k <= 8; ++k) {
+        EXPECT_EQ(rows[k][0], k);
+        EXPECT_NEAR(rows[k][1], 0.005 * k, 1e-15);
+        EXPECT_NEAR(rows[k][2], 1.0, 1e-10);
+        EXPECT_NEAR(rows[k][3], rows[0][3], 1e-10 * rows[0][3]);
+    }
+    EXPECT_NEAR(rows[0][4], 0.25, 0.01); // moving right, towards the gap
+    EXPECT_GT(rows[4][4], rows[0][4] + 0.05);
+
+    // The report: the run's parameters and the same frames.
+    QFile file(QString::fromStdString((dir / "run.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(root["side"].toInt(), 40);
+    EXPECT_EQ(root["steps"].toInt(), 8);
+    EXPECT_DOUBLE_EQ(root["time"].toDouble(), 0.04);
+    EXPECT_DOUBLE_EQ(root["packet"].toObject()["sigma"].toDouble(), 0.08);
+    EXPECT_TRUE(root["start"].isNull());
+    EXPECT_EQ(root["frames_npy"].toString(), "frames.npy");
+    EXPECT_EQ(root["movie"].toString(), "run.gif");
+    EXPECT_EQ(root["propagator"].toObject()["method"].toString(), "chebyshev");
+    EXPECT_LT(root["propagator"].toObject()["error_bound"].toDouble(), 1e-13);
+    const QJsonArray frames = root["frames"].toArray();
+    ASSERT_EQ(frames.size(), 9);
+    for (int k = 0; k <= 8; ++k) {
+        const QJsonObject f = frames[k].toObject();
+        EXPECT_DOUBLE_EQ(f["t"].toDouble(), rows[k][1]);
+        EXPECT_DOUBLE_EQ(f["norm"].toDouble(), rows[k][2]);
+        EXPECT_DOUBLE_EQ(f["energy"].toDouble(), rows[k][3]);
+        EXPECT_DOUBLE_EQ(f["x"].toDouble(), rows[k][4]);
+        EXPECT_DOUBLE_EQ(f["y"].toDouble(), rows[k][5]);
+    }
+
+    // The frames: complex128, (F + 1, N, N), zero in walls, each of the norm reported.
+    const Frames npy = ReadFrames(dir / "frames.npy");
+    EXPECT_NE(npy.header.find("'descr': '<c16'"), std::string::npos) << npy.header;
+    EXPECT_NE(npy.header.find("'shape': (9, 40, 40)"), std::string::npos) << npy.header;
+    ASSERT_EQ(npy.values.size(), 9u * 40 * 40);
+    for (int k = 0; k <= 8; ++k) {
+        double norm = 0.0;
+        for (int cell = 0; cell < 1600; ++cell) {
+            const std::complex<double> v = npy.values[std::size_t(k) * 1600 + cell];
+            norm += std::norm(v);
+            const int r = cell / 40, c = cell % 40, y = 39 - r; // the picture's rows run up
+            if (c >= 20 && c < 22 && !(y >= 16 && y < 24)) {
+                EXPECT_EQ(v, std::complex<double>(0.0, 0.0)) << k << " " << cell;
+            }
+        }
+        EXPECT_NEAR(norm, rows[k][2], 1e-13);
+    }
+
+    // The animation: every frame, looping, walls in gray, the time's white box in a corner.
+    QImageReader reader(QString::fromStdString((dir / "run.gif").string()));
+    EXPECT_EQ(reader.format(), "gif");
+    EXPECT_EQ(reader.imageCount(), 9);
+    EXPECT_EQ(reader.loopCount(), -1); // for ever
+    QImage first;
+    ASSERT_TRUE(reader.read(&first));
+    EXPECT_EQ(first.width(), 480); // 12 pixels a cell
+    EXPECT_EQ(first.height(), 480);
+    EXPECT_EQ(QColor(first.pixel(20 * 12 + 6, 5 * 12)).red(), 0x8c); // the wall
+    EXPECT_EQ(first.pixel(5, 5) & 0xffffff, 0xffffffu);               // the label's box
+    // Bright where the packet is, black far from it.
+    const QColor centre(first.pixel(int(0.25 * 41 * 12), 20 * 12));
+    EXPECT_GT(std::max({centre.red(), centre.green(), centre.blue()}), 200);
+    EXPECT_EQ(first.pixel(470, 470) & 0xffffff, 0u);
+    int read = 1;
+    for (QImage next; reader.read(&next);)
+        ++read;
+    EXPECT_EQ(read, 9);
+}
+
+// A run taken up again from one of its frames ends where the whole run ends; a user's
+// start that is not normalised is normalised on the free cells.
+TEST_F(BatchEvolve, StartFromAFrame)
+{
+    const std::string walls = WriteWalls();
+    ASSERT_EQ(Exec(std::string(kRun) + " --potential " + walls + " --frames-npy " + Path("all.npy")).code, 0);
+    const Frames all = ReadFrames(dir / "all.npy");
+    ASSERT_EQ(all.values.size(), 9u * 1600);
+    // Frame 5, tripled, in walls a stray value that must be ignored.
+    std::vector<std::complex<double>> five(all.values.begin() + 5 * 1600, all.values.begin() + 6 * 1600);
+    for (auto& v : five)
+        v *= 3.0;
+    five[20] = 7.0; // row 0, column 20: a wall
+    WriteNpy(dir / "five.npy", "<c16", "(40, 40)", five.data(), five.size() * 16);
+    const Outcome o = Exec("--evolve --side 40 --potential " + walls + " --start " + Path("five.npy") +
+                           " --time 0.015 --frames 3 --frames-npy " + Path("rest.npy"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    const Frames rest = ReadFrames(dir / "rest.npy");
+    ASSERT_EQ(rest.values.size(), 4u * 1600);
+    double worst = 0.0;
+    for (int k = 0; k <= 3; ++k)
+        for (int cell = 0; cell < 1600; ++cell)
+            worst = std::max(worst, std::abs(rest.values[std::size_t(k) * 1600 + cell] -
+                                             all.values[std::size_t(k + 5) * 1600 + cell]));
+    EXPECT_LT(worst, 1e-11);
+}
+
+TEST_F(BatchEvolve, BadInputIsOneLineWithItsExitCode)
+{
+    const std::string walls = WriteWalls();
+    std::vector<double> real(1600, 1.0);
+    WriteNpy(dir / "real.npy", "<f8", "(40, 40)", real.data(), real.size() * 8);
+    std::vector<std::complex<double>> small(900, 1.0);
+    WriteNpy(dir / "small.npy", "<c16", "(30, 30)", small.data(), small.size() * 16);
+    std::vector<std::complex<double>> walled(1600, 0.0);
+    walled[20] = 1.0; // only on a wall
+    WriteNpy(dir / "walled.npy", "<c16", "(40, 40)", walled.data(), walled.size() * 16);
+    std::vector<std::complex<double>> cut(100, 1.0);
+    WriteNpy(dir / "cut.npy", "<c16", "(40, 40)", cut.data(), cut.size() * 16);
+    std::ofstream(dir / "text.npy") << "not numbers";
+
+    const std::string base = "--evolve --side 40 --potential " + walls + " ";
+    const struct {
+        std::string args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {base + "--packet 0.52,0.2,0,0,0.05 --time 1 --frames 2", 2, "--packet's centre (0.52, 0.2) lies in a wall"},
+        {base + "--packet 1.5,0.5,0,0,0.05 --time 1 --frames 2", 2, "--packet's centre must lie inside the unit square"},
+        {base + "--packet 0,0.5,0,0,0.05 --time 1 --frames 2", 2, "--packet's centre must lie inside the unit square"},
+        {base + "--packet 0.2,0.5,0,0,0 --time 1 --frames 2", 2, "--packet's sigma must be positive"},
+        {base + "--packet 0.2,0.5,0,0,-1 --time 1 --frames 2", 2, "--packet's sigma must be positive"},
+        {base + "--packet 0.2,0.5,0,0 --time 1 --frames 2", 2, "--packet needs five numbers x0,y0,kx,ky,sigma"},
+        {base + "--packet 0.2,0.5,a,0,0.1 --time 1 --frames 2", 2, "--packet needs five numbers x0,y0,kx,ky,sigma"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 0 --frames 2", 2, "--time must be from -1e6 to 1e6 and not 0"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 2e6 --frames 2", 2, "--time must be from -1e6 to 1e6 and not 0"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time soon --frames 2", 2, "--time needs a number"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 0", 2, "--frames must be a whole number from 1 to 1000000"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 2.5", 2, "--frames must be a whole number"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1", 2, "--frames is required with --evolve"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --frames 2", 2, "--time is required with --evolve"},
+        {base + "--time 1 --frames 2", 2, "--evolve needs where to start"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --start x.npy --time 1 --frames 2", 2, "--packet and --start are two starts"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 20000 --movie " + Path("m.gif"), 2, "--movie draws at most 10001 frames"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 2 --movie " + Path("m.png"), 2, "--movie writes an animated GIF"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 2 --exact", 2, "--exact does not go with --evolve"},
+        {"--evolve --side 2 --packet 0.2,0.5,0,0,0.1 --time 1 --frames 2", 2, "--side must be from 3 to 2048 with --evolve"},
+        {"--side 40 --packet 0.2,0.5,0,0,0.1 --time 1 --frames 2", 2, "--packet needs --evolve"},
+        {base + "--start " + Path("real.npy") + " --time 1 --frames 2", 1, "is not a complex array"},
+        {base + "--start " + Path("small.npy") + " --time 1 --frames 2", 1, "has the shape (30, 30), not (40, 40)"},
+        {base + "--start " + Path("walled.npy") + " --time 1 --frames 2", 1, "is zero on every free cell"},
+        {base + "--start " + Path("cut.npy") + " --time 1 --frames 2", 1, "is cut off"},
+        {base + "--start " + Path("text.npy") + " --time 1 --frames 2", 1, "is not a .npy file"},
+        {base + "--start " + Path("none.npy") + " --time 1 --frames 2", 1, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Exec(c.args);
+        EXPECT_EQ(o.code, c.code) << c.args << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("veltrim-batch: ", 0), 0u) << c.args << ": " << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.args << ": " << o.err;
+        EXPECT_EQ(o.out, "") << c.args;
+    }
+    // Nothing was written for the refused runs.
+    EXPECT_FALSE(fs::exists(dir / "m.gif"));
+    EXPECT_FALSE(fs::exists(dir / "m.png"));
+}
