@@ -12,13 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include "import_messages.h"
 #include "view/bmp_reader.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
 
 // Shows the latest stage once a second has passed, redrawn whenever it changes. The
 // solver only stores the stage; a ticker thread does the writing, so a long
@@ -107,14 +104,11 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
     walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);
     if (potential.empty())
         return true;
-    BmpResult result = BmpResult::OpenFailed;
-    {
-        std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(potential.c_str(), "rb"));
-        if (fp)
-            result = ReadBmpWallGrid(fp.get(), nSide, walls.wall);
-    }
-    if (result != BmpResult::Ok) {
-        message = BmpErrorMessage(result, potential);
+    BmpFacts facts;
+    const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
+    if (result != BmpResult::Ok || facts.cause != BmpCause::None) {
+        message = facts.cause != BmpCause::None ? BmpCauseText(facts, potential)
+                                                : "cannot import " + potential + ": it cannot be read";
         return false;
     }
     return true;
