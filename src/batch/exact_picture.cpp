@@ -140,17 +140,27 @@ void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const E
     view.m_nState = STATE_FINISHED;
 }
 
+int GridCellPixels(int side)
+{
+    return std::max(1, (PANEL_SIZE + side - 1) / side);
+}
+
+void GridPanelOrigin(int side, int state, int& x, int& y)
+{
+    const int panel = side * GridCellPixels(side);
+    x = kGap + (state % kColumns) * (panel + kGap);
+    y = kLegend + (state / kColumns) * (kTitle + panel + kGap) + kTitle;
+}
+
 void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface)
 {
     const int n = walls.side;
     const int k = states.states;
-    const int scale = std::max(1, (PANEL_SIZE + n - 1) / n);
+    const int scale = GridCellPixels(n);
     const int panel = n * scale;
     const int columns = std::min(k, kColumns);
     const int rows = (k + kColumns - 1) / kColumns;
-    const int pitchX = panel + kGap;
-    const int pitchY = kTitle + panel + kGap;
-    surface.Resize(std::max(kGap + columns * pitchX, kLegendWidth), kLegend + rows * pitchY);
+    surface.Resize(std::max(kGap + columns * (panel + kGap), kLegendWidth), kLegend + rows * (kTitle + panel + kGap));
     surface.Fill(kBackground);
 
     CDC dc;
@@ -158,8 +168,8 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
     DrawLegend(dc, surface, bGray);
     const std::uint32_t wall = CSurface::ToPixel(kGridWall);
     for (int e = 0; e < k; ++e) {
-        const int x0 = kGap + (e % kColumns) * pitchX;
-        const int y0 = kLegend + (e / kColumns) * pitchY + kTitle;
+        int x0 = 0, y0 = 0;
+        GridPanelOrigin(n, e, x0, y0);
         const double* v = states.vectors.data() + std::size_t(e) * n * n;
         const std::size_t cells = std::size_t(n) * n;
         double top = 0.0;

@@ -23,6 +23,11 @@ void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const E
 // The grid picture for any side and K.
 void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface);
 
+// The grid's geometry: the pixels a cell takes on a side, and the top-left pixel of
+// state e's panel.
+int GridCellPixels(int side);
+void GridPanelOrigin(int side, int state, int& x, int& y);
+
 // The grid's colours: walls, and a value v of a state whose largest magnitude is top
 // (blue above zero, red below, else the gray of v^2 / top^2).
 inline constexpr COLORREF kGridWall = RGB(34, 110, 52);
