@@ -106,12 +106,7 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
         return true;
     BmpFacts facts;
     const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
-    if (result != BmpResult::Ok || facts.cause != BmpCause::None) {
-        message = facts.cause != BmpCause::None ? BmpCauseText(facts, potential)
-                                                : "cannot import " + potential + ": it cannot be read";
-        return false;
-    }
-    return true;
+    return !ImportRefused(result, facts, potential, message);
 }
 
 ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)

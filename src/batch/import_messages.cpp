@@ -81,3 +81,11 @@ std::string BmpCauseText(const BmpFacts& f, const std::string& path)
     }
     return "cannot import " + path + ": " + cause;
 }
+
+bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& path, std::string& message)
+{
+    if (result == BmpResult::Ok && facts.cause == BmpCause::None)
+        return false;
+    message = facts.cause != BmpCause::None ? BmpCauseText(facts, path) : "cannot import " + path + ": it cannot be read";
+    return true;
+}

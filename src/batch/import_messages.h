@@ -9,3 +9,7 @@
 
 // "cannot import PATH: CAUSE" (empty when the facts name no problem).
 std::string BmpCauseText(const BmpFacts& facts, const std::string& path);
+
+// Whether the batch refuses what the reader said of path (the window's step failed, or
+// the facts name a cause the window overlooks), with the line that says why.
+bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& path, std::string& message);

@@ -208,9 +208,9 @@ int main(int argc, char** argv)
         auto walls = std::make_unique<WallMap>();
         BmpFacts facts;
         const BmpResult result = LoadBmpWalls(opt.potential, opt.nSide, *walls, &facts);
-        if (result != BmpResult::Ok || facts.cause != BmpCause::None)
-            return Fail(facts.cause != BmpCause::None ? BmpCauseText(facts, opt.potential)
-                                                      : "cannot import " + opt.potential + ": it cannot be read");
+        std::string message;
+        if (ImportRefused(result, facts, opt.potential, message))
+            return Fail(message);
         view->ApplyWallMap(*walls);
         host.DeliverPendingPaint();
     }
