@@ -146,7 +146,9 @@ TEST_F(Batch, LoadsThePotentialThroughTheView)
     const Outcome bad = Exec("--side 30 --eigen 5 --passes 2 --potential '" + missing.string() + "'");
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find(missing.string() + " の\nオープンに失敗しました。"), std::string::npos) << bad.err;
+    // One line for a script, in English, naming the file and why (the window's message
+    // boxes say it their way).
+    EXPECT_EQ(bad.err, "veltrim-batch: cannot import " + missing.string() + ": no such file\n");
 }
 
 // The thread count changes who computes, never what: the option and the variable alike.

@@ -273,3 +273,25 @@ TEST_F(BatchEvolve, BadInputIsOneLineWithItsExitCode)
     EXPECT_FALSE(fs::exists(dir / "m.gif"));
     EXPECT_FALSE(fs::exists(dir / "m.png"));
 }
+
+// The outputs as every output of the program: checked before the first frame, standard
+// output for one of them (the frame lines then go to standard error).
+TEST_F(BatchEvolve, OutputsCheckedFirstAndStandardOutput)
+{
+    const Outcome missing = Exec(std::string(kRun) + " --movie " + Path("no/such/folder/m.gif"));
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot write"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, ""); // no frame was computed
+
+    const Outcome two = Exec(std::string(kRun) + " --movie - --frames-npy -");
+    EXPECT_EQ(two.code, 2);
+    EXPECT_NE(two.err.find("both name standard output"), std::string::npos) << two.err;
+
+    const Outcome piped = Exec(std::string(kRun) + " --frames-npy -");
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("\x93NUMPY", 0), 0u);
+    EXPECT_NE(piped.out.find("'descr': '<c16'"), std::string::npos);
+    EXPECT_EQ(piped.out.size(), 128u + 9u * 40 * 40 * 16);
+    EXPECT_EQ(piped.err.rfind("0 0 1", 0), 0u) << piped.err; // the frame lines
+}

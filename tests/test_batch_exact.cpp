@@ -203,25 +203,33 @@ TEST_F(BatchExact, PicturesOfTheExactStates)
     EXPECT_NE(small.pixel(10 + 4 * 20 + 1, 20 + 4 * 20 + 1), qRgb(128, 128, 128));
     EXPECT_EQ(small.pixel(899, 599), qRgb(128, 128, 128));
 
-    // Beyond it: a grid of panels of 2 pixels a cell (200 x 200), five to a row.
+    // Beyond it: a grid of panels of 2 pixels a cell (200 x 200), five to a row, under a
+    // strip with the colour bar, each with its title above it, on white.
     ASSERT_EQ(Exec("--exact --side 100 --eigen 7 --color gray --png " + Path("grid.png")).code, 0);
     QImage grid(QString::fromStdString((dir / "grid.png").string()));
     ASSERT_FALSE(grid.isNull());
-    EXPECT_EQ(grid.size(), QSize(10 + 5 * 210, 20 + 2 * 250));
-    EXPECT_EQ(grid.pixel(5, 5), qRgb(128, 128, 128));
-    const QRgb centre = grid.pixel(10 + 100, 20 + 100);
+    EXPECT_EQ(grid.size(), QSize(10 + 5 * 210, 78 + 2 * 232));
+    EXPECT_EQ(grid.pixel(5, 75), qRgb(255, 255, 255));
+    const int top = 78 + 22; // panel 0's first row
+    const QRgb centre = grid.pixel(10 + 100, top + 100);
     EXPECT_EQ(qRed(centre), qGreen(centre));
-    EXPECT_GT(qRed(centre), 128);
-    // Both pixels of a cell are alike; the label below panel 0 has ink.
-    EXPECT_EQ(grid.pixel(10 + 60, 20 + 60), grid.pixel(10 + 61, 20 + 61));
+    EXPECT_GT(qRed(centre), 240); // the lowest state's largest value, at full gray
+    // Both pixels of a cell are alike; the title above panel 0 has ink.
+    EXPECT_EQ(grid.pixel(10 + 60, top + 60), grid.pixel(10 + 61, top + 61));
     bool ink = false;
-    for (int y = 230; y < 250; ++y)
-        for (int x = 50; x < 120; ++x)
+    for (int y = top - 20; y < top - 2; ++y)
+        for (int x = 10; x < 120; ++x)
             ink = ink || grid.pixel(x, y) == qRgb(0, 0, 0);
     EXPECT_TRUE(ink);
+    // Nothing clips: white only at each state's largest value.
+    int white = 0;
+    for (int y = top; y < top + 200; ++y)
+        for (int x = 10; x < 210; ++x)
+            white += grid.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_LT(white, 200 * 200 / 100);
 }
 
-TEST_F(BatchExact, ThePotentialIsSampledOntoAnySideWithTheWindowsMessages)
+TEST_F(BatchExact, ThePotentialIsSampledOntoAnySideByTheWindowsRule)
 {
     const fs::path bmp = WriteBmp();
     const Outcome o = Exec("--exact --side 120 --eigen 2 --potential '" + bmp.string() + "' --vectors " +
@@ -241,12 +249,15 @@ TEST_F(BatchExact, ThePotentialIsSampledOntoAnySideWithTheWindowsMessages)
     const Outcome bad = Exec("--exact --side 120 --eigen 2 --potential '" + missing.string() + "'");
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, missing.string() + " の\nオープンに失敗しました。\n");
+    EXPECT_EQ(bad.err, "veltrim-batch: cannot import " + missing.string() + ": no such file\n");
 
-    bmpfile::WriteFile((dir / "short.bmp").string(), std::vector<std::uint8_t>(20, 'B'));
+    std::vector<std::uint8_t> header(20, 'B');
+    header[1] = 'M';
+    bmpfile::WriteFile((dir / "short.bmp").string(), header);
     const Outcome cut = Exec("--exact --side 500 --eigen 2 --potential " + Path("short.bmp"));
     EXPECT_EQ(cut.code, 1);
-    EXPECT_EQ(cut.err, (dir / "short.bmp").string() + " の\nBITMAPINFOHEADER 読み込みに失敗しました。\n");
+    EXPECT_EQ(cut.err, "veltrim-batch: cannot import " + (dir / "short.bmp").string() +
+                           ": cut off: a BMP's two headers take 54 bytes, the file has 20 bytes\n");
 }
 
 TEST_F(BatchExact, AFailedWriteSaysSoAndLeavesNothingBehind)

@@ -3,6 +3,7 @@
 // rules, and the same answers from memory, from a file and from a pipe.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -353,4 +354,71 @@ TEST(BmpReader, MessagesPutThePathInAsText)
         EXPECT_EQ(BmpErrorMessage(k.result, path), path + k.tail);
     EXPECT_EQ(BmpErrorMessage(BmpResult::Ok, path), "");
     EXPECT_STREQ(kBmpNoFileName, "ファイル名がありません。");
+}
+
+// One reading serves both front ends: the window's step (BmpResult, unchanged) and the
+// cause a script is told, with the sizes it names.
+TEST(BmpReader, FactsNameTheCause)
+{
+    const auto good = bmpfile::Picture(30, 30, Scrambled);
+    auto eight = [] {
+        bmpfile::Layout lay;
+        lay.bitCount = 8;
+        return bmpfile::Picture(4, 4, Scrambled, lay);
+    }();
+    auto topDown = bmpfile::Picture(4, 4, Scrambled);
+    bmpfile::Put32(topDown, 22, std::uint32_t(-4));
+    // Text whose bytes happen to read as 24-bit 1 x 1 headers, rows at 54: the
+    // window, which never looks at the signature, loads it; a script is told what it is.
+    std::vector<std::uint8_t> text(100, ' ');
+    bmpfile::Put32(text, 10, 54);
+    bmpfile::Put32(text, 18, 1);
+    bmpfile::Put32(text, 22, 1);
+    bmpfile::Put16(text, 28, 24);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        BmpResult result;
+        BmpCause cause;
+    };
+    const Case cases[] = {
+        {"a good picture", good, BmpResult::Ok, BmpCause::None},
+        {"empty", {}, BmpResult::FileHeaderShort, BmpCause::Empty},
+        {"text, short", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}, BmpResult::FileHeaderShort, BmpCause::NotBmp},
+        {"text the window reads", text, BmpResult::Ok, BmpCause::NotBmp},
+        {"BM and 20 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 22), BmpResult::InfoHeaderShort,
+         BmpCause::HeadersCut},
+        {"8 bit", eight, BmpResult::NotTwentyFour, BmpCause::NotTwentyFour},
+        {"top-down", topDown, BmpResult::DataShort, BmpCause::TopDown},
+        {"width 0", bmpfile::Headers(0, 4), BmpResult::DataShort, BmpCause::NoPixels},
+        {"cut in its rows", std::vector<std::uint8_t>(good.begin(), good.end() - 100), BmpResult::DataShort,
+         BmpCause::RowsCut},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto m = Fresh();
+        BmpFacts facts;
+        EXPECT_EQ(ReadBmpWalls(k.bytes.data(), k.bytes.size(), 30, *m, &facts), k.result);
+        EXPECT_EQ(facts.cause, k.cause);
+        EXPECT_EQ(facts.fileSize, (long long)k.bytes.size());
+    }
+    BmpFacts facts;
+    auto m = Fresh();
+    ReadBmpWalls(eight.data(), eight.size(), 30, *m, &facts);
+    EXPECT_EQ(facts.bitCount, 8);
+    const std::vector<std::uint8_t> cut(good.begin(), good.end() - 100);
+    ReadBmpWalls(cut.data(), cut.size(), 30, *m, &facts);
+    EXPECT_EQ(facts.width, 30);
+    EXPECT_EQ(facts.height, 30);
+    EXPECT_EQ(facts.rowsAt, 54u);
+    EXPECT_EQ(facts.rowsSize, 30u * bmpfile::RowSize(30));
+
+    // From a path: what the open or the read ran into.
+    TempDir dir;
+    EXPECT_EQ(LoadBmpWalls((dir.path / "missing.bmp").string(), 30, *m, &facts), BmpResult::OpenFailed);
+    EXPECT_EQ(facts.cause, BmpCause::OpenFailed);
+    EXPECT_EQ(facts.err, ENOENT);
+    EXPECT_EQ(LoadBmpWalls(dir.path.string(), 30, *m, &facts), BmpResult::FileHeaderShort);
+    EXPECT_EQ(facts.cause, BmpCause::ReadFailed);
+    EXPECT_EQ(facts.err, EISDIR);
 }

@@ -22,7 +22,7 @@
 #include "motion/packet.h"
 #include "movie_frame.h"
 #include "npy_slices.h"
-#include "platform/atomic_file.h"
+#include "output_files.h"
 #include "report_paths.h"
 #include "start_state.h"
 
@@ -90,15 +90,13 @@ QJsonValue PathValue(const std::string& path)
 
 } // namespace
 
-int RunEvolve(const BatchOptions& opt)
+int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
 {
     const int n = opt.nSide;
     LatticeWalls walls;
     std::string message;
-    if (!LoadExactWalls(opt.potential, n, walls, message)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
-        return 1;
-    }
+    if (!LoadExactWalls(opt.potential, n, walls, message))
+        return Fail(message);
     const MotionOperator op = MakeMotionOperator(walls);
     if (op.freeCells == 0)
         return Fail("the lattice has no free cell: every cell is a wall");
@@ -134,15 +132,15 @@ int RunEvolve(const BatchOptions& opt)
     const double step = opt.time / frames;
     ChebyshevPropagator propagator(op, step);
 
-    // The outputs that take room are claimed before the run.
+    // The frames' room is taken before the run.
+    const bool bFrames = outputs.Wanted("--frames-npy"), bMovie = outputs.Wanted("--movie");
     NpySliceFile framesFile;
     std::string error;
-    if (!opt.framesNpy.empty() &&
-        !framesFile.OpenArray(opt.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
+    if (bFrames && !framesFile.OpenArray(opt.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
         return Fail(error);
     GifMovie movie;
     const MovieLayout layout = LayoutMovie(n);
-    if (!opt.movie.empty() && !movie.Start(layout.size, layout.size, MoviePalette(), kFrameDelay, error))
+    if (bMovie && !movie.Start(layout.size, layout.size, MoviePalette(), kFrameDelay, error))
         return Fail("cannot write " + opt.movie + ": " + error);
 
     std::vector<double> rows, pairs;
@@ -163,7 +161,7 @@ int RunEvolve(const BatchOptions& opt)
         frame["x"] = JsonNumber(o.x);
         frame["y"] = JsonNumber(o.y);
         measured.append(frame);
-        if (!opt.framesNpy.empty()) {
+        if (bFrames) {
             pairs.resize(2 * psi.Cells());
             for (std::size_t p = 0; p < psi.Cells(); ++p) {
                 pairs[2 * p] = psi.re[p];
@@ -172,7 +170,7 @@ int RunEvolve(const BatchOptions& opt)
             if (!framesFile.Append(pairs.data(), pairs.size(), error))
                 return Fail(error);
         }
-        if (!opt.movie.empty()) {
+        if (bMovie) {
             DrawMovieFrame(layout, op, psi, TimeLabel(t, step), pixels);
             if (!movie.Add(pixels, error))
                 return Fail("cannot write " + opt.movie + ": " + error);
@@ -187,16 +185,23 @@ int RunEvolve(const BatchOptions& opt)
                      propagator.Products(), propagator.Plan().coeff.size());
     }
 
-    if (!opt.framesNpy.empty() && !framesFile.Commit(error))
-        return Fail(error);
-    if (!opt.movie.empty()) {
-        if (!movie.Finish(error))
-            return Fail("cannot write " + opt.movie + ": " + error);
+    // The frames and the animation before the report, which names them when written.
+    outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) { return framesFile.Commit(why); });
+    outputs.SetWriter("--movie", [&](const std::string& path, std::string& why) {
         std::string reason;
-        if (!WriteFileAtomically(opt.movie, {movie.Bytes()}, reason))
-            return Fail("cannot write " + opt.movie + ": " + reason);
-    }
-    if (!opt.json.empty()) {
+        if (!movie.Finish(reason)) {
+            why = "cannot write " + path + ": " + reason;
+            return false;
+        }
+        return WriteBatchFile(path, {movie.Bytes()}, why);
+    });
+    outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
+        // A file of this run as the report names it: beside the report, unless it went
+        // to standard output or was not written.
+        auto named = [&](const char* option, const std::string& file) {
+            return outputs.Written(option) && !IsStandardOutput(file) ? PathValue(PathFrom(path, file))
+                                                                       : QJsonValue(QJsonValue::Null);
+        };
         QJsonObject root;
         root["side"] = n;
         root["potential"] = PathValue(opt.potential);
@@ -212,7 +217,7 @@ int RunEvolve(const BatchOptions& opt)
         } else {
             root["packet"] = QJsonValue(QJsonValue::Null);
         }
-        root["start"] = PathValue(opt.start.empty() ? std::string() : PathFrom(opt.json, opt.start));
+        root["start"] = opt.start.empty() ? QJsonValue(QJsonValue::Null) : PathValue(PathFrom(path, opt.start));
         root["time"] = opt.time;
         root["steps"] = frames;
         root["step"] = step;
@@ -225,12 +230,10 @@ int RunEvolve(const BatchOptions& opt)
         method["lowest"] = JsonNumber(op.lowest);
         method["highest"] = JsonNumber(op.highest);
         root["propagator"] = method;
-        root["movie"] = PathValue(opt.movie.empty() ? std::string() : PathFrom(opt.json, opt.movie));
-        root["frames_npy"] = PathValue(opt.framesNpy.empty() ? std::string() : PathFrom(opt.json, opt.framesNpy));
+        root["movie"] = named("--movie", opt.movie);
+        root["frames_npy"] = named("--frames-npy", opt.framesNpy);
         root["frames"] = measured;
-        std::string reason;
-        if (!WriteFileAtomically(opt.json, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, reason))
-            return Fail("cannot write " + opt.json + ": " + reason);
-    }
-    return 0;
+        return WriteBatchFile(path, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, why);
+    });
+    return outputs.WriteAll();
 }

@@ -4,6 +4,9 @@
 // the frames' norm, energy and mean position.
 #pragma once
 #include "options.h"
+#include "run_outputs.h"
 
-// The whole run; returns the exit status (messages on stderr).
-int RunEvolve(const BatchOptions& opt);
+// The whole run, its outputs checked by the caller and written here at its end (the
+// frames' .npy is opened before the first frame and filled as they come); returns the
+// exit status (messages on stderr).
+int RunEvolve(const BatchOptions& opt, RunOutputs& outputs);

@@ -12,13 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include "import_messages.h"
 #include "view/bmp_reader.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
 
 // Shows the latest stage once a second has passed, redrawn whenever it changes. The
 // solver only stores the stage; a ticker thread does the writing, so a long
@@ -107,17 +104,9 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
     walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);
     if (potential.empty())
         return true;
-    BmpResult result = BmpResult::OpenFailed;
-    {
-        std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(potential.c_str(), "rb"));
-        if (fp)
-            result = ReadBmpWallGrid(fp.get(), nSide, walls.wall);
-    }
-    if (result != BmpResult::Ok) {
-        message = BmpErrorMessage(result, potential);
-        return false;
-    }
-    return true;
+    BmpFacts facts;
+    const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
+    return !ImportRefused(result, facts, potential, message);
 }
 
 ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)

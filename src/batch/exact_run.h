@@ -8,7 +8,7 @@
 #include "exact/lowest_states.h"
 
 // The potential sampled onto the side by the window's import rule; on failure returns
-// false with the window's message for the file.
+// false with the line that names the file and the cause ("cannot import PATH: ...").
 bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
 
 // Solves for the K lowest states, or a range. While it runs longer than a second and stderr is a terminal, one

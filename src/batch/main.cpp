@@ -24,18 +24,21 @@
 #include "exact/state_vectors.h"
 #include "evolve_run.h"
 #include "exact_run.h"
+#include "import_messages.h"
 #include "json_report.h"
 #include "npy_slices.h"
 #include "npy_writer.h"
 #include "merge_run.h"
 #include "report_paths.h"
 #include "options.h"
+#include "output_files.h"
+#include "run_outputs.h"
 #include "statistics_json.h"
 #include "statistics_plot.h"
-#include "platform/atomic_file.h"
 #include "platform/headless_host.h"
 #include "platform/png.h"
 #include "solver/pool.h"
+#include "view/bmp_reader.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
@@ -130,24 +133,14 @@ int Fail(const std::string& text)
     return 1;
 }
 
-// Every output file is written whole or not at all.
-bool WriteOutput(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error)
-{
-    std::string reason;
-    if (WriteFileAtomically(path, pieces, reason))
-        return true;
-    error = "cannot write " + path + ": " + reason;
-    return false;
-}
-
 bool WritePng(const CSurface& picture, const std::string& path, std::string& error)
 {
     std::string bytes;
     if (!EncodePng(picture, bytes)) {
-        error = "cannot write " + path + ": the picture cannot be encoded";
+        error = "cannot write " + path + ": the picture cannot be encoded (not enough memory)";
         return false;
     }
-    return WriteOutput(path, {bytes}, error);
+    return WriteBatchFile(path, {bytes}, error);
 }
 
 } // namespace
@@ -174,9 +167,17 @@ int main(int argc, char** argv)
                      kBatchUsage);
         return 2;
     }
+    // Every output is checked before anything is computed, so a mistyped folder fails
+    // at once; once the run has ended each is written.
+    RunOutputs outputs(RunOutputsOf(opt));
+    if (!outputs.Check())
+        return 1;
+    for (const RunOutput& o : RunOutputsOf(opt))
+        if (IsStandardOutput(o.path))
+            SetStandardOutputAside();
     Workers().Start(threads);
     if (!opt.merge.empty())
-        return RunMerge(opt);
+        return RunMerge(opt, outputs);
 
     // Text is rasterised by QtGui, which needs an application object but no display; the
     // statistics' charts are graphics items of QtWidgets, which need its application.
@@ -190,7 +191,7 @@ int main(int argc, char** argv)
     // read by scripts and keep the point of the C locale.
     std::setlocale(LC_NUMERIC, "C");
     if (opt.bEvolve)
-        return RunEvolve(opt);
+        return RunEvolve(opt, outputs);
 
     auto view = std::make_unique<CLatticeView>();
     CTimedHost host(*view);
@@ -206,14 +207,15 @@ int main(int argc, char** argv)
     host.DeliverPendingPaint();
 
     if (bIterate && !opt.potential.empty()) {
-        host.fileAnswers.push_back(opt.potential);
-        view->DoCommand(ID_FILE_LOAD_POTENTIAL);
+        // The window's import, with a line for a script when the file is refused.
+        auto walls = std::make_unique<WallMap>();
+        BmpFacts facts;
+        const BmpResult result = LoadBmpWalls(opt.potential, opt.nSide, *walls, &facts);
+        std::string message;
+        if (ImportRefused(result, facts, opt.potential, message))
+            return Fail(message);
+        view->ApplyWallMap(*walls);
         host.DeliverPendingPaint();
-        if (!host.messages.empty()) {
-            for (const std::string& text : host.messages)
-                std::fprintf(stderr, "%s\n", text.c_str());
-            return 1;
-        }
     }
 
     if (bIterate) {
@@ -257,6 +259,7 @@ int main(int argc, char** argv)
     ExactStates exact;
     NpySliceFile npy;
     QJsonObject statistics;
+    LevelStatistics levelStatistics;
     if (opt.bExact) {
         // After a run the lattice is the view's, read from the file once by its import.
         std::string message;
@@ -267,8 +270,7 @@ int main(int argc, char** argv)
                 for (int c = 0; c < opt.nSide; ++c)
                     walls.wall[std::size_t(r) * opt.nSide + c] = view->m_cell[c][r] == CELL_WALL;
         } else if (!LoadExactWalls(opt.potential, opt.nSide, walls, message)) {
-            std::fprintf(stderr, "%s\n", message.c_str());
-            return 1;
+            return Fail(message);
         }
         ExactOptions eo;
         if (opt.Range()) {
@@ -283,7 +285,7 @@ int main(int argc, char** argv)
         // The picture draws the states; the .npy takes them slice by slice as they come.
         eo.bVectors = !opt.png.empty();
         std::string npyError;
-        if (!opt.vectors.empty()) {
+        if (outputs.Wanted("--vectors")) {
             eo.start = [&](int states) { return npy.Open(opt.vectors, states, opt.nSide, npyError); };
             eo.sink = [&](int first, int count, const double* v) { return npy.Write(first, count, v, npyError); };
         }
@@ -303,29 +305,43 @@ int main(int argc, char** argv)
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact.energy);
         std::fflush(stdout);
-        if (!opt.statistics.empty()) {
-            const LevelStatistics st = ComputeLevelStatistics(exact.lambda, walls.side, walls.wall.data());
-            statistics = StatisticsJson(st);
+        if (outputs.Wanted("--statistics"))
+            statistics = StatisticsJson(levelStatistics = ComputeLevelStatistics(exact.lambda, walls.side,
+                                                                                 walls.wall.data()));
+    }
+
+    // The states before the report, which names them when they were written.
+    outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
+        if (opt.bExact)
+            return npy.Commit(error);
+        const std::vector<double> states = PassStates(*view);
+        const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
+        return WriteBatchFile(path, {header, NpyData(states.data(), states.size())}, error);
+    });
+    if (opt.bExact)
+        outputs.SetWriter("--statistics", [&](const std::string& path, std::string& error) {
+            std::string png;
             QString why;
-            if (!WriteStatisticsPng(st, walls.side, QFile::decodeName(opt.statistics.c_str()), &why))
-                return Fail(why.toStdString());
+            if (!DrawStatisticsPng(levelStatistics, walls.side, png, &why)) {
+                error = "cannot write " + path + ": " + why.toStdString();
+                return false;
+            }
+            return WriteBatchFile(path, {png}, error);
+        });
+    outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
+        if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
+            CSurface grid;
+            DrawExactGrid(walls, exact, opt.bGray, grid);
+            return WritePng(grid, path, error);
         }
-    }
-
-    if (!opt.vectors.empty()) {
-        std::string error;
-        if (opt.bExact) {
-            if (!npy.Commit(error))
-                return Fail(error);
-        } else {
-            const std::vector<double> states = PassStates(*view);
-            const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
-            if (!WriteOutput(opt.vectors, {header, NpyData(states.data(), states.size())}, error))
-                return Fail(error);
-        }
-    }
-
-    if (!opt.json.empty()) {
+        if (opt.bExact)
+            PutExactStatesInView(*view, walls, exact);
+        // The finished state's full redraw, as the colour command asks for it.
+        view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+        host.DeliverPendingPaint();
+        return WritePng(host.Window(), path, error);
+    });
+    outputs.SetWriter("--json", [&](const std::string& path, std::string& error) {
         RunReport report;
         report.side = opt.nSide;
         report.eigen = opt.nEigen;
@@ -342,32 +358,12 @@ int main(int argc, char** argv)
                 report.below = opt.below;
             }
             report.wallsHash = WallsHash(walls);
-            if (!opt.vectors.empty())
-                report.vectorsPath = PathFrom(opt.json, opt.vectors);
+            if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
+                report.vectorsPath = PathFrom(path, opt.vectors);
         }
-        std::string error;
-        if (!WriteOutput(opt.json, {JsonReportText(report)}, error))
-            return Fail(error);
-    }
-
-    if (!opt.png.empty()) {
-        std::string error;
-        bool saved = false;
-        if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
-            CSurface grid;
-            DrawExactGrid(walls, exact, opt.bGray, grid);
-            saved = WritePng(grid, opt.png, error);
-        } else {
-            if (opt.bExact)
-                PutExactStatesInView(*view, walls, exact);
-            // The finished state's full redraw, as the colour command asks for it.
-            view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
-            host.DeliverPendingPaint();
-            saved = WritePng(host.Window(), opt.png, error);
-        }
-        if (!saved)
-            return Fail(error);
-    }
+        return WriteBatchFile(path, {JsonReportText(report)}, error);
+    });
+    const int status = outputs.WriteAll();
     host.Destroy();
-    return 0;
+    return status;
 }

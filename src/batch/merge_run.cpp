@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "exact/lowest_states.h"
 #include "exact_run.h"
 #include "json_report.h"
 #include "npy_reader.h"
 #include "npy_slices.h"
+#include "output_files.h"
 #include "report_paths.h"
+#include "run_outputs.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ int Fail(const std::string& text)
 
 } // namespace
 
-int RunMerge(const BatchOptions& opt)
+int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
 {
     std::vector<Part> parts(opt.merge.size());
     std::string error;
@@ -237,11 +238,10 @@ int RunMerge(const BatchOptions& opt)
 
     PrintExact(merged.energy);
     std::fflush(stdout);
-    // Every file is attempted; any failure makes the exit status 1.
-    int status = 0;
-    if (!opt.vectors.empty() && !JoinVectors(parts, merged.states, opt.vectors, error))
-        status = Fail(error);
-    if (!opt.json.empty()) {
+    outputs.SetWriter("--vectors", [&](const std::string& path, std::string& why) {
+        return JoinVectors(parts, merged.states, path, why);
+    });
+    outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
         RunReport report;
         report.side = side;
         report.eigen = merged.states;
@@ -250,11 +250,9 @@ int RunMerge(const BatchOptions& opt)
         report.from = first.from;
         report.below = last.below;
         report.wallsHash = first.walls;
-        if (!opt.vectors.empty() && status == 0)
-            report.vectorsPath = PathFrom(opt.json, opt.vectors);
-        std::string reason;
-        if (!WriteFileAtomically(opt.json, {JsonReportText(report)}, reason))
-            status = Fail("cannot write " + opt.json + ": " + reason);
-    }
-    return status;
+        if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
+            report.vectorsPath = PathFrom(path, opt.vectors);
+        return WriteBatchFile(path, {JsonReportText(report)}, why);
+    });
+    return outputs.WriteAll();
 }

@@ -4,5 +4,8 @@
 #pragma once
 #include "options.h"
 
-// The exit status: 0, or 1 with one line on stderr naming the fault.
-int RunMerge(const BatchOptions& opt);
+class RunOutputs;
+
+// The exit status: 0, or 1 with one line on stderr for each fault. The outputs are the
+// run's (--json, --vectors), already checked.
+int RunMerge(const BatchOptions& opt, RunOutputs& outputs);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include "output_files.h"
+#include "run_outputs.h"
 #include "solver/pool.h"
 
 #include <CLI/CLI.hpp>
@@ -340,7 +342,7 @@ bool CheckEvolve(const CLI::App& app, const Given& g, const BatchOptions& opt, s
                 std::to_string(kMaxMovieFrames) + "); --frames-npy and --json take any number";
         return false;
     }
-    if (!opt.movie.empty()) {
+    if (!opt.movie.empty() && !IsStandardOutput(opt.movie)) {
         const std::size_t dot = opt.movie.rfind('.');
         std::string suffix = dot == std::string::npos ? std::string() : opt.movie.substr(dot);
         for (char& ch : suffix)
@@ -358,10 +360,20 @@ bool Check(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& 
 {
     bool bSide = app.count("--side") > 0, bEigen = app.count("--eigen") > 0;
     const bool bPasses = app.count("--passes") > 0;
+    // Standard output carries one file whole or it carries nothing readable.
+    std::string taken;
+    for (const RunOutput& o : RunOutputsOf(opt))
+        if (IsStandardOutput(o.path)) {
+            if (!taken.empty()) {
+                error = taken + " and " + o.option + " both name standard output ('-'): give one of them a file";
+                return false;
+            }
+            taken = o.option;
+        }
     if (!opt.merge.empty()) {
         // Everything comes from the reports: only where to write goes with them.
-        if (bSide || bEigen || bPasses || opt.bExact || opt.bEvolve || opt.Range() || !opt.potential.empty() || !opt.png.empty() ||
-            !opt.statistics.empty()) {
+        if (bSide || bEigen || bPasses || opt.bExact || opt.bEvolve || opt.Range() || !opt.potential.empty() ||
+            !opt.png.empty() || !opt.statistics.empty()) {
             error = "--merge takes only --json, --vectors and --threads beside the reports";
             return false;
         }

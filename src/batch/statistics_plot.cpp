@@ -312,7 +312,7 @@ void PlaceLegend(QChart* chart, bool bRight)
 
 } // namespace
 
-bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path, QString* error)
+bool DrawStatisticsPng(const LevelStatistics& st, int side, std::string& png, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -320,7 +320,7 @@ bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path
         return false;
     };
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return fail(QStringLiteral("cannot draw %1: the charts need a QApplication").arg(path));
+        return fail(QStringLiteral("the charts need a QApplication"));
 
     QGraphicsScene scene;
     Pictures pics;
@@ -358,7 +358,7 @@ bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path
 
     QImage image(kStatisticsWidth, kStatisticsHeight, QImage::Format_RGB32);
     if (image.isNull())
-        return fail(QStringLiteral("cannot draw %1: out of memory").arg(path));
+        return fail(QStringLiteral("not enough memory for the picture"));
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -371,10 +371,25 @@ bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
-        return fail(QStringLiteral("cannot draw %1: PNG encoding failed").arg(path));
-    std::string why;
-    const std::string_view png(bytes.constData(), std::size_t(bytes.size()));
-    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), {png}, why))
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, QFile::decodeName(why.c_str())));
+        return fail(QStringLiteral("the picture cannot be encoded as PNG"));
+    png.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
+bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path, QString* error)
+{
+    std::string png;
+    QString why;
+    if (!DrawStatisticsPng(st, side, png, &why)) {
+        if (error)
+            *error = QStringLiteral("cannot draw %1: %2").arg(path, why);
+        return false;
+    }
+    std::string reason;
+    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), {png}, reason)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, QFile::decodeName(reason.c_str()));
+        return false;
+    }
     return true;
 }

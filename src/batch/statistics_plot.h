@@ -4,6 +4,8 @@
 #pragma once
 #include <QString>
 
+#include <string>
+
 #include "spectrum/level_statistics.h"
 
 // Writes a PNG of kStatisticsWidth x kStatisticsHeight to path, replacing it only once
@@ -12,6 +14,9 @@
 // one-line reason in *error, when the picture cannot be made or written; no file is then
 // left behind.
 bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path, QString* error);
+
+// The same picture as the bytes of a PNG file; false with the reason in *error.
+bool DrawStatisticsPng(const LevelStatistics& st, int side, std::string& png, QString* error);
 
 inline constexpr int kStatisticsWidth = 1600;
 inline constexpr int kStatisticsHeight = 700;

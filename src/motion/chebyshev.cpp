@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "motion/bessel.h"
+#include "motion/row_blocks.h"
 
 ChebyshevPlan PlanChebyshev(double lowest, double highest, double dt, double tol)
 {
@@ -107,8 +108,7 @@ void StepSpan(const StepTerms& t, const RowArrays& a, int c0, int c1)
 
 // c v + gamma (alpha b1 + beta (left + right + up + down of b1)) - b2 on one row, zero on
 // walls, written over b2 (a term of the recurrence) or, bOverV, over v (its end). Each
-// cell reads its own values before writing it. (A row of one cell has no neighbour in
-// it; the rows here have at least three.)
+// cell reads its own values before writing it. Rows of two cells or more.
 void StepRow(int n, const StepTerms& t, const RowArrays& a)
 {
     StepSpan<true, false>(t, a, 0, 1);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "exact/free_region.h"
+#include "motion/row_blocks.h"
 
 MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential)
 {

@@ -23,18 +23,10 @@ struct MotionOperator {
     int freeCells = 0;
 };
 
-// The operator of a wall map, with a potential of side * side values in the energy unit
-// (row 0 at the top; values in walls are ignored) or none (empty).
+// The operator of a wall map of side 2 or more, with a potential of side * side values
+// in the energy unit (row 0 at the top; values in walls are ignored) or none (empty).
 MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential = {});
 
 // out = H_E in, on the pool's threads; the same bits for any thread count. Wall cells of
 // `in` must hold zero; they get zero in `out`.
 void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out);
-
-// Splits rows 0 ... side-1 into blocks of contiguous rows and calls body(r0, r1) for each,
-// the blocks handed out to the pool's slots as they ask. Every row is computed by one
-// thread, so the results do not depend on the thread count.
-template <class Body>
-void ForRowBlocks(int side, Body&& body);
-
-#include "motion/row_blocks.h"

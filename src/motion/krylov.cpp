@@ -7,6 +7,9 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
+
+#include "motion/row_blocks.h"
 
 namespace {
 
@@ -38,6 +41,43 @@ struct Tridiagonal {
     }
 };
 
+// w = su (d u - s (left + right + up + down of u)) - sp prev on columns c0 ... c1-1 of a
+// row, with d = 4 s + V; walls get zero (see the Chebyshev step's row, which this
+// follows, so that both methods are measured with kernels of the same make).
+struct LanczosRow {
+    const std::uint8_t* open;
+    const double *diag, *upRe, *upIm, *uRe, *uIm, *downRe, *downIm, *prevRe, *prevIm;
+    double *wRe, *wIm;
+};
+
+template <bool bLeftEdge, bool bRightEdge>
+void LanczosSpan(const LanczosRow& a, double s, double su, double sp, int c0, int c1)
+{
+    const std::uint8_t* open = a.open;
+    const double *diag = a.diag, *upRe = a.upRe, *upIm = a.upIm, *uRe = a.uRe, *uIm = a.uIm;
+    const double *downRe = a.downRe, *downIm = a.downIm, *prevRe = a.prevRe, *prevIm = a.prevIm;
+    double *wRe = a.wRe, *wIm = a.wIm;
+#pragma GCC ivdep
+    for (int c = c0; c < c1; ++c) {
+        double sumRe = 0.0, sumIm = 0.0;
+        if constexpr (bLeftEdge) {
+            sumRe = uRe[c + 1];
+            sumIm = uIm[c + 1];
+        } else if constexpr (bRightEdge) {
+            sumRe = uRe[c - 1];
+            sumIm = uIm[c - 1];
+        } else {
+            sumRe = uRe[c - 1] + uRe[c + 1];
+            sumIm = uIm[c - 1] + uIm[c + 1];
+        }
+        const double open1 = open[c];
+        sumRe = (sumRe + upRe[c] + downRe[c]) * open1;
+        sumIm = (sumIm + upIm[c] + downIm[c]) * open1;
+        wRe[c] = su * (diag[c] * uRe[c] - s * sumRe) - sp * prevRe[c] + 0.0;
+        wIm[c] = su * (diag[c] * uIm[c] - s * sumIm) - sp * prevIm[c] + 0.0;
+    }
+}
+
 Tridiagonal Decompose(const std::vector<double>& alpha, const std::vector<double>& beta, int m)
 {
     Eigen::VectorXd d(m), e(std::max(m - 1, 1));
@@ -60,6 +100,9 @@ KrylovPropagator::KrylovPropagator(const MotionOperator& op, double dt, double t
         maxDimension = int(std::clamp(1e9 / waveBytes, 8.0, 40.0));
     }
     m_maxDimension = maxDimension;
+    m_diag.resize(std::size_t(op.side) * op.side);
+    for (std::size_t p = 0; p < m_diag.size(); ++p)
+        m_diag[p] = 4.0 * op.scale + (op.potential.empty() ? 0.0 : op.potential[p]);
     m_basis.assign(std::size_t(maxDimension) + 1, Wave(op.side));
     m_scale.assign(std::size_t(maxDimension) + 1, 0.0);
 }
@@ -95,7 +138,6 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
 {
     const int n = m_op.side;
     const double s = m_op.scale;
-    const bool bField = !m_op.potential.empty();
     AwakeWorkers awake;
     ++m_substeps;
 
@@ -115,26 +157,21 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
         const Wave* prev = j > 0 ? &m_basis[j - 1] : nullptr;
         const double sp = j > 0 ? beta[j - 1] * m_scale[j - 1] : 0.0;
         ForRowBlocks(n, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r)
-                for (int c = 0; c < n; ++c) {
-                    const std::size_t p = std::size_t(r) * n + c;
-                    if (!m_op.open[p]) {
-                        m_w.re[p] = m_w.im[p] = 0.0;
-                        continue;
-                    }
-                    const double lRe = c > 0 ? u.re[p - 1] : 0.0, lIm = c > 0 ? u.im[p - 1] : 0.0;
-                    const double rRe = c + 1 < n ? u.re[p + 1] : 0.0, rIm = c + 1 < n ? u.im[p + 1] : 0.0;
-                    const double tRe = r > 0 ? u.re[p - n] : 0.0, tIm = r > 0 ? u.im[p - n] : 0.0;
-                    const double dRe = r + 1 < n ? u.re[p + n] : 0.0, dIm = r + 1 < n ? u.im[p + n] : 0.0;
-                    double hRe = s * (4.0 * u.re[p] - (lRe + rRe + tRe + dRe));
-                    double hIm = s * (4.0 * u.im[p] - (lIm + rIm + tIm + dIm));
-                    if (bField) {
-                        hRe += m_op.potential[p] * u.re[p];
-                        hIm += m_op.potential[p] * u.im[p];
-                    }
-                    m_w.re[p] = su * hRe - (prev ? sp * prev->re[p] : 0.0);
-                    m_w.im[p] = su * hIm - (prev ? sp * prev->im[p] : 0.0);
-                }
+            for (int r = r0; r < r1; ++r) {
+                const std::size_t row = std::size_t(r) * n;
+                auto at = [&](const std::vector<double>& a, int dr) {
+                    const int rr = r + dr;
+                    return rr < 0 || rr >= n ? m_zeroRow.data() : a.data() + std::size_t(rr) * n;
+                };
+                const LanczosRow a{m_op.open.data() + row, m_diag.data() + row, at(u.re, -1), at(u.im, -1),
+                                   at(u.re, 0), at(u.im, 0), at(u.re, 1), at(u.im, 1),
+                                   prev ? prev->re.data() + row : m_zeroRow.data(),
+                                   prev ? prev->im.data() + row : m_zeroRow.data(), m_w.re.data() + row,
+                                   m_w.im.data() + row};
+                LanczosSpan<true, false>(a, s, su, sp, 0, 1);
+                LanczosSpan<false, false>(a, s, su, sp, 1, n - 1);
+                LanczosSpan<false, true>(a, s, su, sp, n - 1, n);
+            }
         });
         ++m_products;
         const double a = Dot(u, m_w) * su;

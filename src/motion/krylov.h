@@ -15,6 +15,7 @@
 class KrylovPropagator {
 public:
     // maxDimension: the largest Krylov space (0: as many as 40, or as fit in about 1 GB).
+    // Sides of 3 or more.
     // tol: as the Chebyshev series' (the comparison's), a bound on each step's error.
     KrylovPropagator(const MotionOperator& op, double dt, double tol = kPropagatorTolerance, int maxDimension = 0);
     void Step(Wave& psi);
@@ -31,6 +32,7 @@ private:
     int m_maxDimension;
     std::vector<Wave> m_basis; // unnormalised: q_j = m_scale[j] m_basis[j]
     std::vector<double> m_scale;
+    std::vector<double> m_diag; // 4 (N+1)^2/pi^2 + V per cell
     Wave m_w;
     std::vector<double> m_rows;
     std::vector<double> m_zeroRow;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "motion/row_blocks.h"
+
 double CellX(int column, int side)
 {
     return double(column + 1) / double(side + 1);

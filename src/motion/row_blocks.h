@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The row split of the motion kernels (see ForRowBlocks in energy_operator.h). A
-// propagation is thousands of short kernels over the same arrays, so each slot first
-// works through its own band of rows, the same from call to call, which stays in its
-// core's cache; a slot that is done then takes what is left of the others' bands, so that
-// a worker slow to start, or whose core the machine lends to another program for a
-// while, does not hold up the call.
+// How the motion's kernels share a lattice's rows over the pool. A propagation is
+// thousands of short kernels over the same arrays, so each slot first works through its
+// own band of rows, the same from call to call, which stays in its core's cache; a slot
+// that is done then takes what is left of the others' bands, so that a worker slow to
+// start, or whose core the machine lends to another program for a while, does not hold up
+// the call. Every row is computed by one thread, so the results do not depend on the
+// thread count.
 #pragma once
 #include <atomic>
 
@@ -20,6 +21,7 @@ struct alignas(64) BandCursor {
 };
 } // namespace motion_detail
 
+// body(r0, r1) for blocks of contiguous rows covering 0 ... side-1, each block once.
 template <class Body>
 void ForRowBlocks(int side, Body&& body)
 {

@@ -1,21 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The potential import: the user picks a 24-bit BMP, and its sampled dark pixels become
 // the walls of the current lattice. A file that cannot be read whole changes nothing.
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "view/bmp_reader.h"
 #include "view/lattice_view.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-} // namespace
 
 void CLatticeView::OnLoadPotential()
 {
@@ -36,21 +26,20 @@ void CLatticeView::OnLoadPotential()
 
     // The sampled map is large enough (20 KB) to keep off the stack of nested handlers.
     auto walls = std::make_unique<WallMap>();
-    BmpResult result = BmpResult::OpenFailed;
-    {
-        FilePtr fp(std::fopen(path.c_str(), "rb"));
-        if (fp)
-            result = ReadBmpWalls(fp.get(), m_nSide, *walls);
-    }
+    const BmpResult result = LoadBmpWalls(path, m_nSide, *walls);
     if (result != BmpResult::Ok) {
         MessageBox(BmpErrorMessage(result, path));
         return;
     }
+    ApplyWallMap(*walls);
+}
 
+void CLatticeView::ApplyWallMap(const WallMap& walls)
+{
     // Only the current N x N lattice is replaced; cells beyond it keep their values.
     for (int c = 0; c < m_nSide; ++c)
         for (int r = 0; r < m_nSide; ++r)
-            m_cell[c][r] = walls->cell[c][r];
+            m_cell[c][r] = walls.cell[c][r];
     m_bRedraw = 1;
     InvalidateAll();
 }

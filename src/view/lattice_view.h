@@ -16,6 +16,8 @@
 #include "solver/inversion.h"
 #include "solver/lattice.h"
 
+struct WallMap;
+
 constexpr int STATE_EDITING = 0;
 constexpr int STATE_FINISHED = 1;
 constexpr int STATE_COMPUTING = 2;
@@ -54,6 +56,8 @@ public:
     void OnViewRedBlue();
     void OnViewGray();
     void OnLoadPotential();
+    // The walls of an import onto the current lattice, as OnLoadPotential puts them.
+    void ApplyWallMap(const WallMap& walls);
     void OnSavePotential();
     void OnSaveResults();
     void OnUpdateCalcStart(CCmdUI* pCmdUI);

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veltrim-batch's output files as a script relies on them: a file or a link's target
+// replaced whole (keeping its mode), a pipe or standard output written straight through
+// and never replaced, every path checked before the run, and every output attempted at
+// its end, each failure a line of its own.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/pipes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BatchOutputs : public BatchRun {
+protected:
+    BatchOutputs() : BatchRun("veltrim_batch_outputs_") {}
+    std::string Path(const char* name) const { return "'" + (dir / name).string() + "'"; }
+};
+
+const char* const kRun = "--side 30 --eigen 3 --passes 2";
+
+bool IsReport(const std::string& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    return error.error == QJsonParseError::NoError && doc.object()["side"].toInt() == 30;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST_F(BatchOutputs, FilesAndLinksAreReplacedWholeKeepingTheirMode)
+{
+    // A private file stays private.
+    const fs::path report = dir / "run.json";
+    std::ofstream(report) << "old";
+    ::chmod(report.c_str(), 0600);
+    // A link to a file in another folder: the link stays, the file it names is replaced.
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "linked.json") << "old";
+    fs::create_symlink("data/linked.json", dir / "link.json");
+    // A link to a file not yet there: the file is made where it points.
+    fs::create_symlink("data/made.png", dir / "picture.png");
+
+    const Outcome o = Exec(std::string(kRun) + " --json " + Path("run.json") + " --vectors " + Path("link.json") +
+                           " --png " + Path("picture.png"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(IsReport(ReadAll(report)));
+    struct stat st {};
+    ASSERT_EQ(::stat(report.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_EQ(ReadAll(dir / "data" / "linked.json").substr(0, 6), "\x93NUMPY");
+    EXPECT_TRUE(fs::is_symlink(dir / "picture.png"));
+    EXPECT_EQ(ReadAll(dir / "data" / "made.png").substr(1, 3), "PNG");
+    // Nothing else was left in either folder.
+    auto count = [](const fs::path& p) { return std::distance(fs::directory_iterator(p), fs::directory_iterator()); };
+    EXPECT_EQ(count(dir / "data"), 2);
+}
+
+TEST_F(BatchOutputs, APipeIsWrittenThroughAndStaysAPipe)
+{
+    const fs::path pipe = dir / "report.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ReadAll(pipe); });
+    const Outcome o = Exec(std::string(kRun) + " --json " + Path("report.pipe"));
+    ReleaseReader(pipe);
+    reader.join();
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(IsReport(got)) << got;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// "-" is standard output, which then carries the file alone: the lines of the run go to
+// standard error. /dev/stdout (a link into /proc) is written through, after the lines,
+// and the file the shell opened for it is not replaced.
+TEST_F(BatchOutputs, StandardOutputCarriesOneFile)
+{
+    const Outcome json = Exec(std::string(kRun) + " --json -");
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_TRUE(IsReport(json.out)) << json.out;
+    EXPECT_EQ(Lines(json.err).size(), 3u) << json.err; // passes 0, 1 and 2
+
+    const Outcome file = Exec("--exact --side 30 --eigen 4 --vectors " + Path("states.npy"));
+    const Outcome piped = Exec("--exact --side 30 --eigen 4 --vectors -");
+    ASSERT_EQ(file.code, 0) << file.err;
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_TRUE(piped.out == ReadAll(dir / "states.npy"));
+    EXPECT_EQ(piped.err, file.out); // the exact line
+
+    const Outcome through = Exec(std::string(kRun) + " --json /dev/stdout");
+    ASSERT_EQ(through.code, 0) << through.err;
+    const std::size_t brace = through.out.find('{');
+    ASSERT_NE(brace, std::string::npos) << through.out;
+    EXPECT_EQ(Lines(through.out.substr(0, brace)).size(), 3u) << through.out;
+    EXPECT_TRUE(IsReport(through.out.substr(brace)));
+
+    const Outcome two = Exec(std::string(kRun) + " --json - --png=-");
+    EXPECT_EQ(two.code, 2);
+    EXPECT_EQ(two.out, "");
+    EXPECT_EQ(two.err.rfind("veltrim-batch: --png and --json both name standard output", 0), 0u) << two.err;
+}
+
+// Every path is checked before anything is computed (no energy line comes out), each bad
+// one on a line of its own that says what is wrong with it.
+TEST_F(BatchOutputs, PathsAreCheckedBeforeTheRun)
+{
+    std::ofstream(dir / "plain") << "x";
+    fs::create_directories(dir / "folder");
+    const std::string d = dir.string();
+    const Outcome o = Exec("--exact --side 600 --eigen 8 --png " + Path("nodir/a.png") + " --json " +
+                           Path("plain/run.json") + " --vectors " + Path("folder") + " --statistics " +
+                           Path("stats.png"));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    const std::vector<std::string> expected = {
+        "veltrim-batch: cannot write " + d + "/folder: it is a folder",
+        "veltrim-batch: cannot write " + d + "/nodir/a.png: its folder " + d + "/nodir does not exist",
+        "veltrim-batch: cannot write " + d + "/plain/run.json: its folder " + d + "/plain is not a folder",
+    };
+    EXPECT_EQ(Lines(o.err), expected);
+    EXPECT_FALSE(fs::exists(dir / "stats.png"));
+}
+
+// A write that fails at the end (here at a file size limit, as a full disk would) is a
+// line of its own; the others are still written, and a file that was there stays whole.
+TEST_F(BatchOutputs, EveryOutputIsAttemptedAndEachFailureIsALine)
+{
+    std::ofstream(dir / "big.png") << "old picture";
+    // 8 KB: the report fits, the picture and the states do not.
+    const Outcome o = Exec(std::string(kRun) + " --png " + Path("big.png") + " --vectors " + Path("v.npy") +
+                               " --json " + Path("run.json"),
+                           "trap '' XFSZ; ulimit -f 16;");
+    EXPECT_EQ(o.code, 1);
+    const std::string d = dir.string();
+    const std::vector<std::string> expected = {
+        "veltrim-batch: cannot write " + d + "/v.npy: File too large",
+        "veltrim-batch: cannot write " + d + "/big.png: File too large",
+    };
+    EXPECT_EQ(Lines(o.err), expected);
+    EXPECT_EQ(ReadAll(dir / "big.png"), "old picture");
+    EXPECT_TRUE(IsReport(ReadAll(dir / "run.json")));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.png", "err", "out", "run.json"}));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The grid picture of exact states beyond the window's lattices: each state on its own
+// symmetric scale (nothing clips, however large or small the state), blue for positive
+// and red for negative values, the gray of |psi|^2, walls in a colour no value takes, a
+// colour bar, and a title over each panel. States of the empty square in closed form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "exact_picture.h"
+
+namespace {
+
+constexpr int kSide = 100; // beyond the window's 71
+constexpr int kStates = 3;
+
+// sin(m pi (c+1)/(N+1)) sin(n pi (r+1)/(N+1)), scaled: the empty square's modes.
+double Mode(int m, int n, int r, int c)
+{
+    const double h = std::numbers::pi / (kSide + 1);
+    return std::sin(m * h * (c + 1)) * std::sin(n * h * (r + 1));
+}
+
+struct Grid {
+    LatticeWalls walls;
+    ExactStates states;
+};
+
+// State 0: (1,1) at unit size; state 1: (2,1), whose left half is positive; state 2: (1,1)
+// a thousand times smaller. A square of walls in the top-left corner, where every state
+// is set to zero.
+Grid Make()
+{
+    Grid g;
+    g.walls.side = kSide;
+    g.walls.wall.assign(std::size_t(kSide) * kSide, 0);
+    g.states.side = kSide;
+    g.states.states = kStates;
+    g.states.energy = {2.0, 5.0, 2.0};
+    g.states.vectors.resize(std::size_t(kStates) * kSide * kSide);
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const std::size_t cell = std::size_t(r) * kSide + c;
+            const bool wall = r < 10 && c < 10;
+            g.walls.wall[cell] = wall;
+            const double scale[kStates] = {1.0, 1.0, 1e-3};
+            const int m[kStates] = {1, 2, 1};
+            for (int e = 0; e < kStates; ++e)
+                g.states.vectors[std::size_t(e) * kSide * kSide + cell] = wall ? 0.0 : scale[e] * Mode(m[e], 1, r, c);
+        }
+    return g;
+}
+
+std::uint32_t Pixel(const CSurface& s, int e, int r, int c)
+{
+    int x = 0, y = 0;
+    GridPanelOrigin(kSide, e, x, y);
+    const int k = GridCellPixels(kSide);
+    return s.Row(y + r * k)[x + c * k];
+}
+
+int Red(std::uint32_t p) { return int((p >> 16) & 0xff); }
+int Green(std::uint32_t p) { return int((p >> 8) & 0xff); }
+int Blue(std::uint32_t p) { return int(p & 0xff); }
+
+// The colour of a value at level 0 ... 767 of the window's ramps: positive black -> blue
+// -> cyan -> white, negative black -> red -> yellow -> white.
+std::uint32_t Ramp(int level, bool bPositive)
+{
+    const int a = std::min(level, 255), b = std::clamp(level - 256, 0, 255), c = std::max(level - 512, 0);
+    return bPositive ? CSurface::ToPixel(RGB(c, b, a)) : CSurface::ToPixel(RGB(a, b, c));
+}
+
+double Top(const Grid& g, int e)
+{
+    double top = 0.0;
+    for (std::size_t i = 0; i < g.walls.wall.size(); ++i)
+        if (!g.walls.wall[i])
+            top = std::max(top, std::fabs(g.states.vectors[std::size_t(e) * kSide * kSide + i]));
+    return top;
+}
+
+// Every cell against the rule: level 767 |psi| / max |psi| in colour, the gray
+// 255 floor(767 psi^2 / max^2) / 767 in gray.
+TEST(ExactPicture, EachStateOnItsOwnSymmetricScale)
+{
+    const Grid g = Make();
+    CSurface colour, gray;
+    DrawExactGrid(g.walls, g.states, false, colour);
+    DrawExactGrid(g.walls, g.states, true, gray);
+    for (int e = 0; e < kStates; ++e) {
+        SCOPED_TRACE(e);
+        const double top = Top(g, e);
+        int full = 0;
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c) {
+                const std::size_t cell = std::size_t(r) * kSide + c;
+                if (g.walls.wall[cell])
+                    continue;
+                const double v = g.states.vectors[std::size_t(e) * kSide * kSide + cell];
+                const double f = std::fabs(v) / top;
+                const int level = std::min(767, int(f * 767));
+                ASSERT_EQ(Pixel(colour, e, r, c), Ramp(level, v > 0)) << r << "," << c;
+                const int shade = 255 * std::min(767, int(f * f * 767)) / 767;
+                ASSERT_EQ(Pixel(gray, e, r, c), CSurface::ToPixel(RGB(shade, shade, shade))) << r << "," << c;
+                full += level == 767;
+            }
+        // Full colour only at the largest value (here its four cells round the middle);
+        // nothing clips.
+        EXPECT_GE(full, 1);
+        EXPECT_LT(full, 10);
+    }
+    // The small state looks as the large one does; state 1 is blue where positive (its
+    // left half), red where negative.
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c)
+            ASSERT_EQ(Pixel(colour, 2, r, c), Pixel(colour, 0, r, c)) << r << "," << c;
+    const std::uint32_t left = Pixel(colour, 1, 50, 30), right = Pixel(colour, 1, 50, 70);
+    EXPECT_GT(Blue(left), Red(left));
+    EXPECT_GT(Red(right), Blue(right));
+}
+
+TEST(ExactPicture, WallsHaveAColourNoValueTakes)
+{
+    const Grid g = Make();
+    for (const bool bGray : {false, true}) {
+        CSurface s;
+        DrawExactGrid(g.walls, g.states, bGray, s);
+        EXPECT_EQ(Pixel(s, 0, 5, 5), CSurface::ToPixel(kGridWall));
+        EXPECT_NE(Pixel(s, 0, 10, 10), CSurface::ToPixel(kGridWall));
+        for (int i = -1000; i <= 1000; ++i)
+            ASSERT_NE(GridColor(i / 1000.0, 1.0, bGray), kGridWall) << i;
+    }
+}
+
+TEST(ExactPicture, AColourBarAndATitleOverEachPanel)
+{
+    const Grid g = Make();
+    CSurface s;
+    DrawExactGrid(g.walls, g.states, false, s);
+    // The bar runs from -max (red ramp) through black to +max (blue ramp), left to right;
+    // its middle row is found as the row with the most black-to-colour change.
+    int bar = -1;
+    for (int y = 0; y < 78 && bar < 0; ++y) {
+        const std::uint32_t mid = s.Row(y)[10 + 128], lo = s.Row(y)[10 + 64], hi = s.Row(y)[10 + 192];
+        if (Red(lo) > 200 && Blue(lo) == 0 && Blue(hi) > 200 && Red(hi) == 0 && Red(mid) + Blue(mid) < 20)
+            bar = y;
+    }
+    EXPECT_GE(bar, 0) << "no colour bar";
+    // A title's ink over every panel.
+    for (int e = 0; e < kStates; ++e) {
+        int x = 0, y = 0;
+        GridPanelOrigin(kSide, e, x, y);
+        bool ink = false;
+        for (int yy = y - 20; yy < y - 2; ++yy)
+            for (int xx = x; xx < x + 100; ++xx)
+                ink = ink || s.Row(yy)[xx] == CSurface::ToPixel(RGB(0, 0, 0));
+        EXPECT_TRUE(ink) << e;
+    }
+}
+
+} // namespace
