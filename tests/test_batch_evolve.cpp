@@ -30,9 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A .npy of any element type, for the starts a user might hand over.
-void WriteNpy(const fs::path& p, const char* descr, const std::string& shape, const void* data, std::size_t bytes)
+void WriteNpy(const fs::path& p, const char* descr, const std::string& shape, const void* data, std::size_t bytes,
+              bool bFortran = false)
 {
-    std::string dict = std::string("{'descr': '") + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
+    std::string dict = std::string("{'descr': '") + descr + "', 'fortran_order': " + (bFortran ? "True" : "False") +
+                       ", 'shape': " + shape + ", }";
     const std::size_t total = (10 + dict.size() + 1 + 63) / 64 * 64;
     dict.append(total - 10 - dict.size() - 1, ' ');
     dict += '\n';
@@ -200,17 +202,33 @@ TEST_F(BatchEvolve, StartFromAFrame)
         v *= 3.0;
     five[20] = 7.0; // row 0, column 20: a wall
     WriteNpy(dir / "five.npy", "<c16", "(40, 40)", five.data(), five.size() * 16);
-    const Outcome o = Exec("--evolve --side 40 --potential " + walls + " --start " + Path("five.npy") +
-                           " --time 0.015 --frames 3 --frames-npy " + Path("rest.npy"));
-    ASSERT_EQ(o.code, 0) << o.err;
-    const Frames rest = ReadFrames(dir / "rest.npy");
-    ASSERT_EQ(rest.values.size(), 4u * 1600);
-    double worst = 0.0;
-    for (int k = 0; k <= 3; ++k)
-        for (int cell = 0; cell < 1600; ++cell)
-            worst = std::max(worst, std::abs(rest.values[std::size_t(k) * 1600 + cell] -
-                                             all.values[std::size_t(k + 5) * 1600 + cell]));
-    EXPECT_LT(worst, 1e-11);
+    // The same in Fortran order (down the columns), and in single precision.
+    std::vector<std::complex<double>> columns(five.size());
+    std::vector<std::complex<float>> single(five.size());
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 40; ++c) {
+            columns[std::size_t(c) * 40 + r] = five[std::size_t(r) * 40 + c];
+            single[std::size_t(r) * 40 + c] = std::complex<float>(five[std::size_t(r) * 40 + c]);
+        }
+    WriteNpy(dir / "columns.npy", "<c16", "(40, 40)", columns.data(), columns.size() * 16, true);
+    WriteNpy(dir / "single.npy", "<c8", "(40, 40)", single.data(), single.size() * 8);
+    const struct {
+        const char* file;
+        double tolerance;
+    } starts[] = {{"five.npy", 1e-11}, {"columns.npy", 1e-11}, {"single.npy", 1e-6}};
+    for (const auto& start : starts) {
+        const Outcome o = Exec("--evolve --side 40 --potential " + walls + " --start " + Path(start.file) +
+                               " --time 0.015 --frames 3 --frames-npy " + Path("rest.npy"));
+        ASSERT_EQ(o.code, 0) << start.file << ": " << o.err;
+        const Frames rest = ReadFrames(dir / "rest.npy");
+        ASSERT_EQ(rest.values.size(), 4u * 1600) << start.file;
+        double worst = 0.0;
+        for (int k = 0; k <= 3; ++k)
+            for (int cell = 0; cell < 1600; ++cell)
+                worst = std::max(worst, std::abs(rest.values[std::size_t(k) * 1600 + cell] -
+                                                 all.values[std::size_t(k + 5) * 1600 + cell]));
+        EXPECT_LT(worst, start.tolerance) << start.file;
+    }
 }
 
 TEST_F(BatchEvolve, BadInputIsOneLineWithItsExitCode)
