@@ -162,9 +162,12 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Searc
     Certificate& cert = out.certificate;
     double held = sigma0; // the shift of the factor the solver holds
     int idle = 0;
+    int skip = 0; // gaps above the K-th level too narrow for their count to be trusted
     for (int round = 0; round < kMaxRounds; ++round) {
         const std::vector<double> levels = found.Levels();
         int j = GapAfter(levels, k);
+        for (int g = 0; g < skip && j >= 0; ++g)
+            j = GapAfter(levels, j + 1);
         // Every level of the region found: the shift goes above them all.
         const bool bAll = j < 0 && int(levels.size()) == n;
         if (j < 0 && !bAll) {
@@ -240,6 +243,13 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Searc
             return ExactResult::Ok;
         }
         const int missing = cert.countBelow - cert.levelsBelow;
+        if (missing == 0 && !(cert.margin > cert.clearance)) {
+            // The count agrees, but a level lies closer to the shift than the
+            // factorisation's error (a pair split by less than that error allows, just above
+            // the K-th level): the next gap up, with the pair below it.
+            ++skip;
+            continue;
+        }
         if (!search || missing <= 0)
             return ExactResult::NotCertified; // more found than there are, or too close to call
         // The factor at the shift is the operator now: the levels below it are its
