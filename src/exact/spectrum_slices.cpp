@@ -49,7 +49,7 @@ constexpr int kRepairRounds = 8;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 // |H v - lambda v| beyond which a state was not solved for well enough (the tolerance
-// leaves far less).
+// leaves far less), for a matrix of the walls' size, 8; a potential's scales it.
 constexpr double kResidualLimit = 1e-6;
 
 // For the K lowest: the count at the top may exceed K by this much (the extra levels are
@@ -197,6 +197,7 @@ private:
     FreeRegion m_region;
     std::vector<double> m_onsite; // the potential in H's scale; empty: none
     double m_ceiling = 8.5;       // above every level (Gershgorin)
+    double m_residualLimit = kResidualLimit;
     LowerMatrix m_h;
     int m_n = 0;
     std::shared_ptr<const SupernodalPlan> m_plan;
@@ -538,7 +539,7 @@ void Slicer::SolveAt(ShiftSolver& solver, double mu, Slice& s, int index) const
             s.near.push_back(lambda[std::size_t(i)]);
     Place(found, lambda, in, s);
     for (const double r : s.residual)
-        s.bInaccurate = s.bInaccurate || !(r <= kResidualLimit);
+        s.bInaccurate = s.bInaccurate || !(r <= m_residualLimit);
     s.bOk = inside == m && under == belowMiddle && !s.bInaccurate;
 }
 
@@ -552,6 +553,8 @@ ExactResult Slicer::Run()
     m_region = FreeRegionOf(m_walls, bSupernodal ? NestedDissectionOrder(side) : std::vector<int>());
     m_onsite = OnsiteOfField(m_opt.field, side);
     m_ceiling = 8.5 + HighestOnsite(m_walls, m_onsite);
+    for (const double v : m_onsite)
+        m_residualLimit = std::max(m_residualLimit, kResidualLimit * (8.0 + std::fabs(v)) / 8.0);
     m_h = AssembleFreeMatrix(m_region, m_onsite);
     m_n = m_region.Cells();
     m_bKeep = bool(m_opt.sink) || m_opt.bVectors;
