@@ -192,6 +192,48 @@ TEST_F(Batch, BadInputIsAUsageError)
     }
 }
 
+// The usual conventions of a command line, each fault named for what it is.
+TEST_F(Batch, OptionsFollowTheUsualConventions)
+{
+    const Outcome spaced = Exec("--side 30 --eigen 3 --passes 2 --color gray");
+    ASSERT_EQ(spaced.code, 0) << spaced.err;
+    const Outcome joined = Exec("--side=30 --eigen=3 --passes=2 --color=gray");
+    EXPECT_EQ(joined.code, 0) << joined.err;
+    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_EQ(Exec("-h").out, Exec("--help").out);
+
+    const struct {
+        const char* args;
+        const char* says;
+    } faults[] = {
+        {"--side 30 --eigen 3 --passes 2 --side 31", "--side is given twice"},
+        {"--side 30 --eigen 3 --passes 2 --exact --exact", "--exact is given twice"},
+        {"--side thirty --eigen 3 --passes 2", "--side needs a number, not 'thirty'"},
+        {"--side 30 --eigen 3 --passes 2.5", "--passes must be a whole number from 1 to 2147483647, not 2.5"},
+        {"--side 30 --eigen 3 --passes 0", "--passes must be a whole number from 1 to 2147483647, not 0"},
+        {"--side 32 --eigen 3 --passes 2", "--side must be one of 30, 31, 50, 51, 70, 71, not 32"},
+        {"--exact --side 2 --eigen 3", "--side must be from 3 to 2048 with --exact, not 2"},
+        {"--side 30 --eigen 3 --passes 2 --exact=yes", "--exact takes no value"},
+        {"--side 30 --eigen 3 --passes 2 --threads=", "--threads needs a value"},
+        {"--side 30 --eigen 3 --passes 2 --client 800", "--client must be WxH"},
+        {"--side 30 --eigen 3 --passes", "--passes needs a value"},
+        {"--exact --side 30 --slice 1", "--slice needs two energies E0 E1"},
+        {"--exact --side 30 --below=1e999", "--below needs an energy, not '1e999'"},
+        {"--side 30 --eigen 3 --passes 2 extra", "unexpected argument 'extra'"},
+        {"--side 30 --eigen 3 --passes 2 --sides 3", "unknown option '--sides'"},
+    };
+    for (const auto& f : faults) {
+        const Outcome o = Exec(f.args);
+        EXPECT_EQ(o.code, 2) << f.args;
+        EXPECT_EQ(o.err.rfind(std::string("veltrim-batch: ") + f.says, 0), 0u) << f.args << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << f.args;
+    }
+    // A value is the argument after its option, whatever it starts with.
+    const Outcome negative = Exec("--exact --side 30 --below -1");
+    EXPECT_EQ(negative.code, 0) << negative.err;
+    EXPECT_EQ(negative.out, "exact\n");
+}
+
 // Every option the front end takes, as --help and the manual page must explain it.
 const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
                                 "--png", "--client", "--threads", "--timing", "--help", "--version",

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Command line of veltrim-batch.
+// Command line of veltrim-batch, read by CLI11 with the checks of our own that tie options
+// together; the words of --help are in options_help.cpp.
 #pragma once
 #include <string>
 #include <vector>
