@@ -2,10 +2,12 @@
 #include "exact_picture.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "display/colors.h"
 #include "display/labels.h"
 #include "display/panels.h"
+#include "field_shade.h"
 #include "view/lattice_view.h"
 
 namespace {
@@ -45,7 +47,8 @@ void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const E
     view.m_nState = STATE_FINISHED;
 }
 
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface)
+void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
+                   const std::vector<double>* field)
 {
     const int n = walls.side;
     const int k = states.states;
@@ -58,6 +61,9 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
 
     ColorTable table;
     BuildColorTable(table);
+    std::optional<FieldShade> shade;
+    if (field)
+        shade.emplace(*field, walls);
     const int mode = bGray ? 1 : 0;
     CDC dc;
     dc.AttachSurface(&surface);
@@ -70,7 +76,9 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
                 const std::size_t cell = std::size_t(r) * n + c;
                 std::uint32_t pixel = CSurface::ToPixel(RGB(100, 100, 100));
                 if (!walls.wall[cell]) {
-                    const CellRgb rgb = CellColor(table, mode, v[cell], n);
+                    CellRgb rgb = CellColor(table, mode, v[cell], n);
+                    if (shade)
+                        rgb = shade->Over(rgb, cell);
                     pixel = CSurface::ToPixel(RGB(rgb.red, rgb.green, rgb.blue));
                 }
                 for (int y = 0; y < scale; ++y)

@@ -5,6 +5,7 @@
 // ramps, wall gray and energy labels.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "exact/lowest_states.h"
 #include "platform/dc.h"
@@ -17,5 +18,7 @@ bool FitsTheView(int nSide, int nEigen);
 // states and energies), so the next full redraw shows them.
 void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const ExactStates& states);
 
-// The grid picture for any side and K.
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface);
+// The grid picture for any side and K; with a field, its shade beneath every panel
+// (field_shade.h).
+void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
+                   const std::vector<double>* field = nullptr);

@@ -23,12 +23,14 @@
 #include "exact_picture.h"
 #include "exact/state_vectors.h"
 #include "exact_run.h"
+#include "field_run.h"
 #include "json_report.h"
 #include "npy_slices.h"
 #include "npy_writer.h"
 #include "merge_run.h"
 #include "report_paths.h"
 #include "options.h"
+#include "physical_units.h"
 #include "statistics_json.h"
 #include "statistics_plot.h"
 #include "platform/atomic_file.h"
@@ -251,6 +253,7 @@ int main(int argc, char** argv)
     }
 
     LatticeWalls walls;
+    std::vector<double> field; // the potential; empty: none
     ExactStates exact;
     NpySliceFile npy;
     QJsonObject statistics;
@@ -267,7 +270,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message.c_str());
             return 1;
         }
+        if (const int status = PrepareField(opt, walls, field); status != 0)
+            return status;
         ExactOptions eo;
+        eo.field = field;
         if (opt.Range()) {
             eo.states = 0;
             if (opt.bSlice)
@@ -299,6 +305,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact.energy);
+        if (opt.length > 0.0)
+            PrintExactMilliElectronVolts(exact.energy, UnitInMilliElectronVolts(opt.length, opt.mass));
         std::fflush(stdout);
         if (!opt.statistics.empty()) {
             const LevelStatistics st = ComputeLevelStatistics(exact.lambda, walls.side, walls.wall.data());
@@ -332,6 +340,9 @@ int main(int argc, char** argv)
         report.passEnergies = passEnergies;
         report.exact = opt.bExact ? &exact : nullptr;
         report.statistics = statistics;
+        report.field = FieldReport(opt, walls, field);
+        report.length = opt.length;
+        report.mass = opt.mass;
         if (opt.bExact) {
             if (opt.Range()) {
                 report.eigen = exact.states;
@@ -350,9 +361,10 @@ int main(int argc, char** argv)
     if (!opt.png.empty()) {
         std::string error;
         bool saved = false;
-        if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
+        // The window's picture knows walls only: a field is drawn beneath a grid's panels.
+        if (opt.bExact && (!FitsTheView(opt.nSide, opt.nEigen) || !field.empty())) {
             CSurface grid;
-            DrawExactGrid(walls, exact, opt.bGray, grid);
+            DrawExactGrid(walls, exact, opt.bGray, grid, field.empty() ? nullptr : &field);
             saved = WritePng(grid, opt.png, error);
         } else {
             if (opt.bExact)

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "field_shade.h"
+
+#include <cmath>
+
+#include "lattice_field.h"
+
+namespace {
+
+// The shade at the field's largest value: a muted green, apart from both colour ramps'
+// hues (blue to cyan, red to yellow) and from the gray of walls and of the gray mode.
+constexpr double kShade[3] = {40.0, 120.0, 70.0};
+
+std::uint8_t Screen(std::uint8_t colour, double shade)
+{
+    return std::uint8_t(std::lround(255.0 - (255.0 - colour) * (255.0 - shade) / 255.0));
+}
+
+} // namespace
+
+FieldShade::FieldShade(const std::vector<double>& field, const LatticeWalls& walls) : m_field(field)
+{
+    double most = 0.0;
+    FieldRange(field, walls, m_least, most);
+    if (std::isfinite(m_least) && most > m_least)
+        m_span = most - m_least;
+}
+
+CellRgb FieldShade::Over(CellRgb state, std::size_t cell) const
+{
+    if (m_span == 0.0)
+        return state;
+    const double level = (m_field[cell] - m_least) / m_span;
+    return CellRgb{Screen(state.red, level * kShade[0]), Screen(state.green, level * kShade[1]),
+                   Screen(state.blue, level * kShade[2])};
+}
