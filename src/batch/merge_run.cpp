@@ -199,7 +199,7 @@ int RunMerge(const BatchOptions& opt)
             return Fail(error);
     for (const Part& p : parts) {
         if (p.side != parts.front().side || p.walls != parts.front().walls ||
-            p.field["hash"] != parts.front().field["hash"])
+            p.field.value("hash") != parts.front().field.value("hash"))
             return Fail(p.path + " and " + parts.front().path + " are slices of different lattices");
         if (p.units != parts.front().units)
             return Fail(p.path + " and " + parts.front().path + " give their energies in different units (--length, --mass)");
@@ -245,8 +245,8 @@ int RunMerge(const BatchOptions& opt)
     }
     merged.states = int(merged.energy.size());
 
-    const double length = first.units["length_m"].toDouble();
-    const double mass = first.units["mass_electron"].toDouble(1.0);
+    const double length = first.units.value("length_m").toDouble();
+    const double mass = first.units.value("mass_electron").toDouble(1.0);
     PrintExact(merged.energy);
     if (length > 0.0)
         PrintExactMilliElectronVolts(merged.energy, UnitInMilliElectronVolts(length, mass));
