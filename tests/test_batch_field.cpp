@@ -231,13 +231,11 @@ TEST_F(BatchField, TheFieldIsDrawnBeneathThePanels)
     QImage picture(QString::fromStdString((dir / "step.png").string()));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(10 + 2 * (180 + 10), 20 + 180 + 50));
-    // Cell (column 27, row 15), deep in the step where the lowest state has died away:
-    // dark with the full green shade. Cell (2, 15), beside the border on the low side:
-    // the state's own dark colour, no shade.
+    // Cell (column 27, row 15), deep in the step (above both levels) where the lowest
+    // state has died away: dark with the full green shade. Cell (2, 15), beside the
+    // border on the low side: the state's own dark colour, no shade.
     const QRgb step = picture.pixel(10 + 27 * 6 + 2, 20 + 15 * 6 + 2);
-    EXPECT_GT(qGreen(step), 100);
-    EXPECT_GT(qGreen(step), qRed(step) + 40);
-    EXPECT_GT(qGreen(step), qBlue(step) + 20);
+    EXPECT_EQ(step, qRgb(22, 70, 40));
     const QRgb low = picture.pixel(10 + 2 * 6 + 2, 20 + 15 * 6 + 2);
     EXPECT_LE(qGreen(low), qBlue(low));
 }

@@ -63,7 +63,7 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
     BuildColorTable(table);
     std::optional<FieldShade> shade;
     if (field)
-        shade.emplace(*field, walls);
+        shade.emplace(*field, walls, k > 0 ? states.energy[k - 1] : 0.0);
     const int mode = bGray ? 1 : 0;
     CDC dc;
     dc.AttachSurface(&surface);

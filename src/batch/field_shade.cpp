@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "field_shade.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lattice_field.h"
@@ -9,7 +10,7 @@ namespace {
 
 // The shade at the field's largest value: a muted green, apart from both colour ramps'
 // hues (blue to cyan, red to yellow) and from the gray of walls and of the gray mode.
-constexpr double kShade[3] = {40.0, 120.0, 70.0};
+constexpr double kShade[3] = {22.0, 70.0, 40.0};
 
 std::uint8_t Screen(std::uint8_t colour, double shade)
 {
@@ -18,19 +19,20 @@ std::uint8_t Screen(std::uint8_t colour, double shade)
 
 } // namespace
 
-FieldShade::FieldShade(const std::vector<double>& field, const LatticeWalls& walls) : m_field(field)
+FieldShade::FieldShade(const std::vector<double>& field, const LatticeWalls& walls, double top) : m_field(field)
 {
     double most = 0.0;
     FieldRange(field, walls, m_least, most);
-    if (std::isfinite(m_least) && most > m_least)
-        m_span = most - m_least;
+    const double full = top > m_least && top < most ? top : most;
+    if (std::isfinite(m_least) && full > m_least)
+        m_span = full - m_least;
 }
 
 CellRgb FieldShade::Over(CellRgb state, std::size_t cell) const
 {
     if (m_span == 0.0)
         return state;
-    const double level = (m_field[cell] - m_least) / m_span;
+    const double level = std::min(1.0, (m_field[cell] - m_least) / m_span);
     return CellRgb{Screen(state.red, level * kShade[0]), Screen(state.green, level * kShade[1]),
                    Screen(state.blue, level * kShade[2])};
 }
