@@ -240,7 +240,8 @@ TEST_F(Batch, OptionsFollowTheUsualConventions)
 const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
                                 "--png", "--client", "--threads", "--timing", "--help", "--version",
                                 "--exact", "--json", "--vectors", "--below", "--slice", "--merge",
-                                "--statistics"};
+                                "--statistics", "--field-expr", "--field", "--field-max", "--potential-out",
+                                "--length", "--mass"};
 
 TEST_F(Batch, HelpAndManualPageExplainEveryOption)
 {
@@ -253,9 +254,10 @@ TEST_F(Batch, HelpAndManualPageExplainEveryOption)
     for (const char* option : kOptions) {
         // An option's own entry starts its line in the help text.
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
-        // In the manual page its entry is a tagged paragraph, the dashes escaped.
-        std::string escaped = option;
-        escaped = "\\-\\-" + escaped.substr(2);
+        // In the manual page its entry is a tagged paragraph, every dash escaped.
+        std::string escaped;
+        for (const char* p = option; *p; ++p)
+            escaped += *p == '-' ? std::string("\\-") : std::string(1, *p);
         EXPECT_TRUE(manual.find("\n.B " + escaped) != std::string::npos ||
                     manual.find("\n.BI " + escaped) != std::string::npos)
             << option;

@@ -3,6 +3,8 @@
 
 #include "output_files.h"
 #include "run_outputs.h"
+#include "field_expression.h"
+#include "physical_units.h"
 #include "solver/pool.h"
 
 #include <CLI/CLI.hpp>
@@ -75,6 +77,7 @@ bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
 // depend on other options (--exact widens the side's).
 struct Given {
     std::string side, eigen, passes, potential, color, png, client, threads, json, vectors, below, statistics;
+    std::string fieldExpr, field, fieldMax, potentialOut, length, mass;
     std::vector<std::string> slice, merge;
     bool bHelp = false, bVersion = false, bTiming = false, bExact = false;
 };
@@ -90,6 +93,8 @@ void Declare(CLI::App& app, Given& g)
         {"--potential", &g.potential}, {"--color", &g.color}, {"--png", &g.png},
         {"--client", &g.client},     {"--threads", &g.threads}, {"--json", &g.json},
         {"--vectors", &g.vectors},   {"--below", &g.below},   {"--statistics", &g.statistics},
+        {"--field-expr", &g.fieldExpr}, {"--field", &g.field}, {"--field-max", &g.fieldMax},
+        {"--potential-out", &g.potentialOut}, {"--length", &g.length}, {"--mass", &g.mass},
     };
     for (const auto& [name, value] : one)
         app.add_option(name, *value)->type_name("VALUE");
@@ -208,7 +213,9 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
                                             {"--png", &g.png, &opt.png},
                                             {"--json", &g.json, &opt.json},
                                             {"--vectors", &g.vectors, &opt.vectors},
-                                            {"--statistics", &g.statistics, &opt.statistics}})
+                                            {"--statistics", &g.statistics, &opt.statistics},
+                                            {"--field", &g.field, &opt.fieldPicture},
+                                            {"--potential-out", &g.potentialOut, &opt.potentialOut}})
         if (app.count(name) && !FileName(name, *value, *into, error))
             return false;
     if (app.count("--color")) {
@@ -242,6 +249,20 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
         }
         opt.bBelow = true;
     }
+    opt.fieldExpr = g.fieldExpr;
+    if (app.count("--field-max") && !(ParseReal(g.fieldMax, opt.fieldMax) && opt.fieldMax >= 0.0)) {
+        error = Range("--field-max", g.fieldMax, "0 or more (the potential at black, in the energy unit)");
+        return false;
+    }
+    if (app.count("--length") && !ParseLength(g.length, opt.length)) {
+        error = "--length needs a positive length with its unit (nm, um, A or m), such as 20nm, not '" +
+                g.length + "'";
+        return false;
+    }
+    if (app.count("--mass") && !(ParseReal(g.mass, opt.mass) && opt.mass > 0.0)) {
+        error = Range("--mass", g.mass, "a positive number of electron masses");
+        return false;
+    }
     if (app.count("--slice")) {
         if (!ParseReal(g.slice[0], opt.sliceFrom) || !ParseReal(g.slice[1], opt.below)) {
             error = "--slice needs two energies E0 E1, not '" + g.slice[0] + " " + g.slice[1] + "'";
@@ -252,6 +273,54 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
             return false;
         }
         opt.bSlice = true;
+    }
+    return true;
+}
+
+// What a potential and physical units ask for: the exact states, its parts together.
+bool CheckField(const CLI::App& app, const Given& g, const BatchOptions& opt, bool bPasses, std::string& error)
+{
+    const bool bExpr = app.count("--field-expr") > 0, bPicture = app.count("--field") > 0;
+    if (app.count("--field-max") && !bPicture) {
+        error = "--field-max needs --field, the picture it scales";
+        return false;
+    }
+    if (bPicture && !app.count("--field-max")) {
+        error = "--field needs --field-max V, the potential at black";
+        return false;
+    }
+    const char* name = bExpr ? "--field-expr" : "--field";
+    if ((bExpr || bPicture) && !opt.bExact) {
+        error = std::string(name) + " needs --exact";
+        return false;
+    }
+    if ((bExpr || bPicture) && bPasses) {
+        error = std::string(name) + " is for the exact states alone: the window's iteration (--passes) has walls only";
+        return false;
+    }
+    if (app.count("--potential-out") && !bExpr && !bPicture) {
+        error = "--potential-out needs --field-expr or --field";
+        return false;
+    }
+    if ((bExpr || bPicture) && !opt.statistics.empty()) {
+        // Weyl's law of a region's area and perimeter holds for walls alone.
+        error = std::string("--statistics compares the levels with Weyl's law of the walls: not with ") + name;
+        return false;
+    }
+    if (bExpr) {
+        const std::string why = FieldExpressionError(g.fieldExpr);
+        if (!why.empty()) {
+            error = "--field-expr '" + g.fieldExpr + "' is not a formula: " + why;
+            return false;
+        }
+    }
+    if (app.count("--length") && !opt.bExact) {
+        error = "--length needs --exact";
+        return false;
+    }
+    if (app.count("--mass") && !app.count("--length")) {
+        error = "--mass needs --length, the side of the square";
+        return false;
     }
     return true;
 }
@@ -273,13 +342,17 @@ bool Check(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& 
         }
     if (!opt.merge.empty()) {
         // Everything comes from the reports: only where to write goes with them.
+        const bool bField = app.count("--field-expr") || app.count("--field") || app.count("--field-max") ||
+                            app.count("--potential-out") || app.count("--length") || app.count("--mass");
         if (bSide || bEigen || bPasses || opt.bExact || opt.Range() || !opt.potential.empty() || !opt.png.empty() ||
-            !opt.statistics.empty()) {
+            !opt.statistics.empty() || bField) {
             error = "--merge takes only --json, --vectors and --threads beside the reports";
             return false;
         }
         return true;
     }
+    if (!CheckField(app, g, opt, bPasses, error))
+        return false;
     if (opt.bBelow && opt.bSlice) {
         error = "--below and --slice ask for different ranges: give one";
         return false;
