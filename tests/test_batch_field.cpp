@@ -30,28 +30,6 @@ namespace {
 
 const char* const kOscillator = "2000*((x-0.5)^2+(y-0.5)^2)";
 
-std::vector<double> Numbers(const std::string& line, const std::string& tag)
-{
-    std::istringstream in(line);
-    std::string first;
-    in >> first;
-    EXPECT_EQ(first, tag) << line;
-    std::vector<double> v;
-    std::string word;
-    while (in >> word)
-        v.push_back(std::strtod(word.c_str(), nullptr));
-    return v;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 QJsonObject Report(const fs::path& p)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(p))).object();
