@@ -240,7 +240,8 @@ TEST_F(Batch, OptionsFollowTheUsualConventions)
 const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", "--color",
                                 "--png", "--client", "--threads", "--timing", "--help", "--version",
                                 "--exact", "--json", "--vectors", "--below", "--slice", "--merge",
-                                "--statistics", "--evolve", "--packet", "--start", "--time", "--frames",
+                                "--statistics", "--field-expr", "--field", "--field-max", "--potential-out",
+                                "--length", "--mass", "--evolve", "--packet", "--start", "--time", "--frames",
                                 "--movie", "--frames-npy"};
 
 TEST_F(Batch, HelpAndManualPageExplainEveryOption)
@@ -256,8 +257,8 @@ TEST_F(Batch, HelpAndManualPageExplainEveryOption)
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
         // In the manual page its entry is a tagged paragraph, every dash escaped.
         std::string escaped;
-        for (const char* c = option; *c; ++c)
-            escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        for (const char* p = option; *p; ++p)
+            escaped += *p == '-' ? std::string("\\-") : std::string(1, *p);
         EXPECT_TRUE(manual.find("\n.B " + escaped) != std::string::npos ||
                     manual.find("\n.BI " + escaped) != std::string::npos)
             << option;

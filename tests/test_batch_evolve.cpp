@@ -313,3 +313,30 @@ TEST_F(BatchEvolve, OutputsCheckedFirstAndStandardOutput)
     EXPECT_EQ(piped.out.size(), 128u + 9u * 40 * 40 * 16);
     EXPECT_EQ(piped.err.rfind("0 0 1", 0), 0u) << piped.err; // the frame lines
 }
+
+// A potential from a formula moves the packet as its force says: V = -g x pushes it
+// along x, <x> = x0 + (g / pi^2) t^2 (Ehrenfest; p grows as g t, the speed is 2p/pi^2),
+// and <H_E> with V in it is kept.
+TEST_F(BatchEvolve, PotentialPushesThePacket)
+{
+    const double g = 2000.0, t = 0.02;
+    const Outcome o = Exec("--evolve --side 120 --packet 0.5,0.5,0,0,0.05 --time 0.02 --frames 4 --field-expr "
+                           "'-2000*x' --json " + Path("push.json") + " --potential-out " + Path("v.npy"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    QFile file(QString::fromStdString((dir / "push.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(root["field"].toObject()["expression"].toString(), "-2000*x");
+    const QJsonArray frames = root["frames"].toArray();
+    ASSERT_EQ(frames.size(), 5);
+    const double x0 = frames[0].toObject()["x"].toDouble();
+    const double moved = frames[4].toObject()["x"].toDouble() - x0;
+    const double kPi = 3.14159265358979323846;
+    EXPECT_NEAR(x0, 0.5, 1e-9);
+    EXPECT_NEAR(moved, g / (kPi * kPi) * t * t, 0.03 * moved); // the lattice's 2 %
+    const double e0 = frames[0].toObject()["energy"].toDouble();
+    EXPECT_NEAR(e0, -g * 0.5 + 1.0 / (2.0 * kPi * kPi * 0.05 * 0.05), 2.0); // V at x0 and the spread
+    EXPECT_NEAR(frames[4].toObject()["energy"].toDouble(), e0, 1e-10 * std::fabs(e0));
+    const std::string v = ReadAll(dir / "v.npy");
+    EXPECT_NE(v.find("'shape': (120, 120)"), std::string::npos);
+}

@@ -27,28 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<double> Numbers(const std::string& line, const char* tag)
-{
-    std::istringstream in(line);
-    std::string first;
-    in >> first;
-    EXPECT_EQ(first, tag) << line;
-    std::vector<double> v;
-    std::string word;
-    while (in >> word)
-        v.push_back(std::strtod(word.c_str(), nullptr));
-    return v;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class BatchExact : public BatchRun {
 protected:
     BatchExact() : BatchRun("veltrim_batch_exact_") {}

@@ -42,18 +42,6 @@ bool IsReport(const std::string& text)
     return error.error == QJsonParseError::NoError && doc.object()["side"].toInt() == 30;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 TEST_F(BatchOutputs, FilesAndLinksAreReplacedWholeKeepingTheirMode)
 {
     // A private file stays private.

@@ -102,7 +102,8 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
     }
     const std::string motion = "--evolve --side 30 --time 0.01 --frames 2 --potential '" + bmp.string() + "'";
     // Every kind of run: the iteration, the exact K lowest after it, a range with its
-    // statistics, slices and their merge.
+    // statistics, potentials from a formula (with units) and a picture, slices and their
+    // merge.
     const std::vector<std::pair<std::string, const char*>> runs = {
         {"--side 30 --eigen 3 --passes 2" + json("iteration.json"), "iteration.json"},
         {"--exact --side 30 --eigen 3 --passes 2 --color gray --potential '" + bmp.string() + "'" +
@@ -111,6 +112,10 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
         {lattice + " --below 300 --statistics '" + (dir / "st.png").string() + "'" + json("below.json"), "below.json"},
         {lattice + " --slice 100 200" + json("a.json") + npy("a.npy"), "a.json"},
         {lattice + " --slice 200 300" + json("b.json") + npy("b.npy"), "b.json"},
+        {"--exact --side 40 --eigen 3 --field-expr '100*x' --length 20nm --mass 0.067" + json("field.json"),
+         "field.json"},
+        {"--exact --side 40 --eigen 3 --field '" + bmp.string() + "' --field-max 50" + json("picture.json"),
+         "picture.json"},
         {"--merge '" + (dir / "a.json").string() + "' '" + (dir / "b.json").string() + "'" + json("merged.json") +
              npy("merged.npy"),
          "merged.json"},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exact_run.h"
+#include "field_run.h"
 #include "gif_writer.h"
 #include "json_numbers.h"
 #include "motion/chebyshev.h"
@@ -97,7 +98,11 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     std::string message;
     if (!LoadExactWalls(opt.potential, n, walls, message))
         return Fail(message);
-    const MotionOperator op = MakeMotionOperator(walls);
+    // The potential of --field-expr and --field, as the exact solver takes it.
+    std::vector<double> field;
+    if (const int status = PrepareField(opt, walls, field); status != 0)
+        return status;
+    const MotionOperator op = MakeMotionOperator(walls, field);
     if (op.freeCells == 0)
         return Fail("the lattice has no free cell: every cell is a wall");
 
@@ -185,7 +190,10 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
                      propagator.Products(), propagator.Plan().coeff.size());
     }
 
-    // The frames and the animation before the report, which names them when written.
+    // The potential, the frames and the animation before the report, which names them.
+    outputs.SetWriter("--potential-out", [&](const std::string& path, std::string& why) {
+        return WritePotentialNpy(path, walls, field, why);
+    });
     outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) { return framesFile.Commit(why); });
     outputs.SetWriter("--movie", [&](const std::string& path, std::string& why) {
         std::string reason;
@@ -206,6 +214,8 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         root["side"] = n;
         root["potential"] = PathValue(opt.potential);
         root["free_cells"] = op.freeCells;
+        const QJsonObject fieldReport = FieldReport(opt, walls, field);
+        root["field"] = fieldReport.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(fieldReport);
         if (opt.bPacket) {
             QJsonObject p;
             p["x0"] = packet.x0;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "display/colors.h"
 #include "display/labels.h"
 #include "display/panels.h"
+#include "field_shade.h"
 #include "view/lattice_view.h"
 
 namespace {
@@ -66,8 +68,8 @@ std::string Fixed(double v, int digits)
 }
 
 // What the colours mean, at the top left: the bar of one state's scale, its ends and
-// its middle named, and the walls' colour.
-void DrawLegend(CDC& dc, CSurface& s, bool bGray)
+// its middle named, the walls' colour and, with a field, its shade.
+void DrawLegend(CDC& dc, CSurface& s, bool bGray, bool bField)
 {
     const int x0 = kGap;
     const int y0 = 8;
@@ -95,6 +97,13 @@ void DrawLegend(CDC& dc, CSurface& s, bool bGray)
     FillRect(s, xWall, yBar, 2 * kBarHeight, kBarHeight, kGridWall);
     Frame(s, xWall, yBar, 2 * kBarHeight, kBarHeight);
     dc.TextOut(xWall + 2 * kBarHeight + 8, yBar - 1, std::string("wall"));
+    if (bField) {
+        const int xField = xWall + 2 * kBarHeight + 56;
+        const CellRgb full = FieldShade::Strongest();
+        FillRect(s, xField, yBar, 2 * kBarHeight, kBarHeight, RGB(full.red, full.green, full.blue));
+        Frame(s, xField, yBar, 2 * kBarHeight, kBarHeight);
+        dc.TextOut(xField + 2 * kBarHeight + 8, yBar - 1, std::string("V high"));
+    }
 }
 
 } // namespace
@@ -152,7 +161,8 @@ void GridPanelOrigin(int side, int state, int& x, int& y)
     y = kLegend + (state / kColumns) * (kTitle + panel + kGap) + kTitle;
 }
 
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface)
+void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
+                   const std::vector<double>* field)
 {
     const int n = walls.side;
     const int k = states.states;
@@ -163,9 +173,12 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
     surface.Resize(std::max(kGap + columns * (panel + kGap), kLegendWidth), kLegend + rows * (kTitle + panel + kGap));
     surface.Fill(kBackground);
 
+    std::optional<FieldShade> shade;
+    if (field)
+        shade.emplace(*field, walls, k > 0 ? states.energy[k - 1] : 0.0);
     CDC dc;
     dc.AttachSurface(&surface);
-    DrawLegend(dc, surface, bGray);
+    DrawLegend(dc, surface, bGray, shade && shade->Visible());
     const std::uint32_t wall = CSurface::ToPixel(kGridWall);
     for (int e = 0; e < k; ++e) {
         int x0 = 0, y0 = 0;
@@ -179,8 +192,15 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 const std::size_t cell = std::size_t(r) * n + c;
-                const std::uint32_t pixel =
-                    walls.wall[cell] ? wall : CSurface::ToPixel(GridColor(v[cell], top, bGray));
+                std::uint32_t pixel = wall;
+                if (!walls.wall[cell]) {
+                    const COLORREF colour = GridColor(v[cell], top, bGray);
+                    CellRgb rgb{std::uint8_t(GetRValue(colour)), std::uint8_t(GetGValue(colour)),
+                                std::uint8_t(GetBValue(colour))};
+                    if (shade)
+                        rgb = shade->Over(rgb, cell);
+                    pixel = CSurface::ToPixel(RGB(rgb.red, rgb.green, rgb.blue));
+                }
                 for (int y = 0; y < scale; ++y)
                     std::fill_n(surface.Row(y0 + r * scale + y) + x0 + c * scale, scale, pixel);
             }

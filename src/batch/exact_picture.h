@@ -8,6 +8,7 @@
 // walls in a colour of their own.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "exact/lowest_states.h"
 #include "platform/dc.h"
@@ -20,8 +21,10 @@ bool FitsTheView(int nSide, int nEigen);
 // states and energies), so the next full redraw shows them.
 void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const ExactStates& states);
 
-// The grid picture for any side and K.
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface);
+// The grid picture for any side and K; with a field, its shade beneath every panel
+// (field_shade.h).
+void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
+                   const std::vector<double>* field = nullptr);
 
 // The grid's geometry: the pixels a cell takes on a side, and the top-left pixel of
 // state e's panel.

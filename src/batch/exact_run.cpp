@@ -186,6 +186,8 @@ std::string ExactFailureText(ExactResult result, const ExactStates& states)
         break;
     case ExactResult::Stopped:
         return "the states could not be written";
+    case ExactResult::BadField:
+        return "the potential is not a finite number at every cell";
     }
     return "the exact solve did not converge";
 }

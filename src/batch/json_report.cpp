@@ -13,6 +13,7 @@
 
 #include "exact/lowest_states.h"
 #include "json_numbers.h"
+#include "physical_units.h"
 
 std::string WallsHash(const LatticeWalls& walls)
 {
@@ -44,9 +45,27 @@ std::string JsonReportText(const RunReport& report)
     for (const std::vector<double>& energies : report.passEnergies)
         passes.append(JsonNumbers(energies));
     root["pass_energies"] = passes;
+    root["field"] = report.field.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report.field);
+    const bool bUnits = report.length > 0.0;
+    const double unitMeV = bUnits ? UnitInMilliElectronVolts(report.length, report.mass) : 0.0;
+    if (bUnits) {
+        QJsonObject units;
+        units["length_m"] = report.length;
+        units["mass_electron"] = report.mass;
+        units["energy_unit_meV"] = unitMeV;
+        root["units"] = units;
+    } else {
+        root["units"] = QJsonValue(QJsonValue::Null);
+    }
     if (report.exact) {
         QJsonObject exact;
         exact["energies"] = JsonNumbers(report.exact->energy);
+        if (bUnits) {
+            std::vector<double> mev(report.exact->energy);
+            for (double& e : mev)
+                e *= unitMeV;
+            exact["energies_meV"] = JsonNumbers(mev);
+        }
         exact["eigenvalues"] = JsonNumbers(report.exact->lambda);
         exact["residuals"] = JsonNumbers(report.exact->residual);
         exact["free_cells"] = report.exact->freeCells;

@@ -24,6 +24,11 @@ struct RunReport {
     std::string wallsHash;   // of the wall map the exact solve ran on
     std::string vectorsPath; // the states' .npy, relative to the report's folder; empty: none
     QJsonObject statistics;  // empty: none
+    QJsonObject field;       // the potential (see FieldReport); empty: none
+    // The square's side in metres and the particle's mass in electron masses, for the
+    // energies in meV as well; length 0: none.
+    double length = 0.0;
+    double mass = 1.0;
 };
 
 // A fingerprint of a wall map (side and cells), so that slices of one lattice can be told

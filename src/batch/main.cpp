@@ -24,6 +24,7 @@
 #include "exact/state_vectors.h"
 #include "evolve_run.h"
 #include "exact_run.h"
+#include "field_run.h"
 #include "import_messages.h"
 #include "json_report.h"
 #include "npy_slices.h"
@@ -31,6 +32,7 @@
 #include "merge_run.h"
 #include "report_paths.h"
 #include "options.h"
+#include "physical_units.h"
 #include "output_files.h"
 #include "run_outputs.h"
 #include "statistics_json.h"
@@ -256,6 +258,7 @@ int main(int argc, char** argv)
     }
 
     LatticeWalls walls;
+    std::vector<double> field; // the potential; empty: none
     ExactStates exact;
     NpySliceFile npy;
     QJsonObject statistics;
@@ -272,7 +275,10 @@ int main(int argc, char** argv)
         } else if (!LoadExactWalls(opt.potential, opt.nSide, walls, message)) {
             return Fail(message);
         }
+        if (const int status = PrepareField(opt, walls, field); status != 0)
+            return status;
         ExactOptions eo;
+        eo.field = field;
         if (opt.Range()) {
             eo.states = 0;
             if (opt.bSlice)
@@ -304,12 +310,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact.energy);
+        if (opt.length > 0.0)
+            PrintExactMilliElectronVolts(exact.energy, UnitInMilliElectronVolts(opt.length, opt.mass));
         std::fflush(stdout);
         if (outputs.Wanted("--statistics"))
             statistics = StatisticsJson(levelStatistics = ComputeLevelStatistics(exact.lambda, walls.side,
                                                                                  walls.wall.data()));
     }
 
+    outputs.SetWriter("--potential-out", [&](const std::string& path, std::string& error) {
+        return WritePotentialNpy(path, walls, field, error);
+    });
     // The states before the report, which names them when they were written.
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
         if (opt.bExact)
@@ -329,9 +340,10 @@ int main(int argc, char** argv)
             return WriteBatchFile(path, {png}, error);
         });
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
-        if (opt.bExact && !FitsTheView(opt.nSide, opt.nEigen)) {
+        // The window's picture knows walls only: a field is drawn beneath a grid's panels.
+        if (opt.bExact && (!FitsTheView(opt.nSide, opt.nEigen) || !field.empty())) {
             CSurface grid;
-            DrawExactGrid(walls, exact, opt.bGray, grid);
+            DrawExactGrid(walls, exact, opt.bGray, grid, field.empty() ? nullptr : &field);
             return WritePng(grid, path, error);
         }
         if (opt.bExact)
@@ -351,6 +363,9 @@ int main(int argc, char** argv)
         report.passEnergies = passEnergies;
         report.exact = opt.bExact ? &exact : nullptr;
         report.statistics = statistics;
+        report.field = FieldReport(opt, walls, field);
+        report.length = opt.length;
+        report.mass = opt.mass;
         if (opt.bExact) {
             if (opt.Range()) {
                 report.eigen = exact.states;

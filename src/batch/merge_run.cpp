@@ -18,10 +18,12 @@
 
 #include "exact/lowest_states.h"
 #include "exact_run.h"
+#include "field_run.h"
 #include "json_report.h"
 #include "npy_reader.h"
 #include "npy_slices.h"
 #include "output_files.h"
+#include "physical_units.h"
 #include "report_paths.h"
 #include "run_outputs.h"
 
@@ -35,6 +37,8 @@ struct Part {
     int freeCells = 0;
     std::string walls;
     QJsonValue potential;
+    QJsonObject field; // empty: none
+    QJsonObject units; // empty: none
     double from = kNaN; // NaN: the bottom of the spectrum
     double below = 0.0;
     int countFrom = 0, countBelow = 0;
@@ -105,6 +109,8 @@ bool ReadPart(const std::string& path, Part& part, std::string& error)
     part.freeCells = exact["free_cells"].toInt();
     part.walls = exact["walls_hash"].toString().toStdString();
     part.potential = root["potential"];
+    part.field = root["field"].toObject();
+    part.units = root["units"].toObject();
     part.from = range["from"].isNull() ? kNaN : range["from"].toDouble();
     part.below = range["below"].toDouble();
     part.countFrom = range["count_from"].toInt();
@@ -192,9 +198,13 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!ReadPart(opt.merge[i], parts[i], error))
             return Fail(error);
-    for (const Part& p : parts)
-        if (p.side != parts.front().side || p.walls != parts.front().walls)
+    for (const Part& p : parts) {
+        if (p.side != parts.front().side || p.walls != parts.front().walls ||
+            p.field.value("hash") != parts.front().field.value("hash"))
             return Fail(p.path + " and " + parts.front().path + " are slices of different lattices");
+        if (p.units != parts.front().units)
+            return Fail(p.path + " and " + parts.front().path + " give their energies in different units (--length, --mass)");
+    }
     // In order of their lower ends, the bottom of the spectrum first.
     std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
         return std::isnan(a.from) ? !std::isnan(b.from) : !std::isnan(b.from) && a.from < b.from;
@@ -236,7 +246,11 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
     }
     merged.states = int(merged.energy.size());
 
+    const double length = first.units.value("length_m").toDouble();
+    const double mass = first.units.value("mass_electron").toDouble(1.0);
     PrintExact(merged.energy);
+    if (length > 0.0)
+        PrintExactMilliElectronVolts(merged.energy, UnitInMilliElectronVolts(length, mass));
     std::fflush(stdout);
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& why) {
         return JoinVectors(parts, merged.states, path, why);
@@ -250,6 +264,9 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
         report.from = first.from;
         report.below = last.below;
         report.wallsHash = first.walls;
+        report.field = first.field;
+        report.length = length;
+        report.mass = mass;
         if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
             report.vectorsPath = PathFrom(path, opt.vectors);
         return WriteBatchFile(path, {JsonReportText(report)}, why);

@@ -3,6 +3,8 @@
 
 #include "output_files.h"
 #include "run_outputs.h"
+#include "field_expression.h"
+#include "physical_units.h"
 #include "solver/pool.h"
 
 #include <CLI/CLI.hpp>
@@ -82,6 +84,7 @@ bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
 struct Given {
     std::string side, eigen, passes, potential, color, png, client, threads, json, vectors, below, statistics;
     std::string packet, start, time, frames, movie, framesNpy;
+    std::string fieldExpr, field, fieldMax, potentialOut, length, mass;
     std::vector<std::string> slice, merge;
     bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false;
 };
@@ -100,6 +103,8 @@ void Declare(CLI::App& app, Given& g)
         {"--vectors", &g.vectors},   {"--below", &g.below},   {"--statistics", &g.statistics},
         {"--packet", &g.packet},     {"--start", &g.start},   {"--time", &g.time},
         {"--frames", &g.frames},     {"--movie", &g.movie},   {"--frames-npy", &g.framesNpy},
+        {"--field-expr", &g.fieldExpr}, {"--field", &g.field}, {"--field-max", &g.fieldMax},
+        {"--potential-out", &g.potentialOut}, {"--length", &g.length}, {"--mass", &g.mass},
     };
     for (const auto& [name, value] : one)
         app.add_option(name, *value)->type_name("VALUE");
@@ -250,7 +255,9 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
                                             {"--statistics", &g.statistics, &opt.statistics},
                                             {"--start", &g.start, &opt.start},
                                             {"--movie", &g.movie, &opt.movie},
-                                            {"--frames-npy", &g.framesNpy, &opt.framesNpy}})
+                                            {"--frames-npy", &g.framesNpy, &opt.framesNpy},
+                                            {"--field", &g.field, &opt.fieldPicture},
+                                            {"--potential-out", &g.potentialOut, &opt.potentialOut}})
         if (app.count(name) && !FileName(name, *value, *into, error))
             return false;
     if (app.count("--color")) {
@@ -283,6 +290,20 @@ bool Convert(const CLI::App& app, const Given& g, BatchOptions& opt, std::string
             return false;
         }
         opt.bBelow = true;
+    }
+    opt.fieldExpr = g.fieldExpr;
+    if (app.count("--field-max") && !(ParseReal(g.fieldMax, opt.fieldMax) && opt.fieldMax >= 0.0)) {
+        error = Range("--field-max", g.fieldMax, "0 or more (the potential at black, in the energy unit)");
+        return false;
+    }
+    if (app.count("--length") && !ParseLength(g.length, opt.length)) {
+        error = "--length needs a positive length with its unit (nm, um, A or m), such as 20nm, not '" +
+                g.length + "'";
+        return false;
+    }
+    if (app.count("--mass") && !(ParseReal(g.mass, opt.mass) && opt.mass > 0.0)) {
+        error = Range("--mass", g.mass, "a positive number of electron masses");
+        return false;
     }
     if (app.count("--slice")) {
         if (!ParseReal(g.slice[0], opt.sliceFrom) || !ParseReal(g.slice[1], opt.below)) {
@@ -355,6 +376,54 @@ bool CheckEvolve(const CLI::App& app, const Given& g, const BatchOptions& opt, s
     return true;
 }
 
+// What a potential and physical units ask for: the exact states, its parts together.
+bool CheckField(const CLI::App& app, const Given& g, const BatchOptions& opt, bool bPasses, std::string& error)
+{
+    const bool bExpr = app.count("--field-expr") > 0, bPicture = app.count("--field") > 0;
+    if (app.count("--field-max") && !bPicture) {
+        error = "--field-max needs --field, the picture it scales";
+        return false;
+    }
+    if (bPicture && !app.count("--field-max")) {
+        error = "--field needs --field-max V, the potential at black";
+        return false;
+    }
+    const char* name = bExpr ? "--field-expr" : "--field";
+    if ((bExpr || bPicture) && !opt.bExact && !opt.bEvolve) {
+        error = std::string(name) + " needs --exact or --evolve";
+        return false;
+    }
+    if ((bExpr || bPicture) && bPasses) {
+        error = std::string(name) + " is for the exact states alone: the window's iteration (--passes) has walls only";
+        return false;
+    }
+    if (app.count("--potential-out") && !bExpr && !bPicture) {
+        error = "--potential-out needs --field-expr or --field";
+        return false;
+    }
+    if ((bExpr || bPicture) && !opt.statistics.empty()) {
+        // Weyl's law of a region's area and perimeter holds for walls alone.
+        error = std::string("--statistics compares the levels with Weyl's law of the walls: not with ") + name;
+        return false;
+    }
+    if (bExpr) {
+        const std::string why = FieldExpressionError(g.fieldExpr);
+        if (!why.empty()) {
+            error = "--field-expr '" + g.fieldExpr + "' is not a formula: " + why;
+            return false;
+        }
+    }
+    if (app.count("--length") && !opt.bExact) {
+        error = "--length needs --exact";
+        return false;
+    }
+    if (app.count("--mass") && !app.count("--length")) {
+        error = "--mass needs --length, the side of the square";
+        return false;
+    }
+    return true;
+}
+
 // What the options ask for together.
 bool Check(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& error)
 {
@@ -372,13 +441,17 @@ bool Check(const CLI::App& app, const Given& g, BatchOptions& opt, std::string& 
         }
     if (!opt.merge.empty()) {
         // Everything comes from the reports: only where to write goes with them.
+        const bool bField = app.count("--field-expr") || app.count("--field") || app.count("--field-max") ||
+                            app.count("--potential-out") || app.count("--length") || app.count("--mass");
         if (bSide || bEigen || bPasses || opt.bExact || opt.bEvolve || opt.Range() || !opt.potential.empty() ||
-            !opt.png.empty() || !opt.statistics.empty()) {
+            !opt.png.empty() || !opt.statistics.empty() || bField) {
             error = "--merge takes only --json, --vectors and --threads beside the reports";
             return false;
         }
         return true;
     }
+    if (!CheckField(app, g, opt, bPasses, error))
+        return false;
     if (opt.bEvolve)
         return CheckEvolve(app, g, opt, error);
     for (const char* name : {"--packet", "--start", "--time", "--frames", "--movie", "--frames-npy"})

@@ -29,6 +29,16 @@ struct BatchOptions {
     double below = 0.0;
     std::string statistics;           // empty: no picture of the level statistics
     std::vector<std::string> merge;   // --merge: the slices' reports to join
+    // With --exact, a potential in the energy unit: a formula V(x, y), a picture's grey
+    // levels (V = fieldMax at black), or the sum of both; and a file for its values.
+    std::string fieldExpr;    // empty: none
+    std::string fieldPicture; // empty: none
+    double fieldMax = 0.0;
+    std::string potentialOut; // empty: no .npy of the field
+    // The square's side in metres and the particle's mass in electron masses, for the
+    // energies in meV as well; length 0: none.
+    double length = 0.0;
+    double mass = 1.0;
     // --evolve: the motion of a wave packet (--packet) or of a given state (--start),
     // frames 0 ... nFrames over [0, time], in units of hbar over the energy unit.
     bool bEvolve = false;
@@ -40,6 +50,7 @@ struct BatchOptions {
     std::string movie;      // empty: no animation
     std::string framesNpy;  // empty: no .npy of the frames
     bool Range() const { return bBelow || bSlice; }
+    bool Field() const { return !fieldExpr.empty() || !fieldPicture.empty(); }
 };
 
 // The one-line synopsis, printed after a usage error.

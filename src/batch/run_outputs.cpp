@@ -9,6 +9,7 @@
 std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt)
 {
     const RunOutput all[] = {
+        {"--potential-out", opt.potentialOut},
         {"--vectors", opt.vectors},
         {"--statistics", opt.statistics},
         {"--png", opt.png},

@@ -24,7 +24,7 @@ FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order
     return r;
 }
 
-LowerMatrix AssembleFreeMatrix(const FreeRegion& region)
+LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<double>& onsite)
 {
     const int side = region.side;
     const int n = region.Cells();
@@ -48,7 +48,7 @@ LowerMatrix AssembleFreeMatrix(const FreeRegion& region)
             for (int b = a; b > 0 && below[b - 1] > below[b]; --b)
                 std::swap(below[b - 1], below[b]);
         m.row.push_back(p);
-        m.value.push_back(4.0);
+        m.value.push_back(onsite.empty() ? 4.0 : 4.0 + onsite[std::size_t(cell)]);
         for (int e = 0; e < count; ++e) {
             m.row.push_back(below[e]);
             m.value.push_back(-1.0);
@@ -58,7 +58,7 @@ LowerMatrix AssembleFreeMatrix(const FreeRegion& region)
     return m;
 }
 
-void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y)
+void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y, const double* onsite)
 {
     const int side = walls.side;
     const std::uint8_t* wall = walls.wall.data();
@@ -70,7 +70,8 @@ void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, d
                 y[cell - base] = 0.0;
                 continue;
             }
-            double sum = 4.0 * x[cell];
+            // The matrix's own diagonal entry, so that H x is the product with what was factorised.
+            double sum = (onsite ? 4.0 + onsite[cell] : 4.0) * x[cell];
             ForNeighbours(side, cell, [&](int other) {
                 if (!wall[other])
                     sum -= x[other];
@@ -79,7 +80,7 @@ void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, d
         }
 }
 
-double LowestLevelBound(const LatticeWalls& walls)
+double LowestLevelBound(const LatticeWalls& walls, const std::vector<double>& onsite)
 {
     const int side = walls.side;
     const int n = side * side;
@@ -92,6 +93,7 @@ double LowestLevelBound(const LatticeWalls& walls)
             continue;
         // One piece by flood fill, and its bounding rectangle.
         int rMin = side, rMax = -1, cMin = side, cMax = -1;
+        double least = std::numeric_limits<double>::infinity();
         seen[start] = 1;
         stack.assign(1, start);
         while (!stack.empty()) {
@@ -102,6 +104,8 @@ double LowestLevelBound(const LatticeWalls& walls)
             rMax = std::max(rMax, r);
             cMin = std::min(cMin, c);
             cMax = std::max(cMax, c);
+            if (!onsite.empty())
+                least = std::min(least, onsite[std::size_t(cell)]);
             ForNeighbours(side, cell, [&](int other) {
                 if (!walls.wall[other] && !seen[other]) {
                     seen[other] = 1;
@@ -110,7 +114,28 @@ double LowestLevelBound(const LatticeWalls& walls)
             });
         }
         const int w = cMax - cMin + 1, h = rMax - rMin + 1;
-        bound = std::min(bound, 4.0 - 2.0 * std::cos(pi / (w + 1)) - 2.0 * std::cos(pi / (h + 1)));
+        const double box = 4.0 - 2.0 * std::cos(pi / (w + 1)) - 2.0 * std::cos(pi / (h + 1));
+        bound = std::min(bound, onsite.empty() ? box : box + least);
     }
     return std::isinf(bound) ? 0.0 : bound;
+}
+
+double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite)
+{
+    const double walled = LowestLevelBound(walls);
+    return onsite.empty() ? 0.5 * walled : LowestLevelBound(walls, onsite) - 0.5 * walled;
+}
+
+double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite)
+{
+    double most = 0.0;
+    if (onsite.empty())
+        return most;
+    bool bAny = false;
+    for (std::size_t cell = 0; cell < walls.wall.size(); ++cell)
+        if (!walls.wall[cell]) {
+            most = bAny ? std::max(most, onsite[cell]) : onsite[cell];
+            bAny = true;
+        }
+    return most;
 }

@@ -2,7 +2,9 @@
 // The exact problem's unknowns: the free cells of a wall map. Wall cells carry no state, so
 // the Hamiltonian is the five-point operator on the free cells alone (diagonal 4, -1
 // between free neighbours), with the wave function zero in walls and beyond the border.
-// The region may fall apart into pieces; each is a block of its own.
+// The region may fall apart into pieces; each is a block of its own. A potential adds its
+// value at each free cell to the diagonal: `onsite`, side * side values in the scale of H
+// (row 0 at the top; walls' values unused), empty for none.
 #pragma once
 #include <vector>
 
@@ -20,14 +22,24 @@ struct FreeRegion {
 FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order);
 
 // The lower triangle of the free cells' Hamiltonian in the region's numbering.
-LowerMatrix AssembleFreeMatrix(const FreeRegion& region);
+LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<double>& onsite = {});
 
 // y = H x on the lattice rows r0 ... r1-1, x and y one value per cell (walls hold 0 in x
-// and get 0 in y); y gets (r1 - r0) * side values.
-void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y);
+// and get 0 in y); y gets (r1 - r0) * side values. onsite: null for none.
+void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y,
+                   const double* onsite = nullptr);
 
 // A lower bound of the lowest eigenvalue: each piece of the region lies inside its
 // bounding rectangle, whose empty lattice has the lowest level
 // 4 - 2cos(pi/(w+1)) - 2cos(pi/(h+1)), and cutting cells away only raises the levels.
-// 0 for a region without a free cell.
-double LowestLevelBound(const LatticeWalls& walls);
+// A potential moves each piece's levels up by at least its least value there (Weyl's
+// inequality), which may be negative. 0 for a region without a free cell.
+double LowestLevelBound(const LatticeWalls& walls, const std::vector<double>& onsite = {});
+
+// A shift below every level, for a factor that is positive definite: half the walls'
+// bound, and with a potential that much below the potential's bound.
+double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite = {});
+
+// The largest of the potential's values on the free cells (0 without one): with
+// Gershgorin's 8, every level lies below 8 plus that.
+double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite);

@@ -162,9 +162,12 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Searc
     Certificate& cert = out.certificate;
     double held = sigma0; // the shift of the factor the solver holds
     int idle = 0;
+    int skip = 0; // gaps above the K-th level too narrow for their count to be trusted
     for (int round = 0; round < kMaxRounds; ++round) {
         const std::vector<double> levels = found.Levels();
         int j = GapAfter(levels, k);
+        for (int g = 0; g < skip && j >= 0; ++g)
+            j = GapAfter(levels, j + 1);
         // Every level of the region found: the shift goes above them all.
         const bool bAll = j < 0 && int(levels.size()) == n;
         if (j < 0 && !bAll) {
@@ -240,6 +243,13 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Searc
             return ExactResult::Ok;
         }
         const int missing = cert.countBelow - cert.levelsBelow;
+        if (missing == 0 && !(cert.margin > cert.clearance)) {
+            // The count agrees, but a level lies closer to the shift than the
+            // factorisation's error (a pair split by less than that error allows, just above
+            // the K-th level): the next gap up, with the pair below it.
+            ++skip;
+            continue;
+        }
         if (!search || missing <= 0)
             return ExactResult::NotCertified; // more found than there are, or too close to call
         // The factor at the shift is the operator now: the levels below it are its
@@ -251,7 +261,8 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Searc
 }
 
 // Vectors into the lattice's cells, and the last touches of every state.
-void Finish(const LatticeWalls& walls, const FreeRegion& region, const Found& found, ExactStates& out)
+void Finish(const LatticeWalls& walls, const FreeRegion& region, const std::vector<double>& onsite, const Found& found,
+            ExactStates& out)
 {
     const int side = walls.side;
     const std::size_t cells = std::size_t(side) * side;
@@ -268,7 +279,8 @@ void Finish(const LatticeWalls& walls, const FreeRegion& region, const Found& fo
     ParallelFor(k, SlotsFor(long(k) * long(cells), kCellsPerSlot), [&](int slot, int s) {
         double* v = out.vectors.data() + std::size_t(s) * cells;
         out.residual[s] = PlaceState(walls, region, found.vectors.col(ascending[s]).data(), out.lambda[s], v,
-                                     hv.data() + std::size_t(slot) * kResidualRows * side);
+                                     hv.data() + std::size_t(slot) * kResidualRows * side, nullptr,
+                                     onsite.empty() ? nullptr : onsite.data());
         out.energy[s] = EnergyOfLambda(out.lambda[s], side);
     });
 }
@@ -283,7 +295,8 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
         engine = side >= kSupernodalSide ? ExactEngine::Supernodal : ExactEngine::Simplicial;
     const bool bSupernodal = !bDense && engine == ExactEngine::Supernodal;
     const FreeRegion region = FreeRegionOf(walls, bSupernodal ? NestedDissectionOrder(side) : std::vector<int>());
-    const LowerMatrix h = AssembleFreeMatrix(region);
+    const std::vector<double> onsite = OnsiteOfField(opt.field, side);
+    const LowerMatrix h = AssembleFreeMatrix(region, onsite);
     const int n = region.Cells();
     // One factor serves the Lanczos method and the certificate: refactorised at its shift.
     std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewSupernodalSolver(h) : NewLdltSolver(h);
@@ -304,7 +317,9 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
     } else {
         // Half a lower bound of the lowest level: H - sigma I is positive definite, and
         // the wanted states stand further apart in the inverse than with no shift at all.
-        const double sigma0 = 0.5 * LowestLevelBound(walls);
+        // A potential, which may be negative, moves the bound by its least value: the
+        // shift then lies half the walls' own bound below it.
+        const double sigma0 = BottomShift(walls, onsite);
         if (!solver->Factorize(sigma0) || solver->NegativePivots() != 0)
             return ExactResult::NotConverged;
         ++out.factorisations;
@@ -316,12 +331,20 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
     }
     if (result != ExactResult::Ok)
         return result;
-    Finish(walls, region, found, out);
+    Finish(walls, region, onsite, found, out);
     Report(opt, ExactProgress::Converging, k, k);
     return ExactResult::Ok;
 }
 
 } // namespace
+
+std::vector<double> OnsiteOfField(const std::vector<double>& field, int side)
+{
+    std::vector<double> onsite(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i)
+        onsite[i] = LambdaOfEnergy(field[i], side);
+    return onsite;
+}
 
 int FreeCells(const LatticeWalls& walls)
 {
@@ -350,6 +373,9 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     const bool bRange = opt.states <= 0;
     if (bRange ? !(opt.from < opt.below) : opt.states > out.freeCells)
         return ExactResult::TooManyStates;
+    if (!opt.field.empty() && (opt.field.size() != walls.wall.size() ||
+                               !std::all_of(opt.field.begin(), opt.field.end(), [](double v) { return std::isfinite(v); })))
+        return ExactResult::BadField;
     try {
         // Only a certified answer reaches Finish: on failure there are no states to hand out.
         const bool bSliced = bRange || opt.bSlices || opt.states > kPlainStates;

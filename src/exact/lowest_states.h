@@ -33,6 +33,11 @@ struct ExactOptions {
     double from = -std::numeric_limits<double>::infinity();
     double below = std::numeric_limits<double>::infinity();
     ExactEngine engine = ExactEngine::Auto;
+    // A potential V in the energy unit (see EnergyOfLambda), side * side values row by row
+    // from the top, every one finite: each free cell's diagonal gets LambdaOfEnergy(V),
+    // V pi^2 / (N+1)^2, the same in every engine and in the certificate. Values in walls
+    // are not used. Empty: none, the region's walls alone.
+    std::vector<double> field;
     // Spectrum slicing even for few states (many states and a range always are sliced),
     // and the levels a slice aims at (0: chosen by size).
     bool bSlices = false;
@@ -99,6 +104,7 @@ enum class ExactResult {
     NotConverged,
     NotCertified, // the count never matched the levels found: no answer
     Stopped,      // the sink refused a slice
+    BadField,     // the field is not side * side finite values
 };
 
 // Computes opt.states lowest states of the lattice of walls (side >= 1), or every state in
@@ -113,3 +119,7 @@ int FreeCells(const LatticeWalls& walls);
 double EnergyOfLambda(double lambda, int side);
 // The eigenvalue of H at an energy in that unit.
 double LambdaOfEnergy(double energy, int side);
+
+// A field in the energy unit as H's diagonal takes it (LambdaOfEnergy of each value);
+// empty for an empty field.
+std::vector<double> OnsiteOfField(const std::vector<double>& field, int side);

@@ -49,7 +49,7 @@ constexpr int kRepairRounds = 8;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 // |H v - lambda v| beyond which a state was not solved for well enough (the tolerance
-// leaves far less).
+// leaves far less), for a matrix of the walls' size, 8; a potential's scales it.
 constexpr double kResidualLimit = 1e-6;
 
 // For the K lowest: the count at the top may exceed K by this much (the extra levels are
@@ -120,6 +120,37 @@ double WeylGuess(const LatticeWalls& walls, int k)
     return x * x;
 }
 
+// The same with a potential, semiclassically: each free cell holds (lambda - V)/4 pi
+// levels below lambda where V is below it, less sqrt(lambda - V)/4 pi for each of its
+// edges against a wall or the border. The lambda in [lo, hi] where that count is k.
+double FieldGuess(const LatticeWalls& walls, const std::vector<double>& onsite, int k, double lo, double hi)
+{
+    const int side = walls.side;
+    std::vector<double> v;
+    std::vector<int> edges;
+    for (int cell = 0; cell < side * side; ++cell) {
+        if (walls.wall[cell])
+            continue;
+        int open = 0;
+        ForNeighbours(side, cell, [&](int other) { open += walls.wall[other] ? 0 : 1; });
+        v.push_back(onsite[std::size_t(cell)]);
+        edges.push_back(4 - open);
+    }
+    const double pi = 3.14159265358979323846;
+    auto count = [&](double lambda) {
+        double n = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (lambda > v[i])
+                n += (lambda - v[i]) - edges[i] * std::sqrt(lambda - v[i]);
+        return n / (4.0 * pi);
+    };
+    for (int step = 0; step < 60; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        (count(mid) < k ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 class Slicer {
 public:
     Slicer(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out) : m_walls(walls), m_opt(opt), m_out(out)
@@ -141,6 +172,8 @@ private:
     bool Count(double sigma, Point& p) const;
     bool CountAll(std::vector<Point>& points, int tasks);
     ExactResult FindTop(double lo, Point& top, std::vector<Point>& probes);
+    double FirstGuess(double lo, double ceiling, int target) const;
+    double Further(double lo, const Point& below, double factor) const;
     bool Plan(std::vector<Point>& points);
     void SolveDense(Slice& s) const;
     void SolveSparse(Slice& s, int index) const;
@@ -162,6 +195,9 @@ private:
     const ExactOptions& m_opt;
     ExactStates& m_out;
     FreeRegion m_region;
+    std::vector<double> m_onsite; // the potential in H's scale; empty: none
+    double m_ceiling = 8.5;       // above every level (Gershgorin)
+    double m_residualLimit = kResidualLimit;
     LowerMatrix m_h;
     int m_n = 0;
     std::shared_ptr<const SupernodalPlan> m_plan;
@@ -259,9 +295,10 @@ ExactResult Slicer::FindTop(double lo, Point& top, std::vector<Point>& probes)
     const int k = m_opt.states;
     const int target = std::min(m_n, k + TopSlack(k) / 2);
     const int limit = std::min(m_n, k + TopSlack(k));
-    // Every level lies below 8 (Gershgorin); above it the count is all of them.
-    const double ceiling = 8.5;
-    double guess = std::min(ceiling, std::max(lo * 1.5, WeylGuess(m_walls, target)));
+    // Every level lies below 8 plus the potential's highest value (Gershgorin); above it
+    // the count is all of them.
+    const double ceiling = m_ceiling;
+    double guess = FirstGuess(lo, ceiling, target);
     Point below{lo, 0, 0.0, true}; // the highest probe with a count under K
     bool bAbove = false;
     Point above;                    // the lowest with a count at least K
@@ -290,7 +327,7 @@ ExactResult Slicer::FindTop(double lo, Point& top, std::vector<Point>& probes)
         } else {
             // Still below: as far again as the count says is missing, in Weyl's measure.
             const double grow = below.count > 0 ? double(target) / below.count : 4.0;
-            guess = std::min(ceiling, below.sigma * std::clamp(grow * 1.05, 1.05, 4.0));
+            guess = std::min(ceiling, Further(lo, below, std::clamp(grow * 1.05, 1.05, 4.0)));
             if (below.sigma >= ceiling)
                 return ExactResult::NotCertified;
         }
@@ -299,6 +336,26 @@ ExactResult Slicer::FindTop(double lo, Point& top, std::vector<Point>& probes)
         return ExactResult::NotCertified;
     top = above;
     return ExactResult::Ok;
+}
+
+// Where the count should be about target: Weyl's law on the walls alone, or with a
+// potential its semiclassical count, above the bottom lo.
+double Slicer::FirstGuess(double lo, double ceiling, int target) const
+{
+    if (m_onsite.empty())
+        return std::min(ceiling, std::max(lo * 1.5, WeylGuess(m_walls, target)));
+    const double rise = LowestLevelBound(m_walls);
+    return std::min(ceiling, std::max(lo + rise, FieldGuess(m_walls, m_onsite, target, lo, ceiling)));
+}
+
+// The count grows about as the shift's distance above the bottom of the spectrum: a
+// factor further from it than the highest probe below. Without a potential the
+// distance is taken from 0, as the levels' own scale.
+double Slicer::Further(double lo, const Point& below, double factor) const
+{
+    if (m_onsite.empty())
+        return below.sigma * factor;
+    return lo + (below.sigma - lo) * factor;
 }
 
 // Cuts the range between the first and last point (ascending) until no slice holds more
@@ -370,7 +427,7 @@ void Slicer::Place(const Eigen::MatrixXd& vectors, const std::vector<double>& la
     for (std::size_t i = 0; i < count; ++i) {
         double* v = m_bKeep ? s.vectors.data() + i * cells : one.data();
         residual[i] = PlaceState(m_walls, m_region, vectors.col(inside[i]).data(), lambda[std::size_t(inside[i])], v,
-                                 scratch.data(), &level[i]);
+                                 scratch.data(), &level[i], m_onsite.empty() ? nullptr : m_onsite.data());
     }
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -482,7 +539,7 @@ void Slicer::SolveAt(ShiftSolver& solver, double mu, Slice& s, int index) const
             s.near.push_back(lambda[std::size_t(i)]);
     Place(found, lambda, in, s);
     for (const double r : s.residual)
-        s.bInaccurate = s.bInaccurate || !(r <= kResidualLimit);
+        s.bInaccurate = s.bInaccurate || !(r <= m_residualLimit);
     s.bOk = inside == m && under == belowMiddle && !s.bInaccurate;
 }
 
@@ -494,7 +551,11 @@ ExactResult Slicer::Run()
     const bool bSupernodal = !m_bDense && (m_opt.engine == ExactEngine::Supernodal ||
                                            (m_opt.engine == ExactEngine::Auto && side >= kSupernodalSide));
     m_region = FreeRegionOf(m_walls, bSupernodal ? NestedDissectionOrder(side) : std::vector<int>());
-    m_h = AssembleFreeMatrix(m_region);
+    m_onsite = OnsiteOfField(m_opt.field, side);
+    m_ceiling = 8.5 + HighestOnsite(m_walls, m_onsite);
+    for (const double v : m_onsite)
+        m_residualLimit = std::max(m_residualLimit, kResidualLimit * (8.0 + std::fabs(v)) / 8.0);
+    m_h = AssembleFreeMatrix(m_region, m_onsite);
     m_n = m_region.Cells();
     m_bKeep = bool(m_opt.sink) || m_opt.bVectors;
     m_aim = m_opt.sliceLevels > 0 ? m_opt.sliceLevels : kSliceLevels;
@@ -521,7 +582,7 @@ ExactResult Slicer::Run()
 
     // The ends: the bottom below every level (its count, 0, is taken all the same), a
     // lower end of a range, and the top: the range's end, or a shift above the K lowest.
-    const double bottom = 0.5 * LowestLevelBound(m_walls);
+    const double bottom = BottomShift(m_walls, m_onsite);
     std::vector<Point> points;
     Point lo;
     Report(ExactProgress::Factorising, 0, k);
@@ -531,7 +592,7 @@ ExactResult Slicer::Run()
     points.push_back(lo);
     Point hi;
     if (bRange) {
-        const double top = std::isfinite(m_opt.below) ? m_opt.below : 8.5;
+        const double top = std::isfinite(m_opt.below) ? m_opt.below : m_ceiling;
         if (!Count(top, hi))
             return ExactResult::NotConverged;
         ++m_out.factorisations;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
-                  double* scratch, double* rayleigh)
+                  double* scratch, double* rayleigh, const double* onsite)
 {
     const int side = walls.side;
     const std::size_t cells = std::size_t(side) * side;
@@ -39,13 +39,16 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
                 open += r > 0 && !wall[i - side];
                 open += r + 1 < side && !wall[i + side];
                 q += double(4 - open) * v[i] * v[i];
+                // The potential's part, v_i^2 V_i, taken apart from the kinetic one above.
+                if (onsite)
+                    q += onsite[i] * v[i] * v[i];
             }
         lambda = *rayleigh = q;
     }
     double r2 = 0.0;
     for (int r0 = 0; r0 < side; r0 += kResidualRows) {
         const int r1 = std::min(side, r0 + kResidualRows);
-        ApplyFreeRows(walls, v, r0, r1, scratch);
+        ApplyFreeRows(walls, v, r0, r1, scratch, onsite);
         const double* vr = v + std::size_t(r0) * side;
         for (int i = 0; i < (r1 - r0) * side; ++i) {
             const double d = scratch[i] - lambda * vr[i];

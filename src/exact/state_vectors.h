@@ -15,9 +15,10 @@ constexpr int kResidualRows = 16;
 // |H v - lambda v|. scratch: kResidualRows * side values. With rayleigh, lambda is first
 // replaced by the state's Rayleigh quotient v^T H v, given there: its error goes with the
 // square of the residual, where a shift-invert eigenvalue's goes with the residual
-// scaled by the shift's distance.
+// scaled by the shift's distance. onsite: the potential in H's scale (see free_region.h),
+// null for none.
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
-                  double* scratch, double* rayleigh = nullptr);
+                  double* scratch, double* rayleigh = nullptr, const double* onsite = nullptr);
 
 // Unit length, and the sign that makes the largest-magnitude component positive (the
 // first such one when several tie).

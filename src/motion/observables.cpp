@@ -5,16 +5,6 @@
 
 #include "motion/row_blocks.h"
 
-double CellX(int column, int side)
-{
-    return double(column + 1) / double(side + 1);
-}
-
-double CellY(int row, int side)
-{
-    return 1.0 - double(row + 1) / double(side + 1);
-}
-
 namespace {
 constexpr int kSums = 5; // per row: the norm, the squares of the kinetic term, the potential, x, y
 enum { kNorm, kKinetic, kPotential, kX, kY };

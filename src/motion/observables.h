@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "exact/cell_centres.h"
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
@@ -19,8 +20,3 @@ struct Observables {
 // (4 - free neighbours) |psi|^2 over each free cell) + sum V |psi|^2, which keeps its
 // digits where psi varies slowly. rows: work space, resized as needed.
 Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<double>& rows);
-
-// The centre of a cell in the unit square: x = (column + 1) / (N + 1) from the left,
-// y = 1 - (row + 1) / (N + 1) from the bottom, row 0 at the top.
-double CellX(int column, int side);
-double CellY(int row, int side);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "motion/observables.h"
+#include "exact/cell_centres.h"
 
 namespace {
 

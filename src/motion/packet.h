@@ -5,7 +5,7 @@
 #include "motion/wave.h"
 
 // psi ~ exp(-((x - x0)^2 + (y - y0)^2) / (4 sigma^2)) exp(i pi (kx x + ky y)) in the unit
-// square's coordinates (motion/observables.h): |psi|^2 is a Gaussian of width sigma
+// square's coordinates (exact/cell_centres.h): |psi|^2 is a Gaussian of width sigma
 // about (x0, y0), and the plane wave of wave number pi k has the energy kx^2 + ky^2 in
 // the energy unit, which is then about the packet's mean energy.
 struct GaussianPacket {

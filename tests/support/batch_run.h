@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef VELTRIM_BATCH
 #error "VELTRIM_BATCH must name the built veltrim-batch"
@@ -29,6 +30,29 @@ inline std::string ReadAll(const std::filesystem::path& p)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The numbers of an output line after its tag ("exact 1.99 4.98 ..."), the tag checked.
+inline std::vector<double> Numbers(const std::string& line, const std::string& tag)
+{
+    std::istringstream in(line);
+    std::string first;
+    in >> first;
+    EXPECT_EQ(first, tag) << line;
+    std::vector<double> v;
+    std::string word;
+    while (in >> word)
+        v.push_back(std::strtod(word.c_str(), nullptr));
+    return v;
+}
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 class BatchRun : public ::testing::Test {
