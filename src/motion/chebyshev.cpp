@@ -80,7 +80,11 @@ void StepSpan(const StepTerms& t, const RowArrays& a, int c0, int c1)
     const double cRe = t.cRe, cIm = t.cIm, gamma = t.gamma, beta = t.beta;
     // The arrays written (out) are read only at the cell being written, so no iteration
     // depends on another, whichever arrays out shares its storage with.
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
 #pragma GCC ivdep
+#endif
     for (int c = c0; c < c1; ++c) {
         double sumRe = 0.0, sumIm = 0.0;
         if constexpr (bLeftEdge) {

@@ -57,7 +57,11 @@ void LanczosSpan(const LanczosRow& a, double s, double su, double sp, int c0, in
     const double *diag = a.diag, *upRe = a.upRe, *upIm = a.upIm, *uRe = a.uRe, *uIm = a.uIm;
     const double *downRe = a.downRe, *downIm = a.downIm, *prevRe = a.prevRe, *prevIm = a.prevIm;
     double *wRe = a.wRe, *wIm = a.wIm;
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
 #pragma GCC ivdep
+#endif
     for (int c = c0; c < c1; ++c) {
         double sumRe = 0.0, sumIm = 0.0;
         if constexpr (bLeftEdge) {
