@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "evolve_run.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,10 +33,10 @@ using Clock = std::chrono::steady_clock;
 // Hundredths of a second between frames: 25 a second, which every player keeps up with.
 constexpr int kFrameDelay = 4;
 
-int Fail(const std::string& text, int code = 1)
+int Fail(const std::string& text)
 {
     std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return code;
+    return 1;
 }
 
 int Usage(const std::string& text)
@@ -83,11 +82,6 @@ private:
     Clock::time_point m_last;
     bool m_bShown = false;
 };
-
-QJsonValue PathValue(const std::string& path)
-{
-    return path.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QFile::decodeName(path.c_str()));
-}
 
 } // namespace
 
@@ -207,12 +201,12 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         // A file of this run as the report names it: beside the report, unless it went
         // to standard output or was not written.
         auto named = [&](const char* option, const std::string& file) {
-            return outputs.Written(option) && !IsStandardOutput(file) ? PathValue(PathFrom(path, file))
+            return outputs.Written(option) && !IsStandardOutput(file) ? JsonPath(PathFrom(path, file))
                                                                        : QJsonValue(QJsonValue::Null);
         };
         QJsonObject root;
         root["side"] = n;
-        root["potential"] = PathValue(opt.potential);
+        root["potential"] = JsonPath(opt.potential);
         root["free_cells"] = op.freeCells;
         const QJsonObject fieldReport = FieldReport(opt, walls, field);
         root["field"] = fieldReport.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(fieldReport);
@@ -227,7 +221,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         } else {
             root["packet"] = QJsonValue(QJsonValue::Null);
         }
-        root["start"] = opt.start.empty() ? QJsonValue(QJsonValue::Null) : PathValue(PathFrom(path, opt.start));
+        root["start"] = opt.start.empty() ? QJsonValue(QJsonValue::Null) : JsonPath(PathFrom(path, opt.start));
         root["time"] = opt.time;
         root["steps"] = frames;
         root["step"] = step;

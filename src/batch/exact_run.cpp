@@ -122,12 +122,17 @@ ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& s
     return result;
 }
 
+void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
+{
+    std::printf("%s", label.c_str());
+    for (std::size_t e = 0; e < count; ++e)
+        std::printf(" %.17g", energy[e]);
+    std::printf("\n");
+}
+
 void PrintExact(const std::vector<double>& energy)
 {
-    std::printf("exact");
-    for (const double e : energy)
-        std::printf(" %.17g", e);
-    std::printf("\n");
+    PrintEnergies("exact", energy.data(), energy.size());
 }
 
 std::string CertificateText(const ExactStates& states)

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "field_run.h"
 
-#include <QFile>
 #include <QJsonValue>
 
 #include <cstdio>
 
+#include "exact_run.h"
 #include "json_numbers.h"
 #include "lattice_field.h"
 #include "npy_writer.h"
 #include "output_files.h"
+#include "physical_units.h"
 
 int PrepareField(const BatchOptions& opt, const LatticeWalls& walls, std::vector<double>& field)
 {
@@ -40,11 +41,8 @@ QJsonObject FieldReport(const BatchOptions& opt, const LatticeWalls& walls, cons
     QJsonObject o;
     if (field.empty())
         return o;
-    auto text = [](const std::string& s) {
-        return s.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QFile::decodeName(s.c_str()));
-    };
     o["expression"] = opt.fieldExpr.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(opt.fieldExpr));
-    o["picture"] = text(opt.fieldPicture);
+    o["picture"] = JsonPath(opt.fieldPicture);
     o["v_max"] = opt.fieldPicture.empty() ? QJsonValue(QJsonValue::Null) : JsonNumber(opt.fieldMax);
     double least = 0.0, most = 0.0;
     FieldRange(field, walls, least, most);
@@ -56,8 +54,6 @@ QJsonObject FieldReport(const BatchOptions& opt, const LatticeWalls& walls, cons
 
 void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV)
 {
-    std::printf("exact-meV");
-    for (const double e : energy)
-        std::printf(" %.17g", e * unitMeV);
-    std::printf("\n");
+    const std::vector<double> mev = InMilliElectronVolts(energy, unitMeV);
+    PrintEnergies("exact-meV", mev.data(), mev.size());
 }

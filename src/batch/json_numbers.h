@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Numbers in the reports: every digit kept, a value that is not finite as null.
+// Numbers and file names in the reports: every digit kept, a value that is not finite as
+// null, a file name as the system spells it.
 #pragma once
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonValue>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 inline QJsonValue JsonNumber(double v)
 {
     return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+// A file name as the system spells it, or null for none.
+inline QJsonValue JsonPath(const std::string& path)
+{
+    return path.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QFile::decodeName(path.c_str()));
 }
 
 inline QJsonArray JsonNumbers(const std::vector<double>& values)

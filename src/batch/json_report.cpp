@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "json_report.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,24 +11,19 @@
 #include <cstdio>
 
 #include "exact/lowest_states.h"
+#include "fnv_hash.h"
 #include "json_numbers.h"
 #include "physical_units.h"
 
 std::string WallsHash(const LatticeWalls& walls)
 {
-    // FNV-1a over the side and the cells.
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&](unsigned char b) {
-        h ^= b;
-        h *= 1099511628211ull;
-    };
+    // Over the side and the cells.
+    Fnv1a h;
     for (int shift = 0; shift < 32; shift += 8)
-        mix(static_cast<unsigned char>((unsigned(walls.side) >> shift) & 0xff));
+        h.Mix(static_cast<unsigned char>((unsigned(walls.side) >> shift) & 0xff));
     for (const std::uint8_t w : walls.wall)
-        mix(w ? 1 : 0);
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
+        h.Mix(w ? 1 : 0);
+    return h.Hex();
 }
 
 std::string JsonReportText(const RunReport& report)
@@ -39,8 +33,7 @@ std::string JsonReportText(const RunReport& report)
     root["eigen"] = report.eigen;
     root["passes"] = report.passes;
     root["color"] = report.bGray ? "gray" : "redblue";
-    root["potential"] = report.potential.empty() ? QJsonValue(QJsonValue::Null)
-                                                 : QJsonValue(QFile::decodeName(report.potential.c_str()));
+    root["potential"] = JsonPath(report.potential);
     QJsonArray passes;
     for (const std::vector<double>& energies : report.passEnergies)
         passes.append(JsonNumbers(energies));
@@ -61,10 +54,7 @@ std::string JsonReportText(const RunReport& report)
         QJsonObject exact;
         exact["energies"] = JsonNumbers(report.exact->energy);
         if (bUnits) {
-            std::vector<double> mev(report.exact->energy);
-            for (double& e : mev)
-                e *= unitMeV;
-            exact["energies_meV"] = JsonNumbers(mev);
+            exact["energies_meV"] = JsonNumbers(InMilliElectronVolts(report.exact->energy, unitMeV));
         }
         exact["eigenvalues"] = JsonNumbers(report.exact->lambda);
         exact["residuals"] = JsonNumbers(report.exact->residual);
@@ -105,8 +95,7 @@ std::string JsonReportText(const RunReport& report)
         }
         exact["slices"] = slices;
         exact["walls_hash"] = QString::fromStdString(report.wallsHash);
-        exact["vectors"] = report.vectorsPath.empty() ? QJsonValue(QJsonValue::Null)
-                                                      : QJsonValue(QFile::decodeName(report.vectorsPath.c_str()));
+        exact["vectors"] = JsonPath(report.vectorsPath);
         root["exact"] = exact;
     } else {
         root["exact"] = QJsonValue(QJsonValue::Null);

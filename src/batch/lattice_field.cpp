@@ -10,6 +10,7 @@
 
 #include "field_expression.h"
 #include "field_picture.h"
+#include "fnv_hash.h"
 
 namespace {
 
@@ -77,17 +78,13 @@ void FieldRange(const std::vector<double>& field, const LatticeWalls& walls, dou
 
 std::string FieldHash(const std::vector<double>& field)
 {
-    // FNV-1a over the values' bytes.
-    std::uint64_t h = 14695981039346656037ull;
+    // Over the values' bytes.
+    Fnv1a h;
     for (const double v : field) {
         unsigned char bytes[sizeof v];
         std::memcpy(bytes, &v, sizeof v);
-        for (const unsigned char b : bytes) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
+        for (const unsigned char b : bytes)
+            h.Mix(b);
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
+    return h.Hex();
 }

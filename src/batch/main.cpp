@@ -2,7 +2,6 @@
 // veltrim-batch: runs one computation through the very same view as the program, on the
 // headless host, and prints the energies of every rendered pass.
 #include <QApplication>
-#include <QFile>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -10,11 +9,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -60,15 +57,6 @@ public:
     }
     Clock::time_point lastGetDC;
 };
-
-// One line of energies after its label; LC_NUMERIC stays "C", so %.17g has its point.
-void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
-{
-    std::printf("%s", label.c_str());
-    for (std::size_t e = 0; e < count; ++e)
-        std::printf(" %.17g", energy[e]);
-    std::printf("\n");
-}
 
 void PrintPass(int nPass, const CLatticeView& view)
 {
@@ -171,10 +159,11 @@ int main(int argc, char** argv)
     }
     // Every output is checked before anything is computed, so a mistyped folder fails
     // at once; once the run has ended each is written.
-    RunOutputs outputs(RunOutputsOf(opt));
+    const std::vector<RunOutput> wanted = RunOutputsOf(opt);
+    RunOutputs outputs(wanted);
     if (!outputs.Check())
         return 1;
-    for (const RunOutput& o : RunOutputsOf(opt))
+    for (const RunOutput& o : wanted)
         if (IsStandardOutput(o.path))
             SetStandardOutputAside();
     Workers().Start(threads);

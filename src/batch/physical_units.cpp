@@ -50,3 +50,11 @@ double UnitInMilliElectronVolts(double metres, double electrons)
     const double joules = pi * pi * kHbar * kHbar / (2.0 * electrons * kElectronMass * metres * metres);
     return joules / kElectronVolt * 1e3;
 }
+
+std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, double unitMeV)
+{
+    std::vector<double> mev(energy);
+    for (double& e : mev)
+        e *= unitMeV;
+    return mev;
+}

@@ -3,6 +3,7 @@
 // particle of mass m, in meV, from CODATA's constants.
 #pragma once
 #include <string>
+#include <vector>
 
 // A length with its unit, "20nm", "20 nm", "0.5um", "0.5µm", "35Å", "35A" or "2e-8m", in
 // metres. False when the text is not a positive finite number followed by one of nm,
@@ -12,3 +13,6 @@ bool ParseLength(const std::string& text, double& metres);
 // The energy unit in meV for a square of side `metres` and a mass of `electrons`
 // electron masses.
 double UnitInMilliElectronVolts(double metres, double electrons);
+
+// Energies in the energy unit, in meV.
+std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, double unitMeV);

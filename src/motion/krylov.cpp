@@ -143,7 +143,6 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
     const int n = m_op.side;
     const double s = m_op.scale;
     AwakeWorkers awake;
-    ++m_substeps;
 
     const double beta0 = std::sqrt(Dot(psi, psi));
     if (!(beta0 > 0.0))
@@ -214,8 +213,6 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
             tau = std::fabs(lo) >= 1e-3 * std::fabs(remaining) ? lo : 1e-3 * remaining;
         }
     }
-    const double bound = beta.empty() ? 0.0 : beta0 * beta.back() * small.ResidualIntegral(tau);
-    m_errorBound += bound;
     // psi = beta_0 sum_j y_j q_j with y = S exp(-i tau theta) S^T e_1.
     std::vector<std::complex<double>> y(std::size_t(m), 0.0);
     for (int j = 0; j < m; ++j) {

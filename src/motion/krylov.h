@@ -20,8 +20,6 @@ public:
     KrylovPropagator(const MotionOperator& op, double dt, double tol = kPropagatorTolerance, int maxDimension = 0);
     void Step(Wave& psi);
     long Products() const { return m_products; }
-    int Substeps() const { return m_substeps; }
-    double ErrorBound() const { return m_errorBound; } // summed over the steps so far
 
 private:
     // One substep of at most `remaining`; returns its length.
@@ -37,6 +35,4 @@ private:
     std::vector<double> m_rows;
     std::vector<double> m_zeroRow;
     long m_products = 0;
-    int m_substeps = 0;
-    double m_errorBound = 0.0;
 };

@@ -55,10 +55,14 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
     }
 
     const int used = st.levelsUsed;
+    // The smooth count at each level used, for the residuals and the unfolded spacings.
+    std::vector<double> weyl(std::size_t(std::max(used, 0)));
+    for (int i = 0; i < used; ++i)
+        weyl[std::size_t(i)] = WeylCount(st.levels[std::size_t(i)], st.area, st.perimeter);
     if (used > 0) {
         double sum = 0, sum2 = 0;
         for (int i = 0; i < used; ++i) {
-            const double r = i + 0.5 - WeylCount(st.levels[std::size_t(i)], st.area, st.perimeter);
+            const double r = i + 0.5 - weyl[std::size_t(i)];
             sum += r;
             sum2 += r * r;
         }
@@ -71,7 +75,7 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
         const double a = st.levels[std::size_t(i)], b = st.levels[std::size_t(i) + 1];
         double s = 0;
         if (b - a > kDegenerate * std::abs(b))
-            s = WeylCount(b, st.area, st.perimeter) - WeylCount(a, st.area, st.perimeter);
+            s = weyl[std::size_t(i) + 1] - weyl[std::size_t(i)];
         else
             ++st.zeroSpacings;
         st.spacings.push_back(s);
