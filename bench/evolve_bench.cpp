@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "npy_writer.h"
 #include "motion/chebyshev.h"
 #include "motion/krylov.h"
 #include "motion/observables.h"
@@ -98,17 +99,8 @@ double Largest(const Wave& a, const Wave& b)
 
 void WriteNpy(std::FILE* fp, const char* descr, const std::vector<long long>& shape)
 {
-    std::string dict = std::string("{'descr': '") + descr + "', 'fortran_order': False, 'shape': (";
-    for (std::size_t i = 0; i < shape.size(); ++i)
-        dict += std::to_string(shape[i]) + (i + 1 < shape.size() ? ", " : shape.size() == 1 ? "," : "");
-    dict += "), }";
-    const std::size_t total = (10 + dict.size() + 1 + 63) / 64 * 64;
-    dict.append(total - 10 - dict.size() - 1, ' ');
-    dict += '\n';
-    const unsigned char lead[10] = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0, (unsigned char)(dict.size() & 0xff),
-                                    (unsigned char)(dict.size() >> 8)};
-    std::fwrite(lead, 1, 10, fp);
-    std::fwrite(dict.data(), 1, dict.size(), fp);
+    const std::string header = NpyHeader(shape, descr);
+    std::fwrite(header.data(), 1, header.size(), fp);
 }
 
 void WriteFrame(std::FILE* fp, const Wave& psi)

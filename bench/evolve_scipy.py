@@ -15,17 +15,14 @@ import time
 
 import numpy as np
 import scipy.fft as fft
-import scipy.sparse as sparse
 import scipy.sparse.linalg as linalg
+
+from exact_scipy import lattice
 
 
 def energy_matrix(walls):
     n = walls.shape[0]
-    cells = n * n
-    right = np.ones(cells - 1)
-    right[np.arange(1, cells) % n == 0] = 0.0  # no bond across the end of a row
-    down = np.ones(cells - n)
-    h = sparse.diags([4.0 * np.ones(cells), -right, -right, -down, -down], [0, 1, -1, n, -n], format="csr")
+    h = lattice(n).tocsr()
     free = np.flatnonzero(walls.ravel() == 0)
     return (h[free][:, free] * ((n + 1) ** 2 / math.pi ** 2)).tocsr(), free
 

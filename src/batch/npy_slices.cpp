@@ -15,6 +15,7 @@
 
 #include "npy_writer.h"
 #include "output_files.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ std::string Gigabytes(double bytes)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
     return text;
-}
-
-std::string Folder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // An unlinked file in TMPDIR (or /tmp): it vanishes with the descriptor.
@@ -110,7 +105,7 @@ bool NpySliceFile::OpenArray(const std::string& path, const std::vector<long lon
 
     // Refused before anything is solved when it cannot fit.
     struct statvfs fs;
-    if (::statvfs(Folder(target.path).c_str(), &fs) == 0) {
+    if (::statvfs(FolderOf(target.path).c_str(), &fs) == 0) {
         const double room = double(fs.f_bavail) * double(fs.f_frsize);
         if (double(m_end) > room) {
             error = "cannot write " + path + ": " + std::to_string(count) + " " + items + " need " +

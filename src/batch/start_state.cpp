@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "npy_reader.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& e
 {
     std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "rb"));
     if (!fp) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + path + ": " + EnglishErrorText(errno);
         return false;
     }
     NpyArrayHeader header;

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The files of /proc (where /dev/stdout and /dev/fd lead) are the kernel's: their links
 // name open files rather than paths, and nothing there can be renamed.
 bool InProc(const std::string& path)
@@ -248,4 +240,12 @@ bool WriteFileAtomically(const std::string& path, std::initializer_list<std::str
     if (err)
         reason = std::strerror(err);
     return err == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }

@@ -61,3 +61,6 @@ private:
 
 // Every byte to fd, through short writes and interruptions. 0 or the errno.
 int WriteAllTo(int fd, std::string_view bytes);
+
+// The folder a path names its file in: "." for a bare name, "/" for one at the root.
+std::string FolderOf(const std::string& path);
