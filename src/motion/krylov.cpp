@@ -109,12 +109,16 @@ KrylovPropagator::KrylovPropagator(const MotionOperator& op, double dt, double t
         m_diag[p] = 4.0 * op.scale + (op.potential.empty() ? 0.0 : op.potential[p]);
     m_basis.assign(std::size_t(maxDimension) + 1, Wave(op.side));
     m_scale.assign(std::size_t(maxDimension) + 1, 0.0);
+    m_alpha.reserve(std::size_t(maxDimension));
+    m_beta.reserve(std::size_t(maxDimension));
+    m_phase.reserve(std::size_t(maxDimension));
+    m_y.reserve(std::size_t(maxDimension));
+    m_rows.resize(std::size_t(op.side));
 }
 
 double KrylovPropagator::Dot(const Wave& a, const Wave& b)
 {
     const int n = m_op.side;
-    m_rows.resize(std::size_t(n));
     ForRowBlocks(n, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             double sum = 0.0;
@@ -149,7 +153,10 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
         return remaining;
     m_basis[0] = psi;
     m_scale[0] = 1.0 / beta0;
-    std::vector<double> alpha, beta;
+    std::vector<double>& alpha = m_alpha;
+    std::vector<double>& beta = m_beta;
+    alpha.clear();
+    beta.clear();
     double tau = remaining;
     int m = 0;
     Tridiagonal small;
@@ -214,11 +221,15 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
         }
     }
     // psi = beta_0 sum_j y_j q_j with y = S exp(-i tau theta) S^T e_1.
-    std::vector<std::complex<double>> y(std::size_t(m), 0.0);
+    m_phase.resize(std::size_t(m));
+    for (int i = 0; i < m; ++i)
+        m_phase[i] = std::polar(1.0, -tau * small.theta[i]);
+    std::vector<std::complex<double>>& y = m_y;
+    y.assign(std::size_t(m), 0.0);
     for (int j = 0; j < m; ++j) {
         std::complex<double> sum(0.0, 0.0);
         for (int i = 0; i < m; ++i)
-            sum += small.s(j, i) * small.s(0, i) * std::polar(1.0, -tau * small.theta[i]);
+            sum += small.s(j, i) * small.s(0, i) * m_phase[i];
         y[j] = beta0 * m_scale[j] * sum;
     }
     ForRowBlocks(n, [&](int r0, int r1) {

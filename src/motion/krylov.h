@@ -6,6 +6,7 @@
 // |e_m^T exp(-i s T_m) e_1| ds (H_E being Hermitian, exp(-i t H_E) keeps its norm), and
 // a substep is as long as that bound allows within tol per step.
 #pragma once
+#include <complex>
 #include <vector>
 
 #include "motion/chebyshev.h"
@@ -34,5 +35,8 @@ private:
     Wave m_w;
     std::vector<double> m_rows;
     std::vector<double> m_zeroRow;
+    // The tridiagonal's entries and the combination of the basis, sized once.
+    std::vector<double> m_alpha, m_beta;
+    std::vector<std::complex<double>> m_phase, m_y;
     long m_products = 0;
 };
