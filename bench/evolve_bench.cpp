@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "npy_writer.h"
+#include "io/npy_writer.h"
 #include "motion/chebyshev.h"
 #include "motion/krylov.h"
 #include "motion/observables.h"
 #include "motion/packet.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "support/double_slit.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 
 int main(int argc, char** argv)
 {

@@ -18,13 +18,13 @@
 #include <functional>
 #include <vector>
 
-#include "exact/cholmod_setup.h"
-#include "exact/dissection.h"
-#include "exact/lattice_matrix.h"
-#include "exact/multifrontal.h"
-#include "exact/one_thread.h"
-#include "exact/supernodal_analysis.h"
-#include "solver/pool.h"
+#include "exact/detail/cholmod_setup.h"
+#include "exact/detail/dissection.h"
+#include "lattice/lattice_matrix.h"
+#include "exact/detail/multifrontal.h"
+#include "exact/detail/one_thread.h"
+#include "exact/detail/supernodal_analysis.h"
+#include "parallel/pool.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "literal/solver_case.h"
 #include "solver/inversion.h"
 #include "solver/iteration.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "solver/rayleigh_ritz.h"
-#include "solver/simd.h"
+#include "parallel/simd.h"
 
 namespace {
 

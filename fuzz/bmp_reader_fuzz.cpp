@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "io/atomic_file.h"
 #include "support/pipes.h"
 
 namespace fs = std::filesystem;

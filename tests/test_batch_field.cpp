@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
-#include "lattice_field.h"
-#include "physical_units.h"
+#include "io/lattice_field.h"
+#include "lattice/physical_units.h"
 #include "support/batch_run.h"
 #include "support/bmp_file.h"
 

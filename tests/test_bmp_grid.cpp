@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/bmp_file.h"
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "support/bmp_file.h"
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 
 namespace fs = std::filesystem;
 using bmpfile::Rgb;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "exact/dissection.h"
+#include "exact/detail/dissection.h"
 #include "exact/free_region.h"
 #include "exact/lowest_states.h"
 #include "solver/hamiltonian.h"

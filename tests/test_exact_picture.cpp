@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "exact_picture.h"
+#include "cli/exact_picture.h"
 
 namespace {
 

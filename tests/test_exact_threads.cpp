@@ -14,11 +14,11 @@
 #include <random>
 #include <vector>
 
-#include "exact/dissection.h"
-#include "exact/lattice_matrix.h"
+#include "exact/detail/dissection.h"
+#include "lattice/lattice_matrix.h"
 #include "exact/lowest_states.h"
 #include "exact/shift_solver.h"
-#include "exact/supernodal_solve.h"
+#include "exact/detail/supernodal_solve.h"
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 

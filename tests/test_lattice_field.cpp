@@ -14,10 +14,10 @@
 
 #include <unistd.h>
 
-#include "field_expression.h"
-#include "field_picture.h"
-#include "lattice_field.h"
-#include "physical_units.h"
+#include "io/field_expression.h"
+#include "io/field_picture.h"
+#include "io/lattice_field.h"
+#include "lattice/physical_units.h"
 #include "support/lattices.h"
 
 namespace fs = std::filesystem;

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "exact/dissection.h"
-#include "exact/lattice_matrix.h"
-#include "exact/multifrontal.h"
+#include "exact/detail/dissection.h"
+#include "lattice/lattice_matrix.h"
+#include "exact/detail/multifrontal.h"
 #include "exact/shift_solver.h"
-#include "exact/supernodal_analysis.h"
-#include "exact/supernodal_solve.h"
+#include "exact/detail/supernodal_analysis.h"
+#include "exact/detail/supernodal_solve.h"
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 

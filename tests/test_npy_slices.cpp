@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "npy_slices.h"
-#include "npy_writer.h"
+#include "io/npy_slices.h"
+#include "io/npy_writer.h"
 #include "support/pipes.h"
 
 namespace fs = std::filesystem;

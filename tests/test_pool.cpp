@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "support/thread_counts.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "exact/lowest_states.h"
 #include "exact/spectrum_slices.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "support/lattices.h"
 
 namespace {

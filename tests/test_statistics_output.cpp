@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "spectrum/level_statistics.h"
-#include "statistics_json.h"
-#include "statistics_plot.h"
+#include "io/statistics_json.h"
+#include "cli/statistics_plot.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/solver_app.h"
 #include "app/version.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <vector>
 
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 
 struct FreeRegion {
     int side = 0;

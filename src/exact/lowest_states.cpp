@@ -10,14 +10,14 @@
 #include <new>
 #include <numeric>
 
-#include "exact/block_lanczos.h"
-#include "exact/dense_levels.h"
-#include "exact/dissection.h"
+#include "exact/detail/block_lanczos.h"
+#include "exact/detail/dense_levels.h"
+#include "exact/detail/dissection.h"
 #include "exact/free_region.h"
 #include "exact/shift_solver.h"
 #include "exact/spectrum_slices.h"
 #include "exact/state_vectors.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exact/certificate.h"
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 
 enum class ExactEngine {
     Auto,       // the fastest for the size

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 
 // From this side on the supernodal factor beats the simplicial one (measured with
 // bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 #include "motion/wave.h"
 
 struct MotionOperator {

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "exact/cell_centres.h"
+#include "lattice/cell_centres.h"
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "exact/cell_centres.h"
+#include "lattice/cell_centres.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <atomic>
 
-#include "solver/pool.h"
+#include "parallel/pool.h"
 
 namespace motion_detail {
 constexpr long kCellsPerBlock = 4096; // a block of rows has at least this many cells

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "solver/inversion.h"
-#include "solver/pool.h"
-#include "solver/simd.h"
+#include "parallel/pool.h"
+#include "parallel/simd.h"
 
 using namespace simd;
 

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "solver/inversion.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "solver/rayleigh_ritz.h"
-#include "solver/simd.h"
+#include "parallel/simd.h"
 
 using namespace simd;
 

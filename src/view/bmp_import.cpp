@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 #include "view/lattice_view.h"
 
 void CLatticeView::OnLoadPotential()

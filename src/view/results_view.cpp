@@ -6,7 +6,7 @@
 #include "display/labels.h"
 #include "display/panels.h"
 #include "display/progress.h"
-#include "solver/pool.h"
+#include "parallel/pool.h"
 #include "view/lattice_view.h"
 
 int CLatticeView::PrepareCanvas()

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "display/canvas.h"
-#include "platform/atomic_file.h"
+#include "io/atomic_file.h"
 #include "platform/png.h"
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 #include "view/bmp_writer.h"
 #include "view/lattice_view.h"
 

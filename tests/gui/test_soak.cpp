@@ -36,7 +36,7 @@
 #include "app/solver_app.h"
 #include "platform/qt/view_host.h"
 #include "support/bmp_file.h"
-#include "view/bmp_reader.h"
+#include "view/bmp_walls.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 
 struct SlitGeometry {
     double wallX = 0.45;     // the wall's middle

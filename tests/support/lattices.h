@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "exact/lattice_matrix.h"
+#include "lattice/lattice_matrix.h"
 
 inline LatticeWalls Empty(int side)
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "solver/pool.h"
+#include "parallel/pool.h"
 
 inline std::vector<int> ThreadCounts()
 {

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/detail/block_lanczos.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
+#include <Eigen/QR>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "exact/detail/tall_products.h"
+
+namespace {
+
+using Eigen::MatrixXd;
+
+// Q R = w for a block of few columns: Cholesky of the Gram matrix, twice over, since one
+// round leaves Q only as orthogonal as the square of w's condition allows. False when the
+// block is (numerically) of lower rank, so the Gram matrix has no Cholesky factor.
+bool CholeskyQr(Eigen::Ref<MatrixXd> w, MatrixXd& r)
+{
+    const int b = int(w.cols());
+    r = MatrixXd::Identity(b, b);
+    for (int round = 0; round < 2; ++round) {
+        MatrixXd gram;
+        TallInner(w, w, gram);
+        Eigen::LLT<MatrixXd> llt(gram);
+        if (llt.info() != Eigen::Success)
+            return false;
+        const MatrixXd rk = llt.matrixU();
+        if (rk.diagonal().minCoeff() <= 1e-7 * rk.diagonal().maxCoeff())
+            return false;
+        TallSolveUpper(w, rk); // w R^-1
+        r = rk * r;
+    }
+    return true;
+}
+
+// w loses its components along the columns of d, twice over (one classical pass leaves
+// what rounding put back when most of w was along them).
+void Deflate(const MatrixXd& d, Eigen::Ref<MatrixXd> w)
+{
+    if (d.cols() == 0)
+        return;
+    MatrixXd proj;
+    for (int round = 0; round < 2; ++round) {
+        TallInner(d, w, proj);
+        TallSubtract(d, proj, w);
+    }
+}
+
+// Makes the columns [c, c + b) of V orthonormal to the deflated vectors, to the columns
+// before them and to each other: block Gram-Schmidt, a second pass where the first
+// cancelled most of a column (its rounding errors are then no longer small against what
+// is left), and a QR of what remains. Gives the projection's coefficients (c x b) and R.
+void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd& coeff, MatrixXd& r)
+{
+    auto w = V.middleCols(c, b);
+    Deflate(deflate, w);
+    coeff.setZero(c, b);
+    MatrixXd proj;
+    auto project = [&](int from) {
+        TallInner(V.middleCols(from, c - from), w, proj);
+        TallSubtract(V.middleCols(from, c - from), proj, w);
+        coeff.middleRows(from, c - from) += proj;
+    };
+    auto norms = [&] {
+        MatrixXd gram;
+        TallInner(w, w, gram);
+        return Eigen::VectorXd(gram.diagonal().cwiseSqrt());
+    };
+    if (c > 0) {
+        // The image of the last block lies mostly in the last two blocks (the three-term
+        // recurrence); taking those out first leaves the full pass a small correction,
+        // and a second full pass is needed only where that one cancelled much.
+        const int local = std::max(0, c - 2 * b);
+        project(local);
+        if (local > 0) {
+            const Eigen::VectorXd before = norms();
+            project(0);
+            const Eigen::VectorXd after = norms();
+            if ((after.array() < 0.7071 * before.array()).any())
+                project(0);
+        }
+    }
+    if (CholeskyQr(w, r))
+        return;
+    // A block that has (almost) nothing left: Householder's QR still gives orthonormal
+    // columns, which one more projection keeps orthogonal to the basis.
+    Eigen::HouseholderQR<MatrixXd> qr(w);
+    r = qr.matrixQR().topRows(b).triangularView<Eigen::Upper>();
+    w = qr.householderQ() * MatrixXd::Identity(V.rows(), b);
+    Deflate(deflate, w);
+    if (c > 0)
+        w.noalias() -= V.leftCols(c) * (V.leftCols(c).transpose() * w);
+    Eigen::HouseholderQR<MatrixXd> again(w);
+    w = again.householderQ() * MatrixXd::Identity(V.rows(), b);
+}
+
+} // namespace
+
+void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const MatrixXd& deflate,
+                  const std::function<void(int)>& progress, BlockLanczosResult& out)
+{
+    const int want = params.wanted;
+    const int b = params.block;
+    const int basis = std::max(params.basis, want + 2 * b);
+    const int cap = basis + b; // the basis and the residual block that extends it
+    MatrixXd V(n, cap);
+    MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V over the active columns
+    MatrixXd coeff, r;
+
+    // A fixed start, so every run gives the same vectors.
+    std::mt19937_64 rng(params.seed);
+    std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+    for (int j = 0; j < b; ++j)
+        for (int i = 0; i < n; ++i)
+            V(i, j) = uniform(rng);
+    Orthonormalize(V, deflate, 0, b, coeff, r);
+    // Columns [0, f) of V are locked, [f, c) active; A has been applied to all active
+    // columns but the last block.
+    int f = 0;
+    int c = b;
+    std::vector<double> locked;
+
+    out = BlockLanczosResult();
+    auto finish = [&](bool bConverged) {
+        out.theta = Eigen::Map<const Eigen::VectorXd>(locked.data(), f);
+        // The locked columns are the answer: V gives up the rest rather than be copied.
+        V.conservativeResize(Eigen::NoChange, f);
+        out.vectors = std::move(V);
+        out.bConverged = bConverged;
+    };
+    for (int restart = 0; restart <= params.maxRestarts; ++restart) {
+        while (c + b <= cap) {
+            // The last block's images go straight into the next columns.
+            op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
+            out.solves += b;
+            Orthonormalize(V, deflate, c, b, coeff, r);
+            // Locked rows are left out: their coefficients are only the rounding of
+            // converged vectors.
+            T.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
+            T.block(c, c - b, b, b) = r;
+            c += b;
+        }
+        // Rayleigh-Ritz on the active columns that A was applied to; the last block only
+        // couples them onward.
+        const int k = c - b;
+        const int active = k - f;
+        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
+        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(tk);
+        const MatrixXd coupling = T.block(k, f, b, active);
+        // Ritz pair i in order of preference: the largest first, the most negative, or the
+        // largest in magnitude (ties by index, so every run orders alike).
+        std::vector<int> byMagnitude;
+        if (params.bMagnitude) {
+            byMagnitude.resize(std::size_t(active));
+            for (int i = 0; i < active; ++i)
+                byMagnitude[std::size_t(i)] = i;
+            const Eigen::VectorXd& ev = eig.eigenvalues();
+            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
+                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
+        }
+        auto col = [&](int i) {
+            if (params.bMagnitude)
+                return byMagnitude[std::size_t(i)];
+            return params.bNegative ? i : active - 1 - i;
+        };
+        const int remaining = want - f;
+        std::vector<int> lock, rest;
+        bool bExhausted = false;
+        for (int i = 0; i < active; ++i) {
+            const double theta = eig.eigenvalues()[col(i)];
+            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
+                                                         params.tolerance * std::abs(theta);
+            if (bConverged && params.bNegative && theta >= 0.0)
+                bExhausted = true;
+            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
+        }
+        if (progress)
+            progress(f + int(lock.size()));
+
+        const bool bDone = f + int(lock.size()) == want || bExhausted;
+        // Keep the wanted Ritz vectors and as many again of the next ones, so the space
+        // they span is not lost, and leave room for at least two new blocks.
+        const int keep = bDone ? int(lock.size())
+                               : std::min(active - b, std::max(remaining + (active - remaining) / 2, remaining + 1));
+        const int keepRest = keep - int(lock.size());
+        MatrixXd y(active, keep);
+        for (int i = 0; i < int(lock.size()); ++i) {
+            y.col(i) = eig.eigenvectors().col(lock[i]);
+            locked.push_back(eig.eigenvalues()[lock[i]]);
+        }
+        for (int i = 0; i < keepRest; ++i)
+            y.col(int(lock.size()) + i) = eig.eigenvectors().col(rest[i]);
+        const MatrixXd couplingKept = coupling * y.rightCols(keepRest);
+        TallRotate(V, y, f);
+        f += int(lock.size());
+        if (bDone || restart == params.maxRestarts) {
+            finish(bDone && !bExhausted);
+            return;
+        }
+        V.middleCols(f + keepRest, b) = V.middleCols(k, b);
+        T.setZero();
+        for (int i = 0; i < keepRest; ++i)
+            T(f + i, f + i) = eig.eigenvalues()[rest[i]];
+        T.block(f + keepRest, f, b, keepRest) = couplingKept;
+        c = f + keepRest + b;
+    }
+    finish(false);
+}

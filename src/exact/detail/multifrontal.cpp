@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/detail/multifrontal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "exact/detail/one_thread.h"
+#include "exact/detail/supernodal_tree.h"
+#include "parallel/pool.h"
+
+// The reference BLAS interface (OpenBLAS implements it); the trailing lengths are those
+// of the character arguments, as gfortran passes them.
+extern "C" {
+void dgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc, std::size_t, std::size_t);
+void dtrsm_(const char* side, const char* uplo, const char* ta, const char* diag, const int* m, const int* n,
+            const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t,
+            std::size_t, std::size_t, std::size_t);
+}
+
+namespace {
+
+// Subtrees are split off until none holds more than this share of the factor's work:
+// enough pieces for the hand-out to even out on a dozen threads or so.
+constexpr long kSplitShare = 32;
+
+// Columns factored as one panel: the diagonal block by plain loops, the rows below it
+// by one triangular solve, the columns after it by one product.
+constexpr int kPanel = 64;
+// Edge of the square tiles of the products, and rows of the tiles of the triangular
+// solves and the growth sums: what one thread takes at a time in a large front.
+constexpr int kTile = 128;
+constexpr int kRowTile = 256;
+// Below this many multiply-adds a product is plain loops: the library's call and
+// packing would cost more.
+constexpr long kSmallProduct = 1L << 13;
+// Work (multiply-adds) below which a front's tiles stay on one thread.
+constexpr long kWorkPerSlot = 1L << 20;
+
+// Front work of a supernode: its panel and the update of its rows below.
+long Work(long s, long m)
+{
+    return s * s * s / 3 + s * s * m + s * m * m / 2;
+}
+
+// body(i) for i = 0 ... count - 1, shared out when the work is worth waking threads for.
+// Each i is computed the same way either way.
+template <class Body>
+void Share(int count, long work, Body&& body)
+{
+    const int width = count > 1 ? SlotsFor(work, kWorkPerSlot) : 1;
+    if (width <= 1) {
+        for (int i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+    ParallelFor(count, width, [&](int, int i) { body(i); });
+}
+
+// c -= a b^T: c rows x cols, a rows x inner, b cols x inner, all column-major. With
+// bLower, c's column j takes rows j ... only (the plain loops skip the rest; the library
+// computes the whole block, which the callers never read above the diagonal).
+void MinusProduct(int rows, int cols, int inner, const double* a, int lda, const double* b, int ldb, double* c,
+                  int ldc, bool bLower)
+{
+    if (rows <= 0 || cols <= 0 || inner <= 0)
+        return;
+    if (long(rows) * cols * inner < kSmallProduct) {
+        for (int j = 0; j < cols; ++j) {
+            double* cj = c + std::size_t(j) * ldc;
+            const int i0 = bLower ? j : 0;
+            for (int q = 0; q < inner; ++q) {
+                const double bj = b[j + std::size_t(q) * ldb];
+                const double* aq = a + std::size_t(q) * lda;
+                for (int i = i0; i < rows; ++i)
+                    cj[i] -= aq[i] * bj;
+            }
+        }
+        return;
+    }
+    const double minus = -1.0;
+    const double one = 1.0;
+    dgemm_("N", "T", &rows, &cols, &inner, &minus, a, &lda, b, &ldb, &one, c, &ldc, 1, 1);
+}
+
+// t(i, j) -= sum_q a(i, q) b(j, q) for cs <= j < ce and j <= i < rows: the lower
+// trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
+// the diagonal.
+void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb,
+                 int inner, std::vector<int>& tiles)
+{
+    if (ce <= cs || inner <= 0)
+        return;
+    tiles.clear();
+    for (int j0 = cs; j0 < ce; j0 += kTile)
+        for (int i0 = j0; i0 < rows; i0 += kTile) {
+            tiles.push_back(j0);
+            tiles.push_back(i0);
+        }
+    const long work = long(ce - cs) * (rows - cs) * inner;
+    Share(int(tiles.size() / 2), work, [&](int x) {
+        const int j0 = tiles[2 * x];
+        const int i0 = tiles[2 * x + 1];
+        const int cols = std::min(kTile, ce - j0);
+        const int nrow = std::min(kTile, rows - i0);
+        MinusProduct(nrow, cols, inner, a + i0, lda, b + j0, ldb, t + std::size_t(j0) * ldt + i0, ldt, i0 == j0);
+    });
+}
+
+struct Entry {
+    int at;    // in the front's block of the factor
+    int value; // in the matrix's values
+};
+
+} // namespace
+
+// What Plan finds out, from the structure alone.
+struct MultifrontalLdlt::Plan_ {
+    SupernodalFactor f;
+    const LowerMatrix* a = nullptr;
+    bool bOk = false;
+    SupernodalTree tree;
+    // The matrix's entries of supernode k: entry[entryStart[k] ...].
+    std::vector<int> entryStart;
+    std::vector<Entry> entry;
+    // For each row of `rows` below its supernode's own columns: its place among the
+    // parent's rows, where the update goes.
+    std::vector<int> rel;
+    // Subtree t is first[t] ... root[t]; order: largest first, to be handed out.
+    std::vector<int> first, root, order;
+    std::vector<int> top;         // the fronts above the subtrees, ascending
+    std::vector<char> bKept;      // by supernode: its update waits in the kept area
+    std::vector<std::size_t> build, at; // where an update is built and where it waits
+    std::size_t stackSize = 0;    // doubles of a thread's stack of updates
+    std::size_t keptSize = 0;     // the subtrees' roots' updates, then the fronts' above
+    std::size_t scratchW = 0, scratchG = 0; // a thread's scratch in the subtrees
+    std::size_t topW = 0, topG = 0;         // the same for the fronts above
+};
+
+struct MultifrontalLdlt::Scratch {
+    std::unique_ptr<double[]> stack, w, g;
+    std::vector<int> tiles;
+};
+
+// What one subtree (or the fronts above) found.
+struct MultifrontalLdlt::Part {
+    int negative = 0;
+    double growth = 0;
+    double smallest = HUGE_VAL;
+    bool bFailed = false;
+};
+
+MultifrontalLdlt::MultifrontalLdlt() : m_p(std::make_unique<Plan_>()) {}
+MultifrontalLdlt::~MultifrontalLdlt() = default;
+
+int MultifrontalLdlt::Subtrees() const
+{
+    return int(m_p->root.size());
+}
+
+namespace {
+
+std::size_t UpdateSize(const SupernodalFactor& f, int k)
+{
+    const std::size_t m = std::size_t(f.pi[k + 1] - f.pi[k] - (f.super[k + 1] - f.super[k]));
+    return m * m + m; // the lower triangle (stored square), then the rows' growth sums
+}
+
+} // namespace
+
+void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const LowerMatrix& a)
+{
+    OneThread();
+    Plan_& p = *m_p;
+    p = Plan_();
+    p.f = f;
+    p.a = &a;
+    const int n = f.n;
+    const int ns = f.nsuper;
+    if (a.n != n || !TreeOf(f, p.tree))
+        return;
+    for (int k = 0; k < ns; ++k) { // each supernode's own columns first, all rows ascending
+        const int nscol = f.super[k + 1] - f.super[k];
+        for (int t = 0; t < f.pi[k + 1] - f.pi[k]; ++t) {
+            const int row = f.rows[f.pi[k] + t];
+            if ((t < nscol && row != f.super[k] + t) || (t > 0 && row <= f.rows[f.pi[k] + t - 1]))
+                return;
+        }
+    }
+
+    // The matrix's lower triangle by the factor's columns.
+    std::vector<int> inv(n);
+    for (int i = 0; i < n; ++i)
+        inv[perm[i]] = i;
+    std::vector<int> colStart(n + 1, 0);
+    for (int c = 0; c < n; ++c)
+        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q)
+            ++colStart[std::min(inv[a.row[q]], inv[c]) + 1];
+    for (int c = 0; c < n; ++c)
+        colStart[c + 1] += colStart[c];
+    std::vector<int> fill(colStart.begin(), colStart.end() - 1);
+    std::vector<int> rowOf(colStart[n]), valueOf(colStart[n]);
+    for (int c = 0; c < n; ++c)
+        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q) {
+            const int i = inv[a.row[q]], j = inv[c];
+            const int at = fill[std::min(i, j)]++;
+            rowOf[at] = std::max(i, j);
+            valueOf[at] = q;
+        }
+
+    std::vector<int> pos(n, -1);
+    p.rel.assign(f.pi[ns], -1);
+    p.entryStart.assign(ns + 1, 0);
+    for (int k = 0; k < ns; ++k) {
+        const int k1 = f.super[k], nsrow = f.pi[k + 1] - f.pi[k];
+        for (int t = 0; t < nsrow; ++t)
+            pos[f.rows[f.pi[k] + t]] = t;
+        for (int c = k1; c < f.super[k + 1]; ++c)
+            for (int q = colStart[c]; q < colStart[c + 1]; ++q) {
+                if (pos[rowOf[q]] < 0)
+                    return;
+                p.entry.push_back({(c - k1) * nsrow + pos[rowOf[q]], valueOf[q]});
+            }
+        p.entryStart[k + 1] = int(p.entry.size());
+        for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x) {
+            const int c = p.tree.children[x];
+            const int cs = f.super[c + 1] - f.super[c];
+            for (int q = f.pi[c] + cs; q < f.pi[c + 1]; ++q) {
+                p.rel[q] = pos[f.rows[q]];
+                if (p.rel[q] < 0)
+                    return;
+            }
+        }
+        for (int t = 0; t < nsrow; ++t)
+            pos[f.rows[f.pi[k] + t]] = -1;
+    }
+
+    // The split, by the fronts' work.
+    std::vector<long> work(ns);
+    for (int k = 0; k < ns; ++k) {
+        const long s = f.super[k + 1] - f.super[k];
+        work[k] = Work(s, f.pi[k + 1] - f.pi[k] - s) + 1;
+    }
+    std::vector<int> roots;
+    const std::vector<long> sums = SubtreeSums(p.tree, work);
+    SplitTree(p.tree, sums, kSplitShare, p.top, roots);
+    for (const int r : roots) {
+        p.first.push_back(p.tree.first[r]);
+        p.root.push_back(r);
+    }
+    p.order.resize(roots.size());
+    for (int t = 0; t < int(roots.size()); ++t)
+        p.order[t] = t;
+    std::stable_sort(p.order.begin(), p.order.end(),
+                     [&](int x, int y) { return sums[p.root[x]] > sums[p.root[y]]; });
+
+    // Where the updates go. In a subtree they form a stack (postorder): a front builds its
+    // update above its children's, then moves it down to where the first of them was. The
+    // subtrees' roots' updates wait in the kept area until the fronts above take them;
+    // those fronts' own updates form a stack above them there.
+    p.bKept.assign(ns, 0);
+    p.build.assign(ns, 0);
+    p.at.assign(ns, 0);
+    for (const int r : roots) {
+        p.bKept[r] = 1;
+        p.at[r] = p.build[r] = p.keptSize;
+        p.keptSize += UpdateSize(f, r);
+    }
+    auto nodeSizes = [&](int k) {
+        const int s = f.super[k + 1] - f.super[k];
+        const std::size_t r = std::size_t(f.pi[k + 1] - f.pi[k]);
+        return std::pair<std::size_t, std::size_t>(r * std::size_t(s), std::size_t(s));
+    };
+    for (int t = 0; t < int(roots.size()); ++t) {
+        std::size_t height = 0;
+        for (int k = p.first[t]; k <= p.root[t]; ++k) {
+            const auto [w, g] = nodeSizes(k);
+            p.scratchW = std::max(p.scratchW, w);
+            p.scratchG = std::max(p.scratchG, g);
+            if (k == p.root[t])
+                break;
+            // The children are the topmost updates, in order.
+            std::size_t low = height;
+            if (p.tree.childStart[k + 1] > p.tree.childStart[k])
+                low = p.at[p.tree.children[p.tree.childStart[k]]];
+            p.build[k] = height;
+            p.stackSize = std::max(p.stackSize, height + UpdateSize(f, k));
+            p.at[k] = low;
+            height = low + UpdateSize(f, k);
+        }
+    }
+    const std::size_t rootsEnd = p.keptSize;
+    std::size_t height = rootsEnd;
+    for (const int k : p.top) {
+        const auto [w, g] = nodeSizes(k);
+        p.topW = std::max(p.topW, w);
+        p.topG = std::max(p.topG, g);
+        std::size_t low = height;
+        for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
+            if (const int c = p.tree.children[x]; p.at[c] >= rootsEnd) {
+                low = p.at[c];
+                break;
+            }
+        p.bKept[k] = 1;
+        p.build[k] = height;
+        p.keptSize = std::max(p.keptSize, height + UpdateSize(f, k));
+        p.at[k] = low;
+        height = low + UpdateSize(f, k);
+    }
+    p.bOk = true;
+}
+
+namespace {
+
+// Zeros count doubles, in pieces shared out when there are many.
+void Clear(double* v, std::size_t count)
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 16;
+    const int pieces = int((count + kPiece - 1) / kPiece);
+    Share(pieces, long(count) * 4, [&](int i) {
+        const std::size_t start = std::size_t(i) * kPiece;
+        std::memset(v + start, 0, std::min(kPiece, count - start) * sizeof(double));
+    });
+}
+
+} // namespace
+
+void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, double* const* where) const
+{
+    const Plan_& p = *m_p;
+    const SupernodalFactor& f = p.f;
+    const int s = f.super[k + 1] - f.super[k];
+    const int r = f.pi[k + 1] - f.pi[k];
+    const int m = r - s;
+    const int cs = f.super[c + 1] - f.super[c];
+    const int mc = f.pi[c + 1] - f.pi[c] - cs;
+    const double* uc = where[c];
+    const int* rel = p.rel.data() + f.pi[c] + cs;
+    // Each column of the child's update goes to one column of the front (its rows are
+    // among the front's, in order), so pieces of columns never meet.
+    const int pieces = (mc + kTile - 1) / kTile;
+    Share(pieces, long(mc) * mc * 4, [&](int x) {
+        const int end = std::min(mc, (x + 1) * kTile);
+        for (int jc = x * kTile; jc < end; ++jc) {
+            const int pj = rel[jc];
+            const double* src = uc + std::size_t(jc) * mc;
+            if (pj < s) {
+                double* dst = l + std::size_t(pj) * r;
+                for (int ic = jc; ic < mc; ++ic)
+                    dst[rel[ic]] += src[ic];
+            } else {
+                double* dst = u + std::size_t(pj - s) * m;
+                for (int ic = jc; ic < mc; ++ic)
+                    dst[rel[ic] - s] += src[ic];
+            }
+        }
+    });
+    const double* gc = uc + std::size_t(mc) * mc;
+    double* ug = u + std::size_t(m) * m;
+    for (int ic = 0; ic < mc; ++ic) {
+        if (rel[ic] < s)
+            g[rel[ic]] += gc[ic];
+        else
+            ug[rel[ic] - s] += gc[ic];
+    }
+}
+
+bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
+                             double* const* where) const
+{
+    const Plan_& p = *m_p;
+    const SupernodalFactor& f = p.f;
+    const int k1 = f.super[k];
+    const int s = f.super[k + 1] - k1;
+    const int r = f.pi[k + 1] - f.pi[k];
+    const int m = r - s;
+    double* l = x + f.px[k];
+    double* w = sc.w.get(); // L D of the front's columns, laid out as l
+    double* g = sc.g.get(); // growth sums of the front's own rows
+    double* ug = u + std::size_t(m) * m;
+
+    // Assembly: the matrix's entries and the shift, then the children in order.
+    Clear(l, std::size_t(r) * s);
+    Clear(u, UpdateSize(f, k));
+    std::fill(g, g + s, 0.0);
+    const double* value = p.a->value.data();
+    for (int e = p.entryStart[k]; e < p.entryStart[k + 1]; ++e)
+        l[p.entry[e].at] += value[p.entry[e].value];
+    for (int j = 0; j < s; ++j)
+        l[std::size_t(j) * r + j] -= sigma;
+    for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
+        ExtendAdd(p.tree.children[x], k, l, u, g, where);
+
+    for (int c0 = 0; c0 < s; c0 += kPanel) {
+        const int c1 = std::min(s, c0 + kPanel);
+        const int pw = c1 - c0;
+        // The panel's diagonal block, column by column; w keeps each column before it is
+        // divided by its pivot.
+        for (int j = c0; j < c1; ++j) {
+            double* lj = l + std::size_t(j) * r;
+            double* wj = w + std::size_t(j) * r;
+            const double dj = lj[j];
+            if (!std::isfinite(dj) || dj == 0.0) {
+                part.smallest = std::min(part.smallest, std::fabs(dj));
+                return false;
+            }
+            d[k1 + j] = dj;
+            part.negative += dj < 0.0;
+            part.smallest = std::min(part.smallest, std::fabs(dj));
+            wj[j] = dj;
+            lj[j] = 1.0;
+            for (int i = j + 1; i < c1; ++i) {
+                wj[i] = lj[i];
+                lj[i] /= dj;
+            }
+            for (int jj = j + 1; jj < c1; ++jj) {
+                double* ljj = l + std::size_t(jj) * r;
+                const double wjj = wj[jj];
+                for (int i = jj; i < c1; ++i)
+                    ljj[i] -= lj[i] * wjj;
+            }
+        }
+        // The rows below it: W = F L11^-T, then L = W D^-1.
+        const int below = r - c1;
+        const int rowTiles = (below + kRowTile - 1) / kRowTile;
+        Share(rowTiles, long(below) * pw * pw / 2, [&](int t) {
+            const int i0 = c1 + t * kRowTile;
+            const int rows = std::min(kRowTile, r - i0);
+            double* xb = l + std::size_t(c0) * r + i0;
+            const double* lpp = l + std::size_t(c0) * r + c0;
+            if (long(rows) * pw * pw / 2 < kSmallProduct) {
+                for (int j = 0; j < pw; ++j) {
+                    double* xj = xb + std::size_t(j) * r;
+                    for (int q = 0; q < j; ++q) {
+                        const double lq = lpp[j + std::size_t(q) * r];
+                        const double* xq = xb + std::size_t(q) * r;
+                        for (int i = 0; i < rows; ++i)
+                            xj[i] -= xq[i] * lq;
+                    }
+                }
+            } else {
+                const double one = 1.0;
+                dtrsm_("R", "L", "T", "U", &rows, &pw, &one, lpp, &r, xb, &r, 1, 1, 1, 1);
+            }
+            for (int j = 0; j < pw; ++j) {
+                double* xj = xb + std::size_t(j) * r;
+                double* wj = w + std::size_t(c0 + j) * r + i0;
+                const double dj = d[k1 + c0 + j];
+                for (int i = 0; i < rows; ++i) {
+                    wj[i] = xj[i];
+                    xj[i] /= dj;
+                }
+            }
+        });
+        // The front's columns after the panel.
+        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles);
+    }
+    // The update for the parent: F22 - L21 D L21^T.
+    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles);
+
+    // Growth sums, row by row over the columns in order.
+    const int rowTiles = (r + kRowTile - 1) / kRowTile;
+    Share(rowTiles, long(r) * s, [&](int t) {
+        const int i0 = t * kRowTile;
+        const int i1 = std::min(r, i0 + kRowTile);
+        for (int j = 0; j < s && j < i1; ++j) {
+            const double* lj = l + std::size_t(j) * r;
+            const double* wj = w + std::size_t(j) * r;
+            int i = std::max(i0, j);
+            for (; i < std::min(i1, s); ++i)
+                g[i] += std::fabs(lj[i] * wj[i]);
+            for (; i < i1; ++i)
+                ug[i - s] += std::fabs(lj[i] * wj[i]);
+        }
+    });
+    for (int i = 0; i < s; ++i)
+        part.growth = std::max(part.growth, g[i]);
+    // The products wrote above the diagonal too; the layout has zeros there.
+    for (int j = 1; j < s; ++j)
+        std::fill(l + std::size_t(j) * r, l + std::size_t(j) * r + j, 0.0);
+    return true;
+}
+
+bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats) const
+{
+    stats = LdltStats();
+    const Plan_& p = *m_p;
+    if (!p.bOk)
+        return false;
+    const SupernodalFactor& f = p.f;
+    std::unique_ptr<double[]> kept(new double[std::max<std::size_t>(p.keptSize, 1)]);
+    std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
+    std::vector<Part> parts(p.root.size() + 1);
+    // Where each supernode's update waits for its parent.
+    std::vector<double*> where(std::size_t(f.nsuper), nullptr);
+
+    auto run = [&](int k, double* base, Scratch& sc, Part& part) {
+        double* u = base + p.build[k];
+        if (!Front(k, sigma, x, d, u, sc, part, where.data())) {
+            part.bFailed = true;
+            return false;
+        }
+        double* rest = base + p.at[k];
+        if (rest != u)
+            std::memmove(rest, u, UpdateSize(f, k) * sizeof(double));
+        where[k] = rest;
+        return true;
+    };
+
+    long work = 0;
+    for (const int r : p.root)
+        for (int k = p.tree.first[r]; k <= r; ++k) {
+            const long s = f.super[k + 1] - f.super[k];
+            work += Work(s, f.pi[k + 1] - f.pi[k] - s);
+        }
+    ParallelFor(int(p.root.size()), SlotsFor(work, kWorkPerSlot), [&](int slot, int i) {
+        const int t = p.order[i];
+        Scratch& sc = scratch[slot];
+        if (!sc.w) {
+            sc.stack.reset(new double[std::max<std::size_t>(p.stackSize, 1)]);
+            sc.w.reset(new double[std::max<std::size_t>(p.scratchW, 1)]);
+            sc.g.reset(new double[std::max<std::size_t>(p.scratchG, 1)]);
+        }
+        for (int k = p.first[t]; k <= p.root[t]; ++k)
+            if (!run(k, k == p.root[t] ? kept.get() : sc.stack.get(), sc, parts[t]))
+                return;
+    });
+    bool bOk = true;
+    for (std::size_t t = 0; t + 1 < parts.size(); ++t)
+        bOk = bOk && !parts[t].bFailed;
+    if (bOk) {
+        scratch.resize(1);
+        Scratch& sc = scratch[0];
+        sc.stack.reset();
+        sc.w.reset(new double[std::max<std::size_t>(p.topW, 1)]);
+        sc.g.reset(new double[std::max<std::size_t>(p.topG, 1)]);
+        for (const int k : p.top)
+            if (!run(k, kept.get(), sc, parts.back()))
+                break;
+    }
+    stats.smallest = HUGE_VAL;
+    for (const Part& part : parts) {
+        bOk = bOk && !part.bFailed;
+        stats.negative += part.negative;
+        stats.growth = std::max(stats.growth, part.growth);
+        stats.smallest = std::min(stats.smallest, part.smallest);
+    }
+    return bOk;
+}
+
+std::size_t MultifrontalLdlt::WorkBytes(int threads) const
+{
+    const Plan_& p = *m_p;
+    const std::size_t perThread = p.stackSize + p.scratchW + p.scratchG;
+    const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, p.topW + p.topG);
+    const std::size_t plan = p.entry.size() * sizeof(Entry) + p.rel.size() * sizeof(int) +
+                             p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int));
+    return doubles * sizeof(double) + plan;
+}

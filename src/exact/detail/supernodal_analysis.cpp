@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/detail/supernodal_analysis.h"
+
+#include <cholmod.h>
+
+#include "exact/detail/cholmod_setup.h"
+
+struct SupernodalAnalysis::Cholmod {
+    cholmod_common common;
+    cholmod_sparse a;
+    cholmod_factor* l = nullptr;
+};
+
+SupernodalAnalysis::SupernodalAnalysis(const LowerMatrix& h) : m_c(std::make_unique<Cholmod>())
+{
+    cholmod_common& c = m_c->common;
+    StartCholmod(c);
+    cholmod_sparse& a = m_c->a;
+    a = CholmodLower(h);
+
+    cholmod_factor* l = cholmod_analyze(&a, &c);
+    m_c->l = l;
+    if (!l || !l->is_super || c.status != CHOLMOD_OK)
+        return;
+    m_f.n = h.n;
+    m_f.nsuper = int(l->nsuper);
+    m_f.super = static_cast<const int*>(l->super);
+    m_f.pi = static_cast<const int*>(l->pi);
+    m_f.px = static_cast<const int*>(l->px);
+    m_f.rows = static_cast<const int*>(l->s);
+}
+
+SupernodalAnalysis::~SupernodalAnalysis()
+{
+    cholmod_free_factor(&m_c->l, &m_c->common);
+    cholmod_finish(&m_c->common);
+}
+
+bool SupernodalAnalysis::Ok() const
+{
+    return m_f.super != nullptr;
+}
+
+const SupernodalFactor& SupernodalAnalysis::Structure() const
+{
+    return m_f;
+}
+
+const int* SupernodalAnalysis::Perm() const
+{
+    return static_cast<const int*>(m_c->l->Perm);
+}
+
+std::size_t SupernodalAnalysis::Size() const
+{
+    return Ok() ? std::size_t(m_f.px[m_f.nsuper]) : 0;
+}

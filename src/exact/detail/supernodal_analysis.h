@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// CHOLMOD's symbolic supernodal analysis of a matrix as it is numbered (the same settings
+// as its Cholesky in the shift solver: no ordering of its own, postordered supernodes):
+// the structure a numeric factorisation of our own fills in.
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "lattice/lattice_matrix.h"
+#include "exact/detail/supernodal_solve.h"
+
+class SupernodalAnalysis {
+public:
+    // The matrix must outlive the object.
+    explicit SupernodalAnalysis(const LowerMatrix& a);
+    ~SupernodalAnalysis();
+    SupernodalAnalysis(const SupernodalAnalysis&) = delete;
+    SupernodalAnalysis& operator=(const SupernodalAnalysis&) = delete;
+
+    // False when CHOLMOD could not analyse the matrix (memory) or gave no supernodes.
+    bool Ok() const;
+    // The supernodes, their rows and where each one's block starts; its x is null.
+    const SupernodalFactor& Structure() const;
+    // perm[i] is the matrix's number of the factor's unknown i.
+    const int* Perm() const;
+    // Doubles of the factor: px[nsuper].
+    std::size_t Size() const;
+
+private:
+    struct Cholmod;
+    std::unique_ptr<Cholmod> m_c;
+    SupernodalFactor m_f;
+};

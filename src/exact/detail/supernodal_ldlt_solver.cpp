@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The supernodal L D L^T on the nested-dissection numbering: CHOLMOD's symbolic analysis
+// once, then our multifrontal factorisation at each shift (any shift: below the spectrum
+// for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves
+// with its pivots. The analysis and both plans are shared by every solver of the matrix,
+// so slices of a spectrum pay for them once and factorise side by side.
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "exact/detail/multifrontal.h"
+#include "exact/shift_solver.h"
+#include "exact/detail/supernodal_analysis.h"
+#include "exact/detail/supernodal_solve.h"
+
+struct SupernodalPlan {
+    explicit SupernodalPlan(const LowerMatrix& h) : analysis(h)
+    {
+        if (!analysis.Ok())
+            return;
+        ldlt.Plan(analysis.Structure(), analysis.Perm(), h);
+        solve.Plan(analysis.Structure());
+        bOk = true;
+    }
+    SupernodalAnalysis analysis;
+    MultifrontalLdlt ldlt;
+    SupernodalSolver solve; // planned on the structure; each solver brings its values
+    bool bOk = false;
+};
+
+namespace {
+
+class SupernodalLdltSolver : public ShiftSolver {
+public:
+    SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlan> plan) : ShiftSolver(n), m_p(std::move(plan)) {}
+
+    bool Factorize(double sigma) override
+    {
+        m_negative = 0;
+        m_growth = 0.0;
+        if (!m_p || !m_p->bOk)
+            return false;
+        if (m_x.empty()) {
+            m_x.resize(m_p->analysis.Size());
+            m_d.resize(std::size_t(m_n));
+        }
+        LdltStats stats;
+        const bool ok = m_p->ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats);
+        m_negative = stats.negative;
+        m_growth = stats.growth;
+        return ok;
+    }
+
+    int NegativePivots() const override { return m_negative; }
+    double Growth() const override { return m_growth; }
+
+    void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
+
+    void SolveBlock(const double* x, double* y, int cols) override
+    {
+        m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data());
+    }
+
+private:
+    std::shared_ptr<const SupernodalPlan> m_p;
+    std::vector<double> m_x; // the unit lower factor in the analysis's supernodal layout
+    std::vector<double> m_d; // the pivots, by the factor's unknowns
+    std::vector<double> m_work;
+    int m_negative = 0;
+    double m_growth = 0.0;
+};
+
+} // namespace
+
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h)
+{
+    try {
+        return std::make_shared<const SupernodalPlan>(h);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan)
+{
+    return std::make_unique<SupernodalLdltSolver>(n, std::move(plan));
+}
+
+std::size_t SupernodalFactorSize(const SupernodalPlan& plan)
+{
+    return plan.analysis.Size();
+}
+
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
+{
+    return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
+}

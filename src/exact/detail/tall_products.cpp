@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/detail/tall_products.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "parallel/pool.h"
+#include "parallel/simd.h"
+
+namespace {
+
+// Rows a slab holds: small enough for many slabs to share out even at a hundred thousand
+// rows, large enough that each is a real matrix product.
+constexpr Eigen::Index kSlab = 4096;
+
+// Values below which a product stays on the calling thread.
+constexpr long kValuesPerSlot = 1L << 15;
+
+Eigen::Index Slabs(Eigen::Index rows) { return (rows + kSlab - 1) / kSlab; }
+
+// body(first row, rows) for every slab, over as many slots as `values` are worth. Eigen
+// may allocate inside a product: a failure on any slot is thrown again here, on the
+// calling thread once every slot is done, where the solver reports the lack of memory.
+template <class Body>
+void ForSlabs(Eigen::Index rows, long values, Body&& body)
+{
+    std::atomic<bool> failed{false};
+    ParallelFor(int(Slabs(rows)), SlotsFor(values, kValuesPerSlot), [&](int, int s) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        const Eigen::Index r0 = Eigen::Index(s) * kSlab;
+        try {
+            body(r0, std::min(kSlab, rows - r0));
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (failed.load())
+        throw std::bad_alloc();
+}
+
+// Columns a narrow kernel takes on the other side: the Lanczos blocks are 4 to 16 wide.
+// Eigen's general product copies (packs) the wide operand of each slab first, which for
+// so narrow a partner costs as much as the product itself; these kernels read it once.
+constexpr Eigen::Index kNarrow = 16;
+
+using simd::VecD;
+constexpr int L = simd::LANES;
+
+// out(j, q) = sum over the slab's rows of a(r, j) b(r, q), b narrow: each lane sums the
+// rows of its own residue, the rows past the last full vector a scalar tail, then the
+// lanes and the tail add up in a fixed order.
+void InnerSlab(const TallConstRef& a, const TallConstRef& b, Eigen::Index r0, Eigen::Index n, Eigen::MatrixXd& out)
+{
+    const Eigen::Index c = a.cols(), q = b.cols();
+    const Eigen::Index full = n / L * L;
+    out.resize(c, q);
+    // Two columns of a against up to four of b in registers at a time.
+    for (Eigen::Index j = 0; j < c; j += 2) {
+        const Eigen::Index jw = std::min<Eigen::Index>(2, c - j);
+        for (Eigen::Index k = 0; k < q; k += 4) {
+            const Eigen::Index kw = std::min<Eigen::Index>(4, q - k);
+            VecD acc[2][4] = {};
+            const double* aj[2];
+            const double* bk[4];
+            for (Eigen::Index x = 0; x < 2; ++x)
+                aj[x] = a.col(j + std::min(x, jw - 1)).data() + r0;
+            for (Eigen::Index y = 0; y < 4; ++y)
+                bk[y] = b.col(k + std::min(y, kw - 1)).data() + r0;
+            for (Eigen::Index r = 0; r < full; r += L) {
+                const VecD a0 = simd::Load(aj[0] + r), a1 = simd::Load(aj[1] + r);
+                for (int y = 0; y < 4; ++y) {
+                    const VecD by = simd::Load(bk[y] + r);
+                    acc[0][y] += a0 * by;
+                    acc[1][y] += a1 * by;
+                }
+            }
+            for (Eigen::Index x = 0; x < jw; ++x)
+                for (Eigen::Index y = 0; y < kw; ++y) {
+                    double sum = 0.0;
+                    for (int l = 0; l < L; ++l)
+                        sum += acc[x][y][l];
+                    double tail = 0.0;
+                    for (Eigen::Index r = full; r < n; ++r)
+                        tail += aj[x][r] * bk[y][r];
+                    out(j + x, k + y) = sum + tail;
+                }
+        }
+    }
+}
+
+// b -= a c over the slab's rows, c narrow in its columns: each row's sum over j in order.
+void SubtractSlab(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b, Eigen::Index r0, Eigen::Index n)
+{
+    const Eigen::Index inner = a.cols(), q = c.cols();
+    const Eigen::Index full = n / L * L;
+    for (Eigen::Index k = 0; k < q; k += 4) {
+        const Eigen::Index kw = std::min<Eigen::Index>(4, q - k);
+        double* bk[4];
+        for (Eigen::Index y = 0; y < 4; ++y)
+            bk[y] = b.col(k + std::min(y, kw - 1)).data() + r0;
+        for (Eigen::Index r = 0; r < full; r += L) {
+            VecD acc[4];
+            for (int y = 0; y < 4; ++y)
+                acc[y] = simd::Load(bk[y] + r);
+            for (Eigen::Index j = 0; j < inner; ++j) {
+                const VecD aj = simd::Load(a.col(j).data() + r0 + r);
+                for (int y = 0; y < 4; ++y)
+                    acc[y] -= aj * c(j, k + std::min<Eigen::Index>(y, kw - 1));
+            }
+            for (Eigen::Index y = kw; y-- > 0;)
+                simd::Store(bk[y] + r, acc[y]);
+        }
+        for (Eigen::Index r = full; r < n; ++r)
+            for (Eigen::Index y = 0; y < kw; ++y) {
+                double v = bk[y][r];
+                for (Eigen::Index j = 0; j < inner; ++j)
+                    v -= a(r0 + r, j) * c(j, k + y);
+                bk[y][r] = v;
+            }
+    }
+}
+
+} // namespace
+
+void TallInner(const TallConstRef& a, const TallConstRef& b, Eigen::MatrixXd& out)
+{
+    const Eigen::Index rows = a.rows();
+    const Eigen::Index slabs = Slabs(rows);
+    std::vector<Eigen::MatrixXd> part(slabs, Eigen::MatrixXd(a.cols(), b.cols()));
+    const bool bNarrow = b.cols() <= kNarrow;
+    ForSlabs(rows, long(rows) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
+        if (bNarrow)
+            InnerSlab(a, b, r0, n, part[r0 / kSlab]);
+        else
+            part[r0 / kSlab].noalias() = a.middleRows(r0, n).transpose() * b.middleRows(r0, n);
+    });
+    out.setZero(a.cols(), b.cols());
+    for (const Eigen::MatrixXd& p : part)
+        out += p;
+}
+
+void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b)
+{
+    const bool bNarrow = c.cols() <= kNarrow;
+    ForSlabs(a.rows(), long(a.rows()) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
+        if (bNarrow)
+            SubtractSlab(a, c, b, r0, n);
+        else
+            b.middleRows(r0, n).noalias() -= a.middleRows(r0, n) * c;
+    });
+}
+
+void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r)
+{
+    ForSlabs(b.rows(), long(b.rows()) * b.cols(), [&](Eigen::Index r0, Eigen::Index n) {
+        r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+    });
+}
+
+void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first)
+{
+    const Eigen::Index k = y.rows();
+    const Eigen::Index keep = y.cols();
+    ForSlabs(v.rows(), long(v.rows()) * (k + keep), [&](Eigen::Index r0, Eigen::Index n) {
+        // Through a copy: the slab's new columns overwrite the old ones they are made of.
+        const Eigen::MatrixXd slab = v.block(r0, first, n, k) * y;
+        v.block(r0, first, n, keep) = slab;
+    });
+}
