@@ -19,6 +19,8 @@
 #include "solver/rayleigh_ritz.h"
 #include "parallel/simd.h"
 
+using namespace veltrim;
+
 namespace {
 
 constexpr int N = 71;

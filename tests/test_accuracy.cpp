@@ -13,6 +13,8 @@
 #include "solver/iteration.h"
 #include "solver/rayleigh_ritz.h"
 
+using namespace veltrim;
+
 namespace {
 
 constexpr int N = 30;

@@ -16,6 +16,8 @@
 #include "parallel/pool.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim;
+
 namespace {
 
 TEST(WorkerPool, EverySlotOnceAndSlotZeroOnTheCaller)

@@ -5,6 +5,8 @@
 
 #include "io/error_text.h"
 
+using namespace veltrim;
+
 namespace {
 
 std::string Number(long long v)

@@ -4,4 +4,8 @@
 #pragma once
 #include <string>
 
+namespace veltrim {
+
 std::string EnglishErrorText(int err);
+
+} // namespace veltrim

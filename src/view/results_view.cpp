@@ -9,6 +9,8 @@
 #include "parallel/pool.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim;
+
 int CLatticeView::PrepareCanvas()
 {
     BuildColorTable(m_colorTable);

@@ -7,6 +7,9 @@
 
 #include "parallel/pool.h"
 
+using veltrim::HardwareThreads;
+using veltrim::Workers;
+
 inline std::vector<int> ThreadCounts()
 {
     std::vector<int> counts{1, 2, 3};
