@@ -19,7 +19,7 @@
 #include "solver/hamiltonian.h"
 #include "support/lattices.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "exact/lowest_states.h"
 #include "support/lattices.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

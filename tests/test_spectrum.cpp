@@ -15,7 +15,7 @@
 #include "parallel/pool.h"
 #include "support/lattices.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

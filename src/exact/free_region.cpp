@@ -8,7 +8,7 @@
 #include <utility>
 #include <limits>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order)
 {
@@ -142,4 +142,4 @@ double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsit
     return most;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -10,7 +10,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct FreeRegion {
     int side = 0;
@@ -46,4 +46,4 @@ double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite 
 // Gershgorin's 8, every level lies below 8 plus that.
 double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -19,7 +19,7 @@
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -400,4 +400,4 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     return ExactResult::Ok;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

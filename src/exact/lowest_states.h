@@ -14,7 +14,7 @@
 #include "exact/certificate.h"
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 enum class ExactEngine {
     Auto,       // the fastest for the size
@@ -126,4 +126,4 @@ double LambdaOfEnergy(double energy, int side);
 // empty for an empty field.
 std::vector<double> OnsiteOfField(const std::vector<double>& field, int side);
 
-} // namespace veltrim
+} // namespace veltrim::detail

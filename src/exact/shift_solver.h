@@ -9,7 +9,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // From this side on the supernodal factor beats the simplicial one (measured with
 // bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200
@@ -59,4 +59,4 @@ std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -19,7 +19,7 @@
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -909,4 +909,4 @@ ExactResult SliceSpectrum(const LatticeWalls& walls, const ExactOptions& opt, Ex
     return slicer.Run();
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -10,7 +10,7 @@
 #pragma once
 #include "exact/lowest_states.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Levels up to which the K lowest are found by the plain shift-invert solve; more are
 // sliced.
@@ -21,4 +21,4 @@ constexpr int kPlainStates = 64;
 // sink.
 ExactResult SliceSpectrum(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -7,7 +7,7 @@
 #pragma once
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // A supernodal factor as CHOLMOD stores it: supernode k holds the columns
 // super[k] ... super[k+1]-1, as a dense column-major block of pi[k+1]-pi[k] rows whose
@@ -70,4 +70,4 @@ private:
     std::vector<double> m_work;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail
