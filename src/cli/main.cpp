@@ -145,15 +145,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "veltrim-batch: %s; %s\n", error.c_str(), kBatchUsage);
         return 2;
     }
-    if (opt.bHelp) {
+    if (opt.mode == BatchMode::Help) {
         std::fputs(kBatchHelp, stdout);
         return 0;
     }
-    if (opt.bVersion) {
+    if (opt.mode == BatchMode::Version) {
         std::printf("veltrim-batch %s (%s)\n", kFileVersion, kAboutVersionLine);
         return 0;
     }
-    int threads = opt.nThreads;
+    int threads = opt.common.nThreads;
     if (threads == 0 && (threads = ThreadsFromEnvironment()) == 0) {
         std::fprintf(stderr, "veltrim-batch: VELTRIM_THREADS must be a whole number from 1 to %d; %s\n", MAX_THREADS,
                      kBatchUsage);
@@ -161,16 +161,13 @@ int main(int argc, char** argv)
     }
     // Every output is checked before anything is computed, so a mistyped folder fails
     // at once; once the run has ended each is written.
-    const std::vector<RunOutput> wanted = RunOutputsOf(opt);
-    RunOutputs outputs(wanted);
+    RunOutputs outputs(RunOutputsOf(opt.common.outputs));
     if (!outputs.Check())
         return 1;
-    for (const RunOutput& o : wanted)
-        if (IsStandardOutput(o.path))
-            SetStandardOutputAside();
+    outputs.SetStandardOutputAside();
     Workers().Start(threads);
-    if (!opt.merge.empty())
-        return RunMerge(opt, outputs);
+    if (opt.mode == BatchMode::Merge)
+        return RunMerge(opt.merge, opt.common.outputs, outputs);
 
     // Text is rasterised by QtGui, which needs an application object but no display; the
     // statistics' charts are graphics items of QtWidgets, which need its application.
@@ -183,29 +180,32 @@ int main(int argc, char** argv)
     // Qt has set the C library's locale from the environment; the lines printed here are
     // read by scripts and keep the point of the C locale.
     std::setlocale(LC_NUMERIC, "C");
-    if (opt.bEvolve)
+    if (opt.mode == BatchMode::Evolve)
         return RunEvolve(opt, outputs);
+    const CommonOptions& common = opt.common;
+    const IterationOptions& iteration = opt.iteration;
+    const bool bExact = opt.mode == BatchMode::Exact;
 
     auto view = std::make_unique<CLatticeView>();
     CTimedHost host(*view);
-    host.Create(opt.cxClient, opt.cyClient);
+    host.Create(iteration.cxClient, iteration.cyClient);
 
-    const bool bIterate = opt.nPasses > 0;
+    const bool bIterate = iteration.nPasses > 0;
     std::vector<std::vector<double>> passEnergies;
     if (bIterate) {
-        view->DoCommand(SideCommand(opt.nSide));
-        view->DoCommand(EigenCommand(opt.nEigen));
+        view->DoCommand(SideCommand(common.nSide));
+        view->DoCommand(EigenCommand(iteration.nEigen));
     }
-    view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+    view->DoCommand(common.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
     host.DeliverPendingPaint();
 
-    if (bIterate && !opt.potential.empty()) {
+    if (bIterate && !common.potential.empty()) {
         // The window's import, with a line for a script when the file is refused.
         auto walls = std::make_unique<WallMap>();
         BmpFacts facts;
-        const BmpResult result = LoadBmpWalls(opt.potential, opt.nSide, *walls, &facts);
+        const BmpResult result = LoadBmpWalls(common.potential, common.nSide, *walls, &facts);
         std::string message;
-        if (ImportRefused(result, facts, opt.potential, message))
+        if (ImportRefused(result, facts, common.potential, message))
             return Fail(message);
         view->ApplyWallMap(*walls);
         host.DeliverPendingPaint();
@@ -218,24 +218,24 @@ int main(int argc, char** argv)
         std::vector<Clock::time_point> pumpTimes;
         Clock::time_point inverted;
         host.onPump = [&](int nPump) {
-            if (opt.bTiming)
+            if (common.bTiming)
                 pumpTimes.push_back(Clock::now());
             if (nPump == 0)
                 inverted = host.lastGetDC;
             PrintPass(nPump, *view);
             keepPass();
-            if (nPump == opt.nPasses - 1)
+            if (nPump == iteration.nPasses - 1)
                 view->DoCommand(ID_CALC_STOP);
         };
         const Clock::time_point start = Clock::now();
         view->DoCommand(ID_CALC_START);
         const Clock::time_point end = Clock::now();
         host.onPump = nullptr;
-        PrintPass(opt.nPasses, *view);
+        PrintPass(iteration.nPasses, *view);
         keepPass();
         std::fflush(stdout);
 
-        if (opt.bTiming && !pumpTimes.empty()) {
+        if (common.bTiming && !pumpTimes.empty()) {
             // One pass runs from one pump to the next; the last one ends with the command.
             std::vector<double> passes;
             for (std::size_t i = 0; i < pumpTimes.size(); ++i)
@@ -254,36 +254,36 @@ int main(int argc, char** argv)
     NpySliceFile npy;
     QJsonObject statistics;
     LevelStatistics levelStatistics;
-    if (opt.bExact) {
+    if (bExact) {
         // After a run the lattice is the view's, read from the file once by its import.
         std::string message;
         if (bIterate) {
-            walls.side = opt.nSide;
-            walls.wall.resize(std::size_t(opt.nSide) * opt.nSide);
-            for (int r = 0; r < opt.nSide; ++r)
-                for (int c = 0; c < opt.nSide; ++c)
-                    walls.wall[std::size_t(r) * opt.nSide + c] = view->m_cell[c][r] == CELL_WALL;
-        } else if (!LoadExactWalls(opt.potential, opt.nSide, walls, message)) {
+            walls.side = common.nSide;
+            walls.wall.resize(std::size_t(common.nSide) * common.nSide);
+            for (int r = 0; r < common.nSide; ++r)
+                for (int c = 0; c < common.nSide; ++c)
+                    walls.wall[std::size_t(r) * common.nSide + c] = view->m_cell[c][r] == CELL_WALL;
+        } else if (!LoadExactWalls(common.potential, common.nSide, walls, message)) {
             return Fail(message);
         }
-        if (const int status = PrepareField(opt, walls, field); status != 0)
+        if (const int status = PrepareField(opt.field, walls, field); status != 0)
             return status;
         ExactOptions eo;
         eo.field = field;
-        if (opt.Range()) {
+        if (opt.exact.Range()) {
             eo.states = 0;
-            if (opt.bSlice)
-                eo.from = LambdaOfEnergy(opt.sliceFrom, opt.nSide);
-            eo.below = LambdaOfEnergy(opt.below, opt.nSide);
+            if (opt.exact.question == ExactQuestion::Slice)
+                eo.from = LambdaOfEnergy(opt.exact.from, common.nSide);
+            eo.below = LambdaOfEnergy(opt.exact.below, common.nSide);
         } else {
-            eo.states = opt.nEigen;
+            eo.states = opt.exact.nStates;
         }
         eo.memoryBytes = SliceMemory();
         // The picture draws the states; the .npy takes them slice by slice as they come.
-        eo.bVectors = !opt.png.empty();
+        eo.bVectors = !common.outputs.png.empty();
         std::string npyError;
         if (outputs.Wanted("--vectors")) {
-            eo.start = [&](int states) { return npy.Open(opt.vectors, states, opt.nSide, npyError); };
+            eo.start = [&](int states) { return npy.Open(common.outputs.vectors, states, common.nSide, npyError); };
             eo.sink = [&](int first, int count, const double* v) { return npy.Write(first, count, v, npyError); };
         }
         const Clock::time_point start = Clock::now();
@@ -297,12 +297,12 @@ int main(int argc, char** argv)
         }
         if (result != ExactResult::Ok)
             return Fail(ExactFailureText(result, exact));
-        if (opt.bTiming)
+        if (common.bTiming)
             std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
                          Milliseconds(Clock::now() - start), exact.solves, exact.factorisations);
         PrintExact(exact.energy);
-        if (opt.length > 0.0)
-            PrintExactMilliElectronVolts(exact.energy, UnitInMilliElectronVolts(opt.length, opt.mass));
+        if (opt.field.length > 0.0)
+            PrintExactMilliElectronVolts(exact.energy, UnitInMilliElectronVolts(opt.field.length, opt.field.mass));
         std::fflush(stdout);
         if (outputs.Wanted("--statistics"))
             statistics = StatisticsJson(levelStatistics = ComputeLevelStatistics(exact.lambda, walls.side,
@@ -314,13 +314,13 @@ int main(int argc, char** argv)
     });
     // The states before the report, which names them when they were written.
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
-        if (opt.bExact)
+        if (bExact)
             return npy.Commit(error);
         const std::vector<double> states = PassStates(*view);
-        const std::string header = NpyHeader({opt.nEigen, opt.nSide, opt.nSide});
+        const std::string header = NpyHeader({iteration.nEigen, common.nSide, common.nSide});
         return WriteBatchFile(path, {header, NpyData(states.data(), states.size())}, error);
     });
-    if (opt.bExact)
+    if (bExact)
         outputs.SetWriter("--statistics", [&](const std::string& path, std::string& error) {
             std::string png;
             QString why;
@@ -332,40 +332,41 @@ int main(int argc, char** argv)
         });
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
         // The window's picture knows walls only: a field is drawn beneath a grid's panels.
-        if (opt.bExact && (!FitsTheView(opt.nSide, opt.nEigen) || !field.empty())) {
+        if (bExact && (!FitsTheView(common.nSide, opt.exact.nStates) || !field.empty())) {
             CSurface grid;
-            DrawExactGrid(walls, exact, opt.bGray, grid, field.empty() ? nullptr : &field);
+            DrawExactGrid(walls, exact, common.bGray, grid, field.empty() ? nullptr : &field);
             return WritePng(grid, path, error);
         }
-        if (opt.bExact)
+        if (bExact)
             PutExactStatesInView(*view, walls, exact);
         // The finished state's full redraw, as the colour command asks for it.
-        view->DoCommand(opt.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+        view->DoCommand(common.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
         host.DeliverPendingPaint();
         return WritePng(host.Window(), path, error);
     });
     outputs.SetWriter("--json", [&](const std::string& path, std::string& error) {
         RunReport report;
-        report.side = opt.nSide;
-        report.eigen = opt.nEigen;
-        report.passes = opt.nPasses;
-        report.bGray = opt.bGray;
-        report.potential = opt.potential;
+        report.side = common.nSide;
+        report.eigen = iteration.nEigen;
+        report.passes = iteration.nPasses;
+        report.bGray = common.bGray;
+        report.potential = common.potential;
         report.passEnergies = passEnergies;
-        report.exact = opt.bExact ? &exact : nullptr;
+        report.exact = bExact ? &exact : nullptr;
         report.statistics = statistics;
-        report.field = FieldReport(opt, walls, field);
-        report.length = opt.length;
-        report.mass = opt.mass;
-        if (opt.bExact) {
-            if (opt.Range()) {
+        report.field = FieldReport(opt.field, walls, field);
+        report.length = opt.field.length;
+        report.mass = opt.field.mass;
+        if (bExact) {
+            if (opt.exact.Range()) {
                 report.eigen = exact.states;
-                report.from = opt.bSlice ? opt.sliceFrom : std::numeric_limits<double>::quiet_NaN();
-                report.below = opt.below;
+                report.from = opt.exact.question == ExactQuestion::Slice ? opt.exact.from
+                                                                         : std::numeric_limits<double>::quiet_NaN();
+                report.below = opt.exact.below;
             }
             report.wallsHash = WallsHash(walls);
-            if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
-                report.vectorsPath = PathFrom(path, opt.vectors);
+            if (outputs.Written("--vectors") && !IsStandardOutput(common.outputs.vectors))
+                report.vectorsPath = PathFrom(path, common.outputs.vectors);
         }
         return WriteBatchFile(path, {JsonReportText(report)}, error);
     });

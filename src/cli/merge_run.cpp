@@ -193,12 +193,12 @@ int Fail(const std::string& text)
 
 } // namespace
 
-int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
+int RunMerge(const MergeOptions& merge, const OutputPaths& paths, RunOutputs& outputs)
 {
-    std::vector<Part> parts(opt.merge.size());
+    std::vector<Part> parts(merge.reports.size());
     std::string error;
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!ReadPart(opt.merge[i], parts[i], error))
+        if (!ReadPart(merge.reports[i], parts[i], error))
             return Fail(error);
     for (const Part& p : parts) {
         if (p.side != parts.front().side || p.walls != parts.front().walls ||
@@ -269,8 +269,8 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
         report.field = first.field;
         report.length = length;
         report.mass = mass;
-        if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
-            report.vectorsPath = PathFrom(path, opt.vectors);
+        if (outputs.Written("--vectors") && !IsStandardOutput(paths.vectors))
+            report.vectorsPath = PathFrom(path, paths.vectors);
         return WriteBatchFile(path, {JsonReportText(report)}, why);
     });
     return outputs.WriteAll();

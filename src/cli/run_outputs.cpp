@@ -8,16 +8,16 @@
 
 using namespace veltrim;
 
-std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt)
+std::vector<RunOutput> RunOutputsOf(const OutputPaths& paths)
 {
     const RunOutput all[] = {
-        {"--potential-out", opt.potentialOut},
-        {"--vectors", opt.vectors},
-        {"--statistics", opt.statistics},
-        {"--png", opt.png},
-        {"--frames-npy", opt.framesNpy},
-        {"--movie", opt.movie},
-        {"--json", opt.json},
+        {"--potential-out", paths.potentialOut},
+        {"--vectors", paths.vectors},
+        {"--statistics", paths.statistics},
+        {"--png", paths.png},
+        {"--frames-npy", paths.framesNpy},
+        {"--movie", paths.movie},
+        {"--json", paths.json},
     };
     std::vector<RunOutput> out;
     for (const RunOutput& o : all)
@@ -41,6 +41,13 @@ bool RunOutputs::Check() const
             ok = false;
         }
     return ok;
+}
+
+void RunOutputs::SetStandardOutputAside() const
+{
+    for (const Entry& e : m_entries)
+        if (IsStandardOutput(e.output.path))
+            veltrim::SetStandardOutputAside();
 }
 
 RunOutputs::Entry* RunOutputs::Find(const std::string& option)
