@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/exact_run.h"
+#include "cli/exit_status.h"
 #include "cli/field_run.h"
 #include "io/gif_writer.h"
 #include "io/json_numbers.h"
@@ -34,18 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 // Hundredths of a second between frames: 25 a second, which every player keeps up with.
 constexpr int kFrameDelay = 4;
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return 1;
-}
-
-int Usage(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s; %s\n", text.c_str(), kBatchUsage);
-    return 2;
-}
 
 std::string Number(double v)
 {
@@ -111,11 +100,11 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         case PacketProblem::None:
             break;
         case PacketProblem::InWall:
-            return Usage("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) + ") lies in a wall");
+            return UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) + ") lies in a wall");
         case PacketProblem::OutsideSquare:
-            return Usage("--packet's centre must lie inside the unit square");
+            return UsageError("--packet's centre must lie inside the unit square");
         case PacketProblem::BadWidth:
-            return Usage("--packet's sigma must be positive");
+            return UsageError("--packet's sigma must be positive");
         }
         psi = MakePacket(op, packet);
     } else {

@@ -124,19 +124,6 @@ ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& s
     return result;
 }
 
-void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
-{
-    std::printf("%s", label.c_str());
-    for (std::size_t e = 0; e < count; ++e)
-        std::printf(" %.17g", energy[e]);
-    std::printf("\n");
-}
-
-void PrintExact(const std::vector<double>& energy)
-{
-    PrintEnergies("exact", energy.data(), energy.size());
-}
-
 std::string CertificateText(const ExactStates& states)
 {
     const Certificate& c = states.certificate;

@@ -22,11 +22,6 @@ bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls
 // cluster's note, when there is one).
 ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states);
 
-// The "exact e0 e1 ..." line on stdout, each energy with %.17g.
-// One line of energies after its label; LC_NUMERIC stays "C", so %.17g has its point.
-void PrintEnergies(const std::string& label, const double* energy, std::size_t count);
-void PrintExact(const std::vector<double>& energy);
-
 // "certified: m levels below the shift E, as its inertia counts".
 std::string CertificateText(const ExactStates& states);
 

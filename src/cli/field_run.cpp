@@ -5,12 +5,10 @@
 
 #include <cstdio>
 
-#include "cli/exact_run.h"
 #include "io/json_numbers.h"
 #include "io/lattice_field.h"
 #include "io/npy_writer.h"
 #include "io/output_files.h"
-#include "lattice/physical_units.h"
 
 using namespace veltrim;
 
@@ -52,10 +50,4 @@ QJsonObject FieldReport(const FieldOptions& opt, const LatticeWalls& walls, cons
     o["max"] = JsonNumber(most);
     o["hash"] = QString::fromStdString(FieldHash(field));
     return o;
-}
-
-void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV)
-{
-    const std::vector<double> mev = InMilliElectronVolts(energy, unitMeV);
-    PrintEnergies("exact-meV", mev.data(), mev.size());
 }

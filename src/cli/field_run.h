@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The potential of an exact batch run: made from the options on the run's walls, its
-// values written with --potential-out, its description in the report, and the energies
-// in meV that --length and --mass ask for.
+// The potential of an exact run or a motion: made from the options on the run's walls,
+// its values written with --potential-out, and its description in the report.
 #pragma once
 #include <QJsonObject>
 
@@ -24,6 +23,3 @@ bool WritePotentialNpy(const std::string& path, const LatticeWalls& walls, const
 // The report's "field": expression, picture, v_max, min and max on the free cells, hash.
 // Empty without a field.
 QJsonObject FieldReport(const FieldOptions& opt, const LatticeWalls& walls, const std::vector<double>& field);
-
-// The "exact-meV e0 e1 ..." line on stdout: each energy times the unit in meV, %.17g.
-void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV);

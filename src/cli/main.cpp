@@ -20,7 +20,11 @@
 #include "cli/exact_picture.h"
 #include "exact/state_vectors.h"
 #include "cli/evolve_run.h"
+#include "cli/energy_lines.h"
 #include "cli/exact_run.h"
+#include "cli/exit_status.h"
+#include "cli/png_file.h"
+#include "cli/qt_session.h"
 #include "cli/field_run.h"
 #include "cli/import_messages.h"
 #include "io/json_report.h"
@@ -70,17 +74,6 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Qt's note that it made itself a runtime folder says nothing about the computation and
-// would sit among the program's own messages on stderr; every other message stays.
-QtMessageHandler g_qtDefaultHandler = nullptr;
-
-void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths:")))
-        return;
-    g_qtDefaultHandler(type, context, text);
-}
-
 
 // The iteration's last pass as states [state][row][column], lowest first (state e is
 // vector K-1-e), each of unit length with its largest-magnitude component positive.
@@ -119,32 +112,14 @@ std::size_t SliceMemory()
     return budget;
 }
 
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return 1;
-}
-
-bool WritePng(const CSurface& picture, const std::string& path, std::string& error)
-{
-    std::string bytes;
-    if (!EncodePng(picture, bytes)) {
-        error = "cannot write " + path + ": the picture cannot be encoded (not enough memory)";
-        return false;
-    }
-    return WriteBatchFile(path, {bytes}, error);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     BatchOptions opt;
     std::string error;
-    if (!ParseBatchOptions(argc, argv, opt, error)) {
-        std::fprintf(stderr, "veltrim-batch: %s; %s\n", error.c_str(), kBatchUsage);
-        return 2;
-    }
+    if (!ParseBatchOptions(argc, argv, opt, error))
+        return UsageError(error);
     if (opt.mode == BatchMode::Help) {
         std::fputs(kBatchHelp, stdout);
         return 0;
@@ -154,11 +129,8 @@ int main(int argc, char** argv)
         return 0;
     }
     int threads = opt.common.nThreads;
-    if (threads == 0 && (threads = ThreadsFromEnvironment()) == 0) {
-        std::fprintf(stderr, "veltrim-batch: VELTRIM_THREADS must be a whole number from 1 to %d; %s\n", MAX_THREADS,
-                     kBatchUsage);
-        return 2;
-    }
+    if (threads == 0 && (threads = ThreadsFromEnvironment()) == 0)
+        return UsageError("VELTRIM_THREADS must be a whole number from 1 to " + std::to_string(MAX_THREADS));
     // Every output is checked before anything is computed, so a mistyped folder fails
     // at once; once the run has ended each is written.
     RunOutputs outputs(RunOutputsOf(opt.common.outputs));
@@ -169,17 +141,7 @@ int main(int argc, char** argv)
     if (opt.mode == BatchMode::Merge)
         return RunMerge(opt.merge, opt.common.outputs, outputs);
 
-    // Text is rasterised by QtGui, which needs an application object but no display; the
-    // statistics' charts are graphics items of QtWidgets, which need its application.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    g_qtDefaultHandler = qInstallMessageHandler(QuietRuntimeDirNote);
-    static int qtArgc = 1;
-    static char qtName[] = "veltrim-batch";
-    static char* qtArgv[] = {qtName, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    // Qt has set the C library's locale from the environment; the lines printed here are
-    // read by scripts and keep the point of the C locale.
-    std::setlocale(LC_NUMERIC, "C");
+    const QtSession qt;
     if (opt.mode == BatchMode::Evolve)
         return RunEvolve(opt, outputs);
     const CommonOptions& common = opt.common;
@@ -292,8 +254,7 @@ int main(int argc, char** argv)
             return Fail(npyError);
         if (result == ExactResult::TooManyStates) {
             // Wall cells carry no state: K is bounded by the free cells, known only now.
-            std::fprintf(stderr, "veltrim-batch: %s; %s\n", ExactFailureText(result, exact).c_str(), kBatchUsage);
-            return 2;
+            return UsageError(ExactFailureText(result, exact));
         }
         if (result != ExactResult::Ok)
             return Fail(ExactFailureText(result, exact));
@@ -335,14 +296,14 @@ int main(int argc, char** argv)
         if (bExact && (!FitsTheView(common.nSide, opt.exact.nStates) || !field.empty())) {
             CSurface grid;
             DrawExactGrid(walls, exact, common.bGray, grid, field.empty() ? nullptr : &field);
-            return WritePng(grid, path, error);
+            return WritePngFile(grid, path, error);
         }
         if (bExact)
             PutExactStatesInView(*view, walls, exact);
         // The finished state's full redraw, as the colour command asks for it.
         view->DoCommand(common.bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
         host.DeliverPendingPaint();
-        return WritePng(host.Window(), path, error);
+        return WritePngFile(host.Window(), path, error);
     });
     outputs.SetWriter("--json", [&](const std::string& path, std::string& error) {
         RunReport report;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
-#include "cli/exact_run.h"
-#include "cli/field_run.h"
+#include "cli/energy_lines.h"
+#include "cli/exit_status.h"
 #include "io/json_report.h"
 #include "io/npy_reader.h"
 #include "io/npy_slices.h"
@@ -183,12 +183,6 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
         }
     }
     return out.Commit(error);
-}
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return 1;
 }
 
 } // namespace
