@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/exact_run.h"
 #include "cli/exit_status.h"
 #include "cli/field_run.h"
+#include "cli/walls_import.h"
 #include "io/gif_writer.h"
 #include "io/json_numbers.h"
 #include "motion/chebyshev.h"

@@ -21,12 +21,12 @@
 #include "exact/state_vectors.h"
 #include "cli/evolve_run.h"
 #include "cli/energy_lines.h"
-#include "cli/exact_run.h"
+#include "cli/exact_solve.h"
 #include "cli/exit_status.h"
 #include "cli/png_file.h"
 #include "cli/qt_session.h"
 #include "cli/field_run.h"
-#include "cli/import_messages.h"
+#include "cli/walls_import.h"
 #include "io/json_report.h"
 #include "io/npy_slices.h"
 #include "io/npy_writer.h"
@@ -91,25 +91,6 @@ std::vector<double> PassStates(const CLatticeView& view)
         FixStateVector(v, cells);
     }
     return out;
-}
-
-// What slices side by side may take: half of the machine's memory, and no more than
-// three quarters of what is available now (a shared machine's other programs keep theirs).
-std::size_t SliceMemory()
-{
-    const std::size_t physical = std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE));
-    std::size_t budget = physical / 2;
-    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
-        char line[256];
-        unsigned long long kb = 0;
-        while (std::fgets(line, sizeof line, info))
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
-                budget = std::min<std::size_t>(budget, std::size_t(kb) * 1024 / 4 * 3);
-                break;
-            }
-        std::fclose(info);
-    }
-    return budget;
 }
 
 } // namespace
@@ -249,7 +230,7 @@ int main(int argc, char** argv)
             eo.sink = [&](int first, int count, const double* v) { return npy.Write(first, count, v, npyError); };
         }
         const Clock::time_point start = Clock::now();
-        const ExactResult result = RunExact(walls, eo, exact);
+        const ExactResult result = SolveExact(walls, eo, exact);
         if (result == ExactResult::Stopped)
             return Fail(npyError);
         if (result == ExactResult::TooManyStates) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/exact_run.h"
+#include "cli/exact_solve.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/import_messages.h"
-#include "lattice/bmp_reader.h"
 
 using namespace veltrim;
 
@@ -100,18 +99,26 @@ private:
 
 } // namespace
 
-bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message)
+// Half of the machine's memory, and no more than three quarters of what is available now
+// (a shared machine's other programs keep theirs).
+std::size_t SliceMemory()
 {
-    walls.side = nSide;
-    walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);
-    if (potential.empty())
-        return true;
-    BmpFacts facts;
-    const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
-    return !ImportRefused(result, facts, potential, message);
+    const std::size_t physical = std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE));
+    std::size_t budget = physical / 2;
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        while (std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                budget = std::min<std::size_t>(budget, std::size_t(kb) * 1024 / 4 * 3);
+                break;
+            }
+        std::fclose(info);
+    }
+    return budget;
 }
 
-ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)
+ExactResult SolveExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)
 {
     ProgressLine line;
     opt.progress = [&](const ExactProgress& p) { line.Set(p); };
