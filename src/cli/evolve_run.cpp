@@ -100,7 +100,8 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         case PacketProblem::None:
             break;
         case PacketProblem::InWall:
-            return UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) + ") lies in a wall");
+            return UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) +
+                              ") lies in a wall");
         case PacketProblem::OutsideSquare:
             return UsageError("--packet's centre must lie inside the unit square");
         case PacketProblem::BadWidth:
@@ -188,10 +189,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
         // A file of this run as the report names it: beside the report, unless it went
         // to standard output or was not written.
-        auto named = [&](const char* option, const std::string& file) {
-            return outputs.Written(option) && !IsStandardOutput(file) ? JsonPath(PathFrom(path, file))
-                                                                       : QJsonValue(QJsonValue::Null);
-        };
+        auto named = [&](const char* option) { return JsonPath(outputs.NamedFrom(path, option)); };
         QJsonObject root;
         root["side"] = n;
         root["potential"] = JsonPath(common.potential);
@@ -222,8 +220,8 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         method["lowest"] = JsonNumber(op.lowest);
         method["highest"] = JsonNumber(op.highest);
         root["propagator"] = method;
-        root["movie"] = named("--movie", common.outputs.movie);
-        root["frames_npy"] = named("--frames-npy", common.outputs.framesNpy);
+        root["movie"] = named("--movie");
+        root["frames_npy"] = named("--frames-npy");
         root["frames"] = measured;
         return WriteBatchFile(path, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, why);
     });

@@ -26,6 +26,7 @@
 #include "lattice/physical_units.h"
 #include "io/report_paths.h"
 #include "cli/run_outputs.h"
+#include "cli/run_report.h"
 
 using namespace veltrim;
 
@@ -187,7 +188,7 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
 
 } // namespace
 
-int RunMerge(const MergeOptions& merge, const OutputPaths& paths, RunOutputs& outputs)
+int RunMerge(const MergeOptions& merge, RunOutputs& outputs)
 {
     std::vector<Part> parts(merge.reports.size());
     std::string error;
@@ -263,9 +264,8 @@ int RunMerge(const MergeOptions& merge, const OutputPaths& paths, RunOutputs& ou
         report.field = first.field;
         report.length = length;
         report.mass = mass;
-        if (outputs.Written("--vectors") && !IsStandardOutput(paths.vectors))
-            report.vectorsPath = PathFrom(path, paths.vectors);
-        return WriteBatchFile(path, {JsonReportText(report)}, why);
+        report.vectorsPath = outputs.NamedFrom(path, "--vectors");
+        return WriteRunReport(path, report, why);
     });
     return outputs.WriteAll();
 }

@@ -180,7 +180,8 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
     }
     if (bRange && !bPasses) {
         if (bEigen) {
-            error = std::string("--eigen and ") + (bBelow ? "--below" : "--slice") + " ask for different levels: give one";
+            error = std::string("--eigen and ") + (bBelow ? "--below" : "--slice") +
+                    " ask for different levels: give one";
             return false;
         }
         bEigen = true;

@@ -5,6 +5,7 @@
 
 #include "cli/options.h"
 #include "io/output_files.h"
+#include "io/report_paths.h"
 
 using namespace veltrim;
 
@@ -81,6 +82,14 @@ bool RunOutputs::Written(const std::string& option) const
 {
     const Entry* e = Find(option);
     return e && e->bWritten;
+}
+
+std::string RunOutputs::NamedFrom(const std::string& reportPath, const std::string& option) const
+{
+    const Entry* e = Find(option);
+    if (!e || !e->bWritten || IsStandardOutput(e->output.path))
+        return std::string();
+    return PathFrom(reportPath, e->output.path);
 }
 
 int RunOutputs::WriteAll()

@@ -37,6 +37,10 @@ public:
     void SetWriter(const std::string& option, Writer write);
     // Whether the output was written by WriteAll (so far).
     bool Written(const std::string& option) const;
+    // The output as a report written to reportPath names it: relative to the report's
+    // folder, once written to a file; empty when it went to standard output or was not
+    // written (yet).
+    std::string NamedFrom(const std::string& reportPath, const std::string& option) const;
     // Every output with a writer, in order, each failure a line on standard error: the
     // exit status, 0 or 1.
     int WriteAll();
