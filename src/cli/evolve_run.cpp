@@ -14,18 +14,19 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "cli/field_run.h"
+#include "cli/movie_frame.h"
+#include "cli/potential_field.h"
+#include "cli/run_outputs.h"
 #include "cli/walls_import.h"
 #include "io/gif_writer.h"
 #include "io/json_numbers.h"
-#include "motion/chebyshev.h"
-#include "motion/observables.h"
-#include "motion/packet.h"
-#include "cli/movie_frame.h"
 #include "io/npy_slices.h"
 #include "io/output_files.h"
 #include "io/report_paths.h"
 #include "io/start_state.h"
+#include "motion/chebyshev.h"
+#include "motion/observables.h"
+#include "motion/packet.h"
 
 using namespace veltrim;
 

@@ -10,7 +10,7 @@
 #include "cli/exact_picture.h"
 #include "cli/exact_solve.h"
 #include "cli/exit_status.h"
-#include "cli/field_run.h"
+#include "cli/potential_field.h"
 #include "cli/iterate_run.h"
 #include "cli/png_file.h"
 #include "cli/run_outputs.h"

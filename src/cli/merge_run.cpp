@@ -16,17 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "exact/lowest_states.h"
 #include "cli/energy_lines.h"
 #include "cli/exit_status.h"
-#include "io/json_report.h"
-#include "io/npy_reader.h"
-#include "io/npy_slices.h"
-#include "io/output_files.h"
-#include "lattice/physical_units.h"
-#include "io/report_paths.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
+#include "exact/lowest_states.h"
+#include "io/npy_reader.h"
+#include "io/npy_slices.h"
+#include "io/report_paths.h"
+#include "lattice/physical_units.h"
 
 using namespace veltrim;
 

@@ -2,8 +2,9 @@
 // Command line of veltrim-batch, read by CLI11 with the checks of our own that tie options
 // together; the words of --help are in options_help.cpp.
 //
-// A run does one thing, its mode; what every mode may take is in CommonOptions, what only
-// one mode reads has a struct of its own, filled only when the line asks for that mode.
+// A run does one thing, its mode; what every mode may take is in CommonOptions, and what
+// a mode reads of its own is in a struct of its own, which the checks let the line fill
+// only with that mode.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ struct CommonOptions {
     OutputPaths outputs;
 };
 
-// The window's iteration, alone or before the exact solve.
+// The window's iteration, alone or before the exact solve. The in-memory window is also
+// where an exact run draws its states on a window's lattice.
 struct IterationOptions {
-    int nEigen = 0;
+    int nEigen = 0;  // --eigen, which is also an exact solve's K
     int nPasses = 0; // 0: no iteration (the exact solve alone)
     int cxClient = 1000;
     int cyClient = 700;
@@ -47,8 +49,8 @@ enum class ExactQuestion {
 
 struct ExactRequest {
     ExactQuestion question = ExactQuestion::Lowest;
-    int nStates = 0;   // Lowest: K
-    double from = 0.0; // Slice: the lower end, in the energy unit
+    int nStates = 0;    // Lowest: K
+    double from = 0.0;  // Slice: the lower end, in the energy unit
     double below = 0.0; // Below and Slice: the upper end
     bool Range() const { return question != ExactQuestion::Lowest; }
 };

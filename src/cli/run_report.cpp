@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "cli/exact_run.h"
-#include "cli/field_run.h"
+#include "cli/potential_field.h"
 #include "cli/iterate_run.h"
 #include "io/output_files.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/field_run.h"
+#include "cli/potential_field.h"
 
 #include <QJsonValue>
 
