@@ -32,13 +32,17 @@ using Clock = std::chrono::steady_clock;
 ExactOptions SolverOptions(const ExactRequest& request, int side)
 {
     ExactOptions eo;
-    if (request.Range()) {
-        eo.states = 0;
-        if (request.question == ExactQuestion::Slice)
-            eo.from = LambdaOfEnergy(request.from, side);
-        eo.below = LambdaOfEnergy(request.below, side);
-    } else {
+    switch (request.question) {
+    case ExactQuestion::Lowest:
         eo.states = request.nStates;
+        break;
+    case ExactQuestion::Slice:
+        eo.from = LambdaOfEnergy(request.from, side);
+        [[fallthrough]];
+    case ExactQuestion::Below:
+        eo.states = 0; // the solver's sign for a range
+        eo.below = LambdaOfEnergy(request.below, side);
+        break;
     }
     eo.memoryBytes = SliceMemory();
     return eo;

@@ -3,6 +3,7 @@
 // goes together (options_check.cpp): each value is judged once the whole line is read, as
 // some ranges depend on other options (--exact widens the side's).
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
