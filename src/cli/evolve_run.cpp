@@ -84,7 +84,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const int n = common.nSide;
     LatticeWalls walls;
     std::string message;
-    if (!LoadExactWalls(common.potential, n, walls, message))
+    if (!LoadLatticeWalls(common.potential, n, walls, message))
         return Fail(message);
     // The potential of --field-expr and --field, as the exact solver takes it.
     std::vector<double> field;

@@ -126,7 +126,7 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
         if (const int status = RunPasses(common, opt.iteration, window, iteration); status != 0)
             return status;
         run.walls = window.Walls();
-    } else if (std::string message; !LoadExactWalls(common.potential, common.nSide, run.walls, message)) {
+    } else if (std::string message; !LoadLatticeWalls(common.potential, common.nSide, run.walls, message)) {
         return Fail(message);
     }
     if (const int status = PrepareField(opt.field, run.walls, run.field); status != 0)

@@ -92,7 +92,7 @@ bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& p
     return true;
 }
 
-bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message)
+bool LoadLatticeWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message)
 {
     walls.side = nSide;
     walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);

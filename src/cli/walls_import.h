@@ -15,7 +15,7 @@ using veltrim::LatticeWalls;
 
 // The potential sampled onto any side by the window's import rule (no walls when path is
 // empty); on failure returns false with the line that names the file and the cause.
-bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
+bool LoadLatticeWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
 
 // "cannot import PATH: CAUSE" (empty when the facts name no problem).
 std::string BmpCauseText(const BmpFacts& facts, const std::string& path);
