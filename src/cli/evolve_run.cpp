@@ -13,18 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/exact_run.h"
-#include "cli/field_run.h"
+#include "cli/exit_status.h"
+#include "cli/movie_frame.h"
+#include "cli/potential_field.h"
+#include "cli/run_outputs.h"
+#include "cli/walls_import.h"
 #include "io/gif_writer.h"
 #include "io/json_numbers.h"
-#include "motion/chebyshev.h"
-#include "motion/observables.h"
-#include "motion/packet.h"
-#include "cli/movie_frame.h"
 #include "io/npy_slices.h"
 #include "io/output_files.h"
 #include "io/report_paths.h"
 #include "io/start_state.h"
+#include "motion/chebyshev.h"
+#include "motion/observables.h"
+#include "motion/packet.h"
 
 using namespace veltrim::detail;
 
@@ -34,18 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 // Hundredths of a second between frames: 25 a second, which every player keeps up with.
 constexpr int kFrameDelay = 4;
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return 1;
-}
-
-int Usage(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s; %s\n", text.c_str(), kBatchUsage);
-    return 2;
-}
 
 std::string Number(double v)
 {
@@ -89,60 +79,58 @@ private:
 
 int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
 {
-    const int n = opt.nSide;
+    const CommonOptions& common = opt.common;
+    const EvolveOptions& evolve = opt.evolve;
+    const int n = common.nSide;
     LatticeWalls walls;
     std::string message;
-    if (!LoadExactWalls(opt.potential, n, walls, message))
+    if (!LoadLatticeWalls(common.potential, n, walls, message))
         return Fail(message);
     // The potential of --field-expr and --field, as the exact solver takes it.
     std::vector<double> field;
-    if (const int status = PrepareField(opt, walls, field); status != 0)
+    if (const int status = PrepareField(opt.field, walls, field); status != 0)
         return status;
     const MotionOperator op = MakeMotionOperator(walls, field);
     if (op.freeCells == 0)
         return Fail("the lattice has no free cell: every cell is a wall");
 
-    GaussianPacket packet;
+    const GaussianPacket& packet = evolve.packet;
     Wave psi;
-    if (opt.bPacket) {
-        packet.x0 = opt.packet[0];
-        packet.y0 = opt.packet[1];
-        packet.kx = opt.packet[2];
-        packet.ky = opt.packet[3];
-        packet.sigma = opt.packet[4];
+    if (evolve.bPacket) {
         switch (CheckPacket(op, packet)) {
         case PacketProblem::None:
             break;
         case PacketProblem::InWall:
-            return Usage("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) + ") lies in a wall");
+            return UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) +
+                              ") lies in a wall");
         case PacketProblem::OutsideSquare:
-            return Usage("--packet's centre must lie inside the unit square");
+            return UsageError("--packet's centre must lie inside the unit square");
         case PacketProblem::BadWidth:
-            return Usage("--packet's sigma must be positive");
+            return UsageError("--packet's sigma must be positive");
         }
         psi = MakePacket(op, packet);
     } else {
         std::string error;
-        if (!ReadStartState(opt.start, n, psi, error))
+        if (!ReadStartState(evolve.start, n, psi, error))
             return Fail(error);
         if (!NormaliseOnFreeCells(op, psi))
-            return Fail(opt.start + " is zero on every free cell of the lattice: there is nothing to move");
+            return Fail(evolve.start + " is zero on every free cell of the lattice: there is nothing to move");
     }
 
-    const int frames = opt.nFrames;
-    const double step = opt.time / frames;
+    const int frames = evolve.nFrames;
+    const double step = evolve.time / frames;
     ChebyshevPropagator propagator(op, step);
 
     // The frames' room is taken before the run.
     const bool bFrames = outputs.Wanted("--frames-npy"), bMovie = outputs.Wanted("--movie");
     NpySliceFile framesFile;
     std::string error;
-    if (bFrames && !framesFile.OpenArray(opt.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
+    if (bFrames && !framesFile.OpenArray(common.outputs.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
         return Fail(error);
     GifMovie movie;
     const MovieLayout layout = LayoutMovie(n);
     if (bMovie && !movie.Start(layout.size, layout.size, MoviePalette(), kFrameDelay, error))
-        return Fail("cannot write " + opt.movie + ": " + error);
+        return Fail("cannot write " + common.outputs.movie + ": " + error);
 
     std::vector<double> rows, pairs;
     std::vector<std::uint8_t> pixels;
@@ -152,7 +140,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     for (int k = 0; k <= frames; ++k) {
         if (k > 0)
             propagator.Step(psi);
-        const double t = k == frames ? opt.time : k * step;
+        const double t = k == frames ? evolve.time : k * step;
         const Observables o = Measure(op, psi, rows);
         std::printf("%d %.17g %.17g %.17g %.17g %.17g\n", k, t, o.norm, o.energy, o.x, o.y);
         QJsonObject frame;
@@ -174,13 +162,13 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         if (bMovie) {
             DrawMovieFrame(layout, op, psi, TimeLabel(t, step), pixels);
             if (!movie.Add(pixels, error))
-                return Fail("cannot write " + opt.movie + ": " + error);
+                return Fail("cannot write " + common.outputs.movie + ": " + error);
         }
         if (k > 0)
             progress.Done(k);
     }
     std::fflush(stdout);
-    if (opt.bTiming) {
+    if (common.bTiming) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         std::fprintf(stderr, "evolve: %.3f ms for %d frames, %ld products with H, %zu terms a substep\n", ms, frames,
                      propagator.Products(), propagator.Plan().coeff.size());
@@ -202,17 +190,14 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
         // A file of this run as the report names it: beside the report, unless it went
         // to standard output or was not written.
-        auto named = [&](const char* option, const std::string& file) {
-            return outputs.Written(option) && !IsStandardOutput(file) ? JsonPath(PathFrom(path, file))
-                                                                       : QJsonValue(QJsonValue::Null);
-        };
+        auto named = [&](const char* option) { return JsonPath(outputs.NamedFrom(path, option)); };
         QJsonObject root;
         root["side"] = n;
-        root["potential"] = JsonPath(opt.potential);
+        root["potential"] = JsonPath(common.potential);
         root["free_cells"] = op.freeCells;
-        const QJsonObject fieldReport = FieldReport(opt, walls, field);
+        const QJsonObject fieldReport = FieldReport(opt.field, walls, field);
         root["field"] = fieldReport.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(fieldReport);
-        if (opt.bPacket) {
+        if (evolve.bPacket) {
             QJsonObject p;
             p["x0"] = packet.x0;
             p["y0"] = packet.y0;
@@ -223,8 +208,8 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         } else {
             root["packet"] = QJsonValue(QJsonValue::Null);
         }
-        root["start"] = opt.start.empty() ? QJsonValue(QJsonValue::Null) : JsonPath(PathFrom(path, opt.start));
-        root["time"] = opt.time;
+        root["start"] = evolve.start.empty() ? QJsonValue(QJsonValue::Null) : JsonPath(PathFrom(path, evolve.start));
+        root["time"] = evolve.time;
         root["steps"] = frames;
         root["step"] = step;
         const ChebyshevPlan& plan = propagator.Plan();
@@ -236,8 +221,8 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         method["lowest"] = JsonNumber(op.lowest);
         method["highest"] = JsonNumber(op.highest);
         root["propagator"] = method;
-        root["movie"] = named("--movie", opt.movie);
-        root["frames_npy"] = named("--frames-npy", opt.framesNpy);
+        root["movie"] = named("--movie");
+        root["frames_npy"] = named("--frames-npy");
         root["frames"] = measured;
         return WriteBatchFile(path, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, why);
     });

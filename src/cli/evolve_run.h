@@ -4,7 +4,8 @@
 // the frames' norm, energy and mean position.
 #pragma once
 #include "cli/options.h"
-#include "cli/run_outputs.h"
+
+class RunOutputs;
 
 // The whole run, its outputs checked by the caller and written here at its end (the
 // frames' .npy is opened before the first frame and filled as they come); returns the

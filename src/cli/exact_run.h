@@ -1,37 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The exact solve of a batch run: the wall map for any side, the solve with its progress
-// on a terminal, and what to say when it fails.
+// veltrim-batch --exact: the exact states of the lattice, the K lowest or every level
+// below an energy or in a slice, each answer with its certificate; after the window's
+// iteration when --passes is given too, on the walls of its view.
 #pragma once
-#include <string>
+#include <QJsonObject>
+
 #include <vector>
 
+#include "cli/options.h"
 #include "exact/lowest_states.h"
+#include "spectrum/level_statistics.h"
 
-using veltrim::detail::ExactOptions;
-using veltrim::detail::ExactResult;
-using veltrim::detail::ExactStates;
-using veltrim::detail::LatticeWalls;
+class RunOutputs;
 
-// The potential sampled onto the side by the window's import rule; on failure returns
-// false with the line that names the file and the cause ("cannot import PATH: ...").
-bool LoadExactWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message);
+// What the solve leaves for the outputs.
+struct ExactRunResult {
+    veltrim::detail::LatticeWalls walls;           // the lattice it ran on
+    std::vector<double> field;             // the potential; empty: none
+    veltrim::detail::ExactStates states;
+    veltrim::detail::LevelStatistics levels;       // with --statistics
+    QJsonObject statistics;                // their numbers for the report; empty: none
+};
 
-// Solves for the K lowest states, or a range. While it runs longer than a second and stderr is a terminal, one
-// line there tells the stage (factorising, states converged k/K, certifying); it is
-// cleared at the end, and a terminal is then shown the certificate's line (and the
-// cluster's note, when there is one).
-ExactResult RunExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states);
-
-// The "exact e0 e1 ..." line on stdout, each energy with %.17g.
-// One line of energies after its label; LC_NUMERIC stays "C", so %.17g has its point.
-void PrintEnergies(const std::string& label, const double* energy, std::size_t count);
-void PrintExact(const std::vector<double>& energy);
-
-// "certified: m levels below the shift E, as its inertia counts".
-std::string CertificateText(const ExactStates& states);
-
-// When the K-th level has copies beyond K, the line that says so; else empty.
-std::string ClusterNote(const ExactStates& states);
-
-// One line for a failed solve (states as ComputeLowestStates left them).
-std::string ExactFailureText(ExactResult result, const ExactStates& states);
+// The whole run, its outputs checked by the caller and written here at its end (the
+// states' .npy is opened once their number is known and filled as slices come); returns
+// the exit status (messages on stderr).
+int RunExact(const BatchOptions& opt, RunOutputs& outputs);

@@ -16,16 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/energy_lines.h"
+#include "cli/exit_status.h"
+#include "cli/run_outputs.h"
+#include "cli/run_report.h"
 #include "exact/lowest_states.h"
-#include "cli/exact_run.h"
-#include "cli/field_run.h"
-#include "io/json_report.h"
 #include "io/npy_reader.h"
 #include "io/npy_slices.h"
-#include "io/output_files.h"
-#include "lattice/physical_units.h"
 #include "io/report_paths.h"
-#include "cli/run_outputs.h"
+#include "lattice/physical_units.h"
 
 using namespace veltrim::detail;
 
@@ -185,20 +184,14 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
     return out.Commit(error);
 }
 
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
-    return 1;
-}
-
 } // namespace
 
-int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
+int RunMerge(const MergeOptions& merge, RunOutputs& outputs)
 {
-    std::vector<Part> parts(opt.merge.size());
+    std::vector<Part> parts(merge.reports.size());
     std::string error;
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!ReadPart(opt.merge[i], parts[i], error))
+        if (!ReadPart(merge.reports[i], parts[i], error))
             return Fail(error);
     for (const Part& p : parts) {
         if (p.side != parts.front().side || p.walls != parts.front().walls ||
@@ -269,9 +262,8 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
         report.field = first.field;
         report.length = length;
         report.mass = mass;
-        if (outputs.Written("--vectors") && !IsStandardOutput(opt.vectors))
-            report.vectorsPath = PathFrom(path, opt.vectors);
-        return WriteBatchFile(path, {JsonReportText(report)}, why);
+        report.vectorsPath = outputs.NamedFrom(path, "--vectors");
+        return WriteRunReport(path, report, why);
     });
     return outputs.WriteAll();
 }

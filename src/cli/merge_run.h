@@ -8,4 +8,4 @@ class RunOutputs;
 
 // The exit status: 0, or 1 with one line on stderr for each fault. The outputs are the
 // run's (--json, --vectors), already checked.
-int RunMerge(const BatchOptions& opt, RunOutputs& outputs);
+int RunMerge(const MergeOptions& merge, RunOutputs& outputs);

@@ -1,56 +1,102 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Command line of veltrim-batch, read by CLI11 with the checks of our own that tie options
 // together; the words of --help are in options_help.cpp.
+//
+// A run does one thing, its mode; what every mode may take is in CommonOptions, and what
+// a mode reads of its own is in a struct of its own, which the checks let the line fill
+// only with that mode.
 #pragma once
 #include <string>
 #include <vector>
 
-struct BatchOptions {
-    int nSide = 0;
-    int nEigen = 0;
-    int nPasses = 0;       // 0: no iteration (only with --exact)
-    std::string potential; // empty: the lattice stays free
+#include "motion/packet.h"
+
+// The files a run writes; each empty when not asked for, "-" for standard output.
+struct OutputPaths {
+    std::string png;          // the window's picture, or the exact states' grid
+    std::string json;         // the report
+    std::string vectors;      // the states as a .npy
+    std::string statistics;   // the picture of the level statistics
+    std::string potentialOut; // the potential's values as a .npy
+    std::string movie;        // the motion as an animated GIF
+    std::string framesNpy;    // the motion's frames as a .npy
+};
+
+struct CommonOptions {
+    int nSide = 0;         // 0 with --merge, whose reports give it
+    int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
+    bool bTiming = false;
+    std::string potential; // walls from a BMP; empty: the lattice stays free
     bool bGray = false;
-    std::string png;       // empty: no picture
+    OutputPaths outputs;
+};
+
+// The window's iteration, alone or before the exact solve. The in-memory window is also
+// where an exact run draws its states on a window's lattice.
+struct IterationOptions {
+    int nEigen = 0;  // --eigen, which is also an exact solve's K
+    int nPasses = 0; // 0: no iteration (the exact solve alone)
     int cxClient = 1000;
     int cyClient = 700;
-    bool bTiming = false;
-    int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
-    bool bHelp = false;
-    bool bVersion = false;
-    bool bExact = false;   // the exact lowest states at any side
-    std::string json;      // empty: no report
-    std::string vectors;   // empty: no .npy of the states
-    // With --exact, instead of the K lowest: every level below an energy (--below), or in
-    // [sliceFrom, below) (--slice); in the energy unit.
-    bool bBelow = false;
-    bool bSlice = false;
-    double sliceFrom = 0.0;
-    double below = 0.0;
-    std::string statistics;           // empty: no picture of the level statistics
-    std::vector<std::string> merge;   // --merge: the slices' reports to join
-    // With --exact, a potential in the energy unit: a formula V(x, y), a picture's grey
-    // levels (V = fieldMax at black), or the sum of both; and a file for its values.
-    std::string fieldExpr;    // empty: none
-    std::string fieldPicture; // empty: none
-    double fieldMax = 0.0;
-    std::string potentialOut; // empty: no .npy of the field
-    // The square's side in metres and the particle's mass in electron masses, for the
-    // energies in meV as well; length 0: none.
-    double length = 0.0;
-    double mass = 1.0;
-    // --evolve: the motion of a wave packet (--packet) or of a given state (--start),
-    // frames 0 ... nFrames over [0, time], in units of hbar over the energy unit.
-    bool bEvolve = false;
+};
+
+// The levels an exact solve is asked for.
+enum class ExactQuestion {
+    Lowest, // the K lowest (--eigen)
+    Below,  // every level below an energy (--below)
+    Slice,  // every level in [from, below) (--slice), to be joined by --merge
+};
+
+struct ExactRequest {
+    ExactQuestion question = ExactQuestion::Lowest;
+    int nStates = 0;    // Lowest: K
+    double from = 0.0;  // Slice: the lower end, in the energy unit
+    double below = 0.0; // Below and Slice: the upper end
+    bool Range() const { return question != ExactQuestion::Lowest; }
+};
+
+// A potential on the walls (with --exact or --evolve), and the physical units the energies
+// are also given in (with --exact).
+struct FieldOptions {
+    std::string expression; // V(x, y) in the energy unit; empty: none
+    std::string picture;    // a picture's grey levels, V = vMax at black; empty: none
+    double vMax = 0.0;
+    double length = 0.0;    // the square's side in metres; 0: no energies in meV
+    double mass = 1.0;      // in electron masses
+    bool Any() const { return !expression.empty() || !picture.empty(); }
+};
+
+struct MergeOptions {
+    std::vector<std::string> reports; // the slices' reports to join
+};
+
+// The motion of a wave packet or of a given state, frames 0 ... nFrames over [0, time],
+// time in units of hbar over the energy unit.
+struct EvolveOptions {
     bool bPacket = false;
-    double packet[5] = {};  // x0, y0, kx, ky, sigma
-    std::string start;      // a complex (N, N) .npy
+    veltrim::detail::GaussianPacket packet; // with bPacket
+    std::string start;              // else a complex (N, N) .npy
     double time = 0.0;
     int nFrames = 0;
-    std::string movie;      // empty: no animation
-    std::string framesNpy;  // empty: no .npy of the frames
-    bool Range() const { return bBelow || bSlice; }
-    bool Field() const { return !fieldExpr.empty() || !fieldPicture.empty(); }
+};
+
+enum class BatchMode {
+    Help,
+    Version,
+    Iterate, // the window's iteration (--passes)
+    Exact,   // the exact states (--exact), after the iteration when --passes is given too
+    Merge,   // slices' reports joined (--merge)
+    Evolve,  // the motion (--evolve)
+};
+
+struct BatchOptions {
+    BatchMode mode = BatchMode::Iterate;
+    CommonOptions common;
+    IterationOptions iteration; // Iterate, and Exact with --passes
+    ExactRequest exact;         // Exact
+    FieldOptions field;         // Exact and Evolve
+    MergeOptions merge;         // Merge
+    EvolveOptions evolve;       // Evolve
 };
 
 // The one-line synopsis, printed after a usage error.

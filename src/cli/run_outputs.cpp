@@ -5,19 +5,20 @@
 
 #include "cli/options.h"
 #include "io/output_files.h"
+#include "io/report_paths.h"
 
 using namespace veltrim::detail;
 
-std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt)
+std::vector<RunOutput> RunOutputsOf(const OutputPaths& paths)
 {
     const RunOutput all[] = {
-        {"--potential-out", opt.potentialOut},
-        {"--vectors", opt.vectors},
-        {"--statistics", opt.statistics},
-        {"--png", opt.png},
-        {"--frames-npy", opt.framesNpy},
-        {"--movie", opt.movie},
-        {"--json", opt.json},
+        {"--potential-out", paths.potentialOut},
+        {"--vectors", paths.vectors},
+        {"--statistics", paths.statistics},
+        {"--png", paths.png},
+        {"--frames-npy", paths.framesNpy},
+        {"--movie", paths.movie},
+        {"--json", paths.json},
     };
     std::vector<RunOutput> out;
     for (const RunOutput& o : all)
@@ -41,6 +42,13 @@ bool RunOutputs::Check() const
             ok = false;
         }
     return ok;
+}
+
+void RunOutputs::SetStandardOutputAside() const
+{
+    for (const Entry& e : m_entries)
+        if (IsStandardOutput(e.output.path))
+            veltrim::detail::SetStandardOutputAside();
 }
 
 RunOutputs::Entry* RunOutputs::Find(const std::string& option)
@@ -74,6 +82,14 @@ bool RunOutputs::Written(const std::string& option) const
 {
     const Entry* e = Find(option);
     return e && e->bWritten;
+}
+
+std::string RunOutputs::NamedFrom(const std::string& reportPath, const std::string& option) const
+{
+    const Entry* e = Find(option);
+    if (!e || !e->bWritten || IsStandardOutput(e->output.path))
+        return std::string();
+    return PathFrom(reportPath, e->output.path);
 }
 
 int RunOutputs::WriteAll()

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct BatchOptions;
+struct OutputPaths;
 
 struct RunOutput {
     std::string option; // as on the command line, "--json"
@@ -17,7 +17,7 @@ struct RunOutput {
 
 // The outputs the options ask for, in the order they are written: the states before the
 // report that names them.
-std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt);
+std::vector<RunOutput> RunOutputsOf(const OutputPaths& paths);
 
 class RunOutputs {
 public:
@@ -28,12 +28,19 @@ public:
 
     // Every path that cannot be written gets a line on standard error; false if any.
     bool Check() const;
+    // When one of them is standard output, the run's lines go to standard error instead
+    // (output_files.h); before anything is printed.
+    void SetStandardOutputAside() const;
     bool Wanted(const std::string& option) const;
     // How the run writes one output once it has ended; an output without a writer is
     // not written (its run did not make it).
     void SetWriter(const std::string& option, Writer write);
     // Whether the output was written by WriteAll (so far).
     bool Written(const std::string& option) const;
+    // The output as a report written to reportPath names it: relative to the report's
+    // folder, once written to a file; empty when it went to standard output or was not
+    // written (yet).
+    std::string NamedFrom(const std::string& reportPath, const std::string& option) const;
     // Every output with a writer, in order, each failure a line on standard error: the
     // exit status, 0 or 1.
     int WriteAll();

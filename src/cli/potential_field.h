@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The potential of an exact batch run: made from the options on the run's walls, its
-// values written with --potential-out, its description in the report, and the energies
-// in meV that --length and --mass ask for.
+// The potential of an exact run or a motion: made from the options on the run's walls,
+// its values written with --potential-out, and its description in the report.
 #pragma once
 #include <QJsonObject>
 
@@ -15,7 +14,7 @@ using veltrim::detail::LatticeWalls;
 
 // The field of the options on the walls (left empty without one). The exit status: 0,
 // else that of the failure, whose line has been printed.
-int PrepareField(const BatchOptions& opt, const LatticeWalls& walls, std::vector<double>& field);
+int PrepareField(const FieldOptions& opt, const LatticeWalls& walls, std::vector<double>& field);
 
 // --potential-out: the field as a float64 .npy of shape (N, N), row 0 at the top.
 bool WritePotentialNpy(const std::string& path, const LatticeWalls& walls, const std::vector<double>& field,
@@ -23,7 +22,4 @@ bool WritePotentialNpy(const std::string& path, const LatticeWalls& walls, const
 
 // The report's "field": expression, picture, v_max, min and max on the free cells, hash.
 // Empty without a field.
-QJsonObject FieldReport(const BatchOptions& opt, const LatticeWalls& walls, const std::vector<double>& field);
-
-// The "exact-meV e0 e1 ..." line on stdout: each energy times the unit in meV, %.17g.
-void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV);
+QJsonObject FieldReport(const FieldOptions& opt, const LatticeWalls& walls, const std::vector<double>& field);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/import_messages.h"
+#include "cli/walls_import.h"
 
 #include "io/bmp_causes.h"
 
@@ -18,4 +18,15 @@ bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& p
         return false;
     message = facts.cause != BmpCause::None ? BmpCauseText(facts, path) : "cannot import " + path + ": it cannot be read";
     return true;
+}
+
+bool LoadLatticeWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message)
+{
+    walls.side = nSide;
+    walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);
+    if (potential.empty())
+        return true;
+    BmpFacts facts;
+    const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
+    return !ImportRefused(result, facts, potential, message);
 }

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/energy_lines.h"
+
+#include <cstdio>
+
+#include "lattice/physical_units.h"
+
+using namespace veltrim::detail;
+
+void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
+{
+    std::printf("%s", label.c_str());
+    for (std::size_t e = 0; e < count; ++e)
+        std::printf(" %.17g", energy[e]);
+    std::printf("\n");
+}
+
+void PrintExact(const std::vector<double>& energy)
+{
+    PrintEnergies("exact", energy.data(), energy.size());
+}
+
+void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV)
+{
+    const std::vector<double> mev = InMilliElectronVolts(energy, unitMeV);
+    PrintEnergies("exact-meV", mev.data(), mev.size());
+}

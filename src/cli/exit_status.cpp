@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/exit_status.h"
+
+#include <cstdio>
+
+#include "cli/options.h"
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
+    return 1;
+}
+
+int UsageError(const std::string& text)
+{
+    std::fprintf(stderr, "veltrim-batch: %s; %s\n", text.c_str(), kBatchUsage);
+    return 2;
+}

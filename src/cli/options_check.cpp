@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the options ask for together: which go with which mode, and the ranges that
+// depend on the mode (the window's lattices for the iteration, any side for the exact
+// solve and the motion). The first fault found is the one told.
+#include "cli/options_given.h"
+
+#include "cli/run_outputs.h"
+#include "io/field_expression.h"
+#include "io/output_files.h"
+
+#include <initializer_list>
+
+using namespace veltrim::detail;
+
+namespace {
+
+bool OneOf(int v, std::initializer_list<int> choices)
+{
+    for (int c : choices)
+        if (v == c)
+            return true;
+    return false;
+}
+
+// The exact solver's range: memory and time grow with N^2 log N and with K.
+constexpr int kMinExactSide = 3;
+constexpr int kMaxExactSide = 2048;
+constexpr int kMaxExactEigen = 20000;
+constexpr int kMaxPictureStates = 64;
+
+// An animation keeps its frames in memory.
+constexpr int kMaxMovieFrames = 10000;
+
+// The window's sides and numbers of states, which the iteration is limited to.
+bool WindowSide(int n) { return OneOf(n, {30, 31, 50, 51, 70, 71}); }
+bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
+
+// A motion: the lattice, where it starts, how long, and where its frames go.
+bool CheckEvolve(const Given& g, const BatchOptions& opt, std::string& error)
+{
+    for (const char* name : {"--eigen", "--passes", "--exact", "--below", "--slice", "--statistics", "--png",
+                             "--vectors", "--color", "--client"})
+        if (g.Has(name)) {
+            error = std::string(name) + " does not go with --evolve";
+            return false;
+        }
+    if (!g.Has("--side")) {
+        error = "--side is required";
+        return false;
+    }
+    const int n = opt.common.nSide;
+    if (n < kMinExactSide || n > kMaxExactSide) {
+        error = RangeError("--side", g.side, "from 3 to 2048 with --evolve");
+        return false;
+    }
+    const EvolveOptions& evolve = opt.evolve;
+    if (evolve.bPacket == !evolve.start.empty()) {
+        error = evolve.bPacket ? "--packet and --start are two starts: give one"
+                               : "--evolve needs where to start: --packet x0,y0,kx,ky,sigma or --start FILE.npy";
+        return false;
+    }
+    if (!g.Has("--time") || !g.Has("--frames")) {
+        error = !g.Has("--time") ? "--time is required with --evolve" : "--frames is required with --evolve";
+        return false;
+    }
+    const std::string& movie = opt.common.outputs.movie;
+    if (!movie.empty() && evolve.nFrames > kMaxMovieFrames) {
+        error = "--movie draws at most " + std::to_string(kMaxMovieFrames + 1) + " frames (--frames up to " +
+                std::to_string(kMaxMovieFrames) + "); --frames-npy and --json take any number";
+        return false;
+    }
+    if (!movie.empty() && !IsStandardOutput(movie)) {
+        const std::size_t dot = movie.rfind('.');
+        std::string suffix = dot == std::string::npos ? std::string() : movie.substr(dot);
+        for (char& ch : suffix)
+            ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        if (suffix != ".gif") {
+            error = "--movie writes an animated GIF: its name must end in .gif, not '" + movie + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a potential and physical units ask for: the exact states, its parts together.
+bool CheckField(const Given& g, std::string& error)
+{
+    const bool bExpr = g.Has("--field-expr"), bPicture = g.Has("--field");
+    if (g.Has("--field-max") && !bPicture) {
+        error = "--field-max needs --field, the picture it scales";
+        return false;
+    }
+    if (bPicture && !g.Has("--field-max")) {
+        error = "--field needs --field-max V, the potential at black";
+        return false;
+    }
+    const char* name = bExpr ? "--field-expr" : "--field";
+    if ((bExpr || bPicture) && !g.bExact && !g.bEvolve) {
+        error = std::string(name) + " needs --exact or --evolve";
+        return false;
+    }
+    if ((bExpr || bPicture) && g.Has("--passes")) {
+        error = std::string(name) + " is for the exact states alone: the window's iteration (--passes) has walls only";
+        return false;
+    }
+    if (g.Has("--potential-out") && !bExpr && !bPicture) {
+        error = "--potential-out needs --field-expr or --field";
+        return false;
+    }
+    if ((bExpr || bPicture) && g.Has("--statistics")) {
+        // Weyl's law of a region's area and perimeter holds for walls alone.
+        error = std::string("--statistics compares the levels with Weyl's law of the walls: not with ") + name;
+        return false;
+    }
+    if (bExpr) {
+        const std::string why = FieldExpressionError(g.fieldExpr);
+        if (!why.empty()) {
+            error = "--field-expr '" + g.fieldExpr + "' is not a formula: " + why;
+            return false;
+        }
+    }
+    if (g.Has("--length") && !g.bExact) {
+        error = "--length needs --exact";
+        return false;
+    }
+    if (g.Has("--mass") && !g.Has("--length")) {
+        error = "--mass needs --length, the side of the square";
+        return false;
+    }
+    return true;
+}
+
+// Standard output carries one file whole or it carries nothing readable.
+bool CheckStandardOutput(const OutputPaths& outputs, std::string& error)
+{
+    std::string taken;
+    for (const RunOutput& o : RunOutputsOf(outputs))
+        if (IsStandardOutput(o.path)) {
+            if (!taken.empty()) {
+                error = taken + " and " + o.option + " both name standard output ('-'): give one of them a file";
+                return false;
+            }
+            taken = o.option;
+        }
+    return true;
+}
+
+// Everything comes from the reports: only where to write goes with them.
+bool CheckMerge(const Given& g, std::string& error)
+{
+    for (const char* name : {"--side", "--eigen", "--passes", "--exact", "--evolve", "--below", "--slice",
+                             "--potential", "--png", "--statistics", "--field-expr", "--field", "--field-max",
+                             "--potential-out", "--length", "--mass"})
+        if (g.Has(name)) {
+            error = "--merge takes only --json, --vectors and --threads beside the reports";
+            return false;
+        }
+    return true;
+}
+
+// The iteration's lattice and the exact solve's question.
+bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
+{
+    const bool bPasses = g.Has("--passes"), bBelow = g.Has("--below"), bSlice = g.Has("--slice");
+    const bool bRange = bBelow || bSlice;
+    bool bEigen = g.Has("--eigen");
+    if (bBelow && bSlice) {
+        error = "--below and --slice ask for different ranges: give one";
+        return false;
+    }
+    if (bRange && !g.bExact) {
+        error = std::string(bBelow ? "--below" : "--slice") + " needs --exact";
+        return false;
+    }
+    if (g.Has("--statistics") && (!g.bExact || bSlice)) {
+        // The staircase counts from the lowest level on.
+        error = g.bExact ? "--statistics needs the levels from the lowest on: --eigen or --below, not --slice"
+                         : "--statistics needs --exact";
+        return false;
+    }
+    if (bRange && !bPasses) {
+        if (bEigen) {
+            error = std::string("--eigen and ") + (bBelow ? "--below" : "--slice") +
+                    " ask for different levels: give one";
+            return false;
+        }
+        bEigen = true;
+    }
+    if (!g.Has("--side") || !bEigen || (!bPasses && !g.bExact)) {
+        error = !g.Has("--side") ? "--side is required" : !bEigen ? "--eigen is required" : "--passes is required";
+        return false;
+    }
+    // The iteration runs on the window's lattices only; the exact solver on any.
+    const int n = opt.common.nSide;
+    const char* withPasses = g.bExact ? " with --passes" : "";
+    if (bPasses && !WindowSide(n)) {
+        error = RangeError("--side", g.side, std::string("one of 30, 31, 50, 51, 70, 71") + withPasses);
+        return false;
+    }
+    if (bPasses && !WindowEigen(opt.iteration.nEigen)) {
+        error = RangeError("--eigen", g.eigen, std::string("one of 3, 5, 10") + withPasses);
+        return false;
+    }
+    if (!g.bExact)
+        return true;
+    const int k = opt.exact.nStates;
+    if (n < kMinExactSide || n > kMaxExactSide) {
+        error = RangeError("--side", g.side, "from 3 to 2048 with --exact");
+        return false;
+    }
+    if (!bRange && (k < 1 || k > kMaxExactEigen)) {
+        error = RangeError("--eigen", g.eigen, "from 1 to 20000 with --exact");
+        return false;
+    }
+    // The picture shows each state in a panel of its own.
+    if (g.Has("--png") && (bRange || (!bPasses && k > kMaxPictureStates))) {
+        error = "--png shows at most 64 exact states; --vectors writes any number";
+        return false;
+    }
+    if (k > n * n) {
+        error = "--eigen must not exceed the " + std::to_string(n * n) + " cells of the lattice";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckOptions(const Given& g, const BatchOptions& opt, std::string& error)
+{
+    if (!CheckStandardOutput(opt.common.outputs, error))
+        return false;
+    if (!g.merge.empty())
+        return CheckMerge(g, error);
+    if (!CheckField(g, error))
+        return false;
+    if (g.bEvolve)
+        return CheckEvolve(g, opt, error);
+    for (const char* name : {"--packet", "--start", "--time", "--frames", "--movie", "--frames-npy"})
+        if (g.Has(name)) {
+            error = std::string(name) + " needs --evolve";
+            return false;
+        }
+    return CheckStates(g, opt, error);
+}
