@@ -33,6 +33,8 @@
 #include "parallel/pool.h"
 #include "support/double_slit.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

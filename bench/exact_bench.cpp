@@ -18,6 +18,8 @@
 #include "exact/lowest_states.h"
 #include "parallel/pool.h"
 
+using namespace veltrim::detail;
+
 int main(int argc, char** argv)
 {
     if (argc < 4) {

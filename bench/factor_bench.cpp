@@ -26,6 +26,8 @@
 #include "exact/detail/supernodal_analysis.h"
 #include "parallel/pool.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 double Median(int repeats, const std::function<bool()>& run)

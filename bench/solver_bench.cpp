@@ -19,6 +19,8 @@
 #include "solver/rayleigh_ritz.h"
 #include "parallel/simd.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int N = 71;

@@ -13,6 +13,8 @@
 #include "solver/iteration.h"
 #include "solver/rayleigh_ritz.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int N = 30;

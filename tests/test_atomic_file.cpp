@@ -25,6 +25,8 @@
 #include "io/atomic_file.h"
 #include "support/pipes.h"
 
+using namespace veltrim::detail;
+
 namespace fs = std::filesystem;
 
 namespace {

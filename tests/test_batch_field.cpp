@@ -24,6 +24,8 @@
 #include "support/batch_run.h"
 #include "support/bmp_file.h"
 
+using namespace veltrim::detail;
+
 namespace fs = std::filesystem;
 
 namespace {

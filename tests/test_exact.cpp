@@ -19,6 +19,8 @@
 #include "solver/hamiltonian.h"
 #include "support/lattices.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -20,6 +20,8 @@
 #include "exact/lowest_states.h"
 #include "support/lattices.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -12,6 +12,8 @@
 
 #include "cli/exact_picture.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int kSide = 100; // beyond the window's 71

@@ -22,6 +22,8 @@
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 // max |(H - sigma) y - x| for the lower triangle the solvers factorise.

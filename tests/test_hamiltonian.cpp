@@ -8,6 +8,8 @@
 
 #include "solver/hamiltonian.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 struct Arrays {

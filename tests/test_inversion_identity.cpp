@@ -13,6 +13,8 @@
 #include "solver/inversion.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 bool SameBytes(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }

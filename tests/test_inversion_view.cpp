@@ -13,6 +13,8 @@
 #include "view/cell_map.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 // Records every rectangle drawn on a window DC with the colour it left at its corner.

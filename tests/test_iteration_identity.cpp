@@ -16,6 +16,8 @@
 #include "solver/rayleigh_ritz.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int PASSES = 12;

@@ -9,6 +9,8 @@
 #include "literal/solver_case.h"
 #include "solver/iteration.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 TEST(StartVectors, DependOnIPlusNTimesJModK)

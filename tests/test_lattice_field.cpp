@@ -20,6 +20,8 @@
 #include "lattice/physical_units.h"
 #include "support/lattices.h"
 
+using namespace veltrim::detail;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "spectrum/region_outline.h"
 #include "spectrum/weyl_law.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -26,6 +26,8 @@
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -27,6 +27,8 @@
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 // A wall map with its matrix in nested-dissection order and CHOLMOD's analysis of it.

@@ -21,6 +21,8 @@
 #include "io/npy_writer.h"
 #include "support/pipes.h"
 
+using namespace veltrim::detail;
+
 namespace fs = std::filesystem;
 
 namespace {

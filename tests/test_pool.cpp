@@ -16,6 +16,8 @@
 #include "parallel/pool.h"
 #include "support/thread_counts.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 TEST(WorkerPool, EverySlotOnceAndSlotZeroOnTheCaller)

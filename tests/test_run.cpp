@@ -15,6 +15,8 @@
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int kBarTop = 570;

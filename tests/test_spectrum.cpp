@@ -15,6 +15,8 @@
 #include "parallel/pool.h"
 #include "support/lattices.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -23,6 +23,8 @@
 #include "io/statistics_json.h"
 #include "cli/statistics_plot.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -8,6 +8,8 @@
 #include "app/version.h"
 #include "parallel/pool.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const char* const kHelp =

@@ -26,6 +26,8 @@
 #include "io/report_paths.h"
 #include "io/start_state.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -12,6 +12,8 @@
 #include "cli/field_shade.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int kColumns = 5;

@@ -13,6 +13,9 @@
 #include "exact/lowest_states.h"
 #include "platform/dc.h"
 
+using veltrim::detail::LatticeWalls;
+using veltrim::detail::ExactStates;
+
 class CLatticeView;
 
 bool FitsTheView(int nSide, int nEigen);

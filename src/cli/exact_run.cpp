@@ -15,6 +15,8 @@
 #include "cli/import_messages.h"
 #include "lattice/bmp_reader.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 // Shows the latest stage once a second has passed, redrawn whenever it changes. The

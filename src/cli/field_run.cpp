@@ -12,6 +12,8 @@
 #include "io/output_files.h"
 #include "lattice/physical_units.h"
 
+using namespace veltrim::detail;
+
 int PrepareField(const BatchOptions& opt, const LatticeWalls& walls, std::vector<double>& field)
 {
     field.clear();

@@ -11,6 +11,8 @@
 #include "lattice/lattice_matrix.h"
 #include "cli/options.h"
 
+using veltrim::detail::LatticeWalls;
+
 // The field of the options on the walls (left empty without one). The exit status: 0,
 // else that of the failure, whose line has been printed.
 int PrepareField(const BatchOptions& opt, const LatticeWalls& walls, std::vector<double>& field);

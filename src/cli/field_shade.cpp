@@ -6,6 +6,8 @@
 
 #include "io/lattice_field.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 // The shade at the field's largest value: a muted violet, apart from both colour ramps'

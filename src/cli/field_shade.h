@@ -11,6 +11,8 @@
 #include "display/colors.h"
 #include "lattice/lattice_matrix.h"
 
+using veltrim::detail::LatticeWalls;
+
 class FieldShade {
 public:
     // top: the highest energy shown.

@@ -41,6 +41,8 @@
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -27,6 +27,8 @@
 #include "io/report_paths.h"
 #include "cli/run_outputs.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

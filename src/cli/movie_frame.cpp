@@ -9,6 +9,8 @@
 
 #include "platform/dc.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 constexpr int kTargetSize = 512;

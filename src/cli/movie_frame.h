@@ -12,6 +12,9 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
+using veltrim::detail::MotionOperator;
+using veltrim::detail::Wave;
+
 constexpr int kMovieHues = 16;
 constexpr int kMovieLevels = 15;
 constexpr std::uint8_t kMovieBlack = 0;

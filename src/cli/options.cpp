@@ -17,6 +17,8 @@
 #include <tuple>
 #include <string_view>
 
+using namespace veltrim::detail;
+
 namespace {
 
 // A finite decimal number, nothing before or after it (in any locale).

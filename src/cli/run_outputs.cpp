@@ -6,6 +6,8 @@
 #include "cli/options.h"
 #include "io/output_files.h"
 
+using namespace veltrim::detail;
+
 std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt)
 {
     const RunOutput all[] = {

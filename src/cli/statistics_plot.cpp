@@ -26,6 +26,8 @@
 #include "spectrum/brody.h"
 #include "spectrum/weyl_law.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

@@ -8,6 +8,8 @@
 
 #include "spectrum/level_statistics.h"
 
+using veltrim::detail::LevelStatistics;
+
 // Writes a PNG of kStatisticsWidth x kStatisticsHeight to path, replacing it only once
 // complete. Energies are in the panels' unit of a lattice of the given side. Needs a
 // QApplication (charts are widgets' graphics items) but no display. False, with a

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace veltrim::detail {
+
 // The rounding unit times the factorisation's growth, with room for the length of the
 // sums it forms.
 double Clearance(const ShiftSolver& solver, int n)
@@ -60,3 +62,5 @@ void CountCluster(const std::vector<double>& levels, int k, Certificate& out)
                 ++out.clusterBeyond;
         }
 }
+
+} // namespace veltrim::detail

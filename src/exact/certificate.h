@@ -8,6 +8,8 @@
 
 #include "exact/shift_solver.h"
 
+namespace veltrim::detail {
+
 struct Certificate {
     double shift = 0.0;   // sigma, an eigenvalue of H's scale
     int countBelow = 0;   // eigenvalues of H below sigma, by the inertia
@@ -46,3 +48,5 @@ void Judge(const std::vector<double>& levels, Certificate& out);
 
 // The copies of levels[k - 1] (levels ascending, certified), and how many lie past k.
 void CountCluster(const std::vector<double>& levels, int k, Certificate& out);
+
+} // namespace veltrim::detail

@@ -8,6 +8,8 @@
 #include <utility>
 #include <limits>
 
+namespace veltrim::detail {
+
 FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order)
 {
     const int n = walls.side * walls.side;
@@ -139,3 +141,5 @@ double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsit
         }
     return most;
 }
+
+} // namespace veltrim::detail

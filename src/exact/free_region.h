@@ -10,6 +10,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 struct FreeRegion {
     int side = 0;
     std::vector<int> cell;    // unknown p is cell[p] (row * side + column)
@@ -43,3 +45,5 @@ double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite 
 // The largest of the potential's values on the free cells (0 without one): with
 // Gershgorin's 8, every level lies below 8 plus that.
 double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite);
+
+} // namespace veltrim::detail

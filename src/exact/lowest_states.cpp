@@ -19,6 +19,8 @@
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 
@@ -397,3 +399,5 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     }
     return ExactResult::Ok;
 }
+
+} // namespace veltrim::detail

@@ -14,6 +14,8 @@
 #include "exact/certificate.h"
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 enum class ExactEngine {
     Auto,       // the fastest for the size
     Simplicial, // Eigen's simplicial LDL^T (minimum-degree order)
@@ -123,3 +125,5 @@ double LambdaOfEnergy(double energy, int side);
 // A field in the energy unit as H's diagonal takes it (LambdaOfEnergy of each value);
 // empty for an empty field.
 std::vector<double> OnsiteOfField(const std::vector<double>& field, int side);
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 // From this side on the supernodal factor beats the simplicial one (measured with
 // bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200
 // the supernodal one).
@@ -56,3 +58,5 @@ std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
 // CHOLMOD's own supernodal Cholesky: positive definite shifts only; the yardstick of the
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);
+
+} // namespace veltrim::detail

@@ -19,6 +19,8 @@
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // Up to this many free cells a dense eigensolver gives every level faster than slices.
@@ -906,3 +908,5 @@ ExactResult SliceSpectrum(const LatticeWalls& walls, const ExactOptions& opt, Ex
     Slicer slicer(walls, opt, out);
     return slicer.Run();
 }
+
+} // namespace veltrim::detail

@@ -10,6 +10,8 @@
 #pragma once
 #include "exact/lowest_states.h"
 
+namespace veltrim::detail {
+
 // Levels up to which the K lowest are found by the plain shift-invert solve; more are
 // sliced.
 constexpr int kPlainStates = 64;
@@ -18,3 +20,5 @@ constexpr int kPlainStates = 64;
 // proof of each slice in out.slices. out.vectors is filled only with opt.bVectors and no
 // sink.
 ExactResult SliceSpectrum(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out);
+
+} // namespace veltrim::detail

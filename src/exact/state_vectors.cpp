@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace veltrim::detail {
+
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
                   double* scratch, double* rayleigh, const double* onsite)
 {
@@ -71,3 +73,5 @@ void FixStateVector(double* v, std::size_t count)
     for (std::size_t k = 0; k < count; ++k)
         v[k] *= scale;
 }
+
+} // namespace veltrim::detail

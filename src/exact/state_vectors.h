@@ -8,6 +8,8 @@
 
 #include "exact/free_region.h"
 
+namespace veltrim::detail {
+
 // Rows of the lattice whose H v is taken at a time; scratch holds that many rows.
 constexpr int kResidualRows = 16;
 
@@ -23,3 +25,5 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
 // Unit length, and the sign that makes the largest-magnitude component positive (the
 // first such one when several tie).
 void FixStateVector(double* v, std::size_t count);
+
+} // namespace veltrim::detail

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace veltrim::detail {
+
 namespace {
 
 // The files of /proc (where /dev/stdout and /dev/fd lead) are the kernel's: their links
@@ -249,3 +251,5 @@ std::string FolderOf(const std::string& path)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+} // namespace veltrim::detail

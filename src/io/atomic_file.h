@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrim::detail {
+
 // Where the bytes written to a path go.
 struct OutputTarget {
     enum Kind { Missing, Regular, Folder, Through };
@@ -64,3 +66,5 @@ int WriteAllTo(int fd, std::string_view bytes);
 
 // The folder a path names its file in: "." for a bare name, "/" for one at the root.
 std::string FolderOf(const std::string& path);
+
+} // namespace veltrim::detail

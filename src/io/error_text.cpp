@@ -6,6 +6,8 @@
 #include <cstring>
 #include <locale.h>
 
+namespace veltrim::detail {
+
 std::string EnglishErrorText(int err)
 {
     // The C locale's texts are the C library's own, untranslated.
@@ -14,3 +16,5 @@ std::string EnglishErrorText(int err)
         err = EIO;
     return c ? strerror_l(err, c) : std::strerror(err);
 }
+
+} // namespace veltrim::detail

@@ -4,4 +4,8 @@
 #pragma once
 #include <string>
 
+namespace veltrim::detail {
+
 std::string EnglishErrorText(int err);
+
+} // namespace veltrim::detail

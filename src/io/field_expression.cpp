@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace veltrim::detail {
+
 namespace {
 
 // A parser of the formula on the variables x and y; muparser parses on the first
@@ -76,3 +78,5 @@ bool AddFieldExpression(const std::string& expression, const LatticeWalls& walls
     }
     return true;
 }
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 #include "lattice/cell_centres.h"
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 // Empty when the formula can be evaluated; else one line: muparser's message and the
 // position (counted from 0) of the fault in the formula.
 std::string FieldExpressionError(const std::string& expression);
@@ -24,3 +26,4 @@ struct FieldCell {
 bool AddFieldExpression(const std::string& expression, const LatticeWalls& walls, std::vector<double>& field,
                         FieldCell& notFinite, std::string& error);
 
+} // namespace veltrim::detail

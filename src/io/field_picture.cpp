@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace veltrim::detail {
+
 double PixelLuminance(unsigned red, unsigned green, unsigned blue)
 {
     // In whole numbers, so that the weights' sum is exactly one.
@@ -45,3 +47,5 @@ bool AddFieldPicture(const std::string& path, double vMax, const LatticeWalls& w
     }
     return true;
 }
+
+} // namespace veltrim::detail

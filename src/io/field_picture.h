@@ -8,6 +8,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 // The luminance of a pixel from its 16-bit channels: Rec. 601's weights, 0.299 R +
 // 0.587 G + 0.114 B, over 65535; exactly 0 for black and 1 for white, and the grey
 // level itself for a grey pixel.
@@ -17,3 +19,5 @@ double PixelLuminance(unsigned red, unsigned green, unsigned blue);
 // top). False with the reason (the file named) when the picture cannot be read.
 bool AddFieldPicture(const std::string& path, double vMax, const LatticeWalls& walls, std::vector<double>& field,
                      std::string& error);
+
+} // namespace veltrim::detail

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace veltrim::detail {
+
 class Fnv1a {
 public:
     void Mix(unsigned char b)
@@ -23,3 +25,5 @@ public:
 private:
     std::uint64_t m_h = 14695981039346656037ull;
 };
+
+} // namespace veltrim::detail

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace veltrim::detail {
+
 namespace {
 
 int Append(GifFileType* gif, const GifByteType* data, int length)
@@ -110,3 +112,5 @@ bool GifMovie::Finish(std::string& error)
     }
     return true;
 }
+
+} // namespace veltrim::detail

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrim::detail {
+
 class GifMovie {
 public:
     GifMovie() = default;
@@ -28,3 +30,5 @@ private:
     int m_width = 0, m_height = 0, m_delay = 0;
     std::string m_bytes;
 };
+
+} // namespace veltrim::detail

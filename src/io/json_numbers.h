@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrim::detail {
+
 inline QJsonValue JsonNumber(double v)
 {
     return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
@@ -28,3 +30,5 @@ inline QJsonArray JsonNumbers(const std::vector<double>& values)
         a.append(JsonNumber(v));
     return a;
 }
+
+} // namespace veltrim::detail

@@ -15,6 +15,8 @@
 #include "io/json_numbers.h"
 #include "lattice/physical_units.h"
 
+namespace veltrim::detail {
+
 std::string WallsHash(const LatticeWalls& walls)
 {
     // Over the side and the cells.
@@ -104,3 +106,5 @@ std::string JsonReportText(const RunReport& report)
         root["statistics"] = report.statistics;
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
+
+} // namespace veltrim::detail

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrim::detail {
+
 struct ExactStates;
 
 struct RunReport {
@@ -38,3 +40,5 @@ std::string WallsHash(const LatticeWalls& walls);
 
 // UTF-8 text of the document. Numbers keep every digit; a non-number energy is null.
 std::string JsonReportText(const RunReport& report);
+
+} // namespace veltrim::detail

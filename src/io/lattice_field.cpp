@@ -12,6 +12,8 @@
 #include "io/field_picture.h"
 #include "io/fnv_hash.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 std::string Number(double v)
@@ -88,3 +90,5 @@ std::string FieldHash(const std::vector<double>& field)
     }
     return h.Hex();
 }
+
+} // namespace veltrim::detail

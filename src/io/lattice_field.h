@@ -15,6 +15,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 struct FieldSource {
     std::string expression; // V(x, y) for muparser; empty: none
     std::string picture;    // a picture read by Qt; empty: none
@@ -40,3 +42,5 @@ void FieldRange(const std::vector<double>& field, const LatticeWalls& walls, dou
 // A fingerprint of the values (their bits), so that slices of one field can be told
 // from another's.
 std::string FieldHash(const std::vector<double>& field);
+
+} // namespace veltrim::detail

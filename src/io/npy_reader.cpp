@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace veltrim::detail {
+
 bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& error)
 {
     NpyArrayHeader header;
@@ -104,3 +106,5 @@ bool ReadNpyArrayHeader(std::FILE* fp, NpyArrayHeader& header, std::string& erro
     }
     return true;
 }
+
+} // namespace veltrim::detail

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrim::detail {
+
 // Reads the header from the start of fp, leaving fp at the first value. False with the
 // cause when it is not such a file.
 bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& error);
@@ -18,3 +20,5 @@ struct NpyArrayHeader {
     std::vector<long long> shape;
 };
 bool ReadNpyArrayHeader(std::FILE* fp, NpyArrayHeader& header, std::string& error);
+
+} // namespace veltrim::detail

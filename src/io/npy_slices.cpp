@@ -17,6 +17,8 @@
 #include "io/output_files.h"
 #include "io/atomic_file.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 std::string Gigabytes(double bytes)
@@ -246,3 +248,5 @@ void NpySliceFile::Abandon()
     m_spill = -1;
     m_waiting.clear();
 }
+
+} // namespace veltrim::detail

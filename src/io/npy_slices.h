@@ -15,6 +15,8 @@
 
 #include "io/atomic_file.h"
 
+namespace veltrim::detail {
+
 class NpySliceFile {
 public:
     NpySliceFile() = default;
@@ -56,3 +58,5 @@ private:
     int m_spill = -1;
     std::map<std::size_t, std::size_t> m_waiting;
 };
+
+} // namespace veltrim::detail

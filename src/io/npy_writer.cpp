@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace veltrim::detail {
+
 static_assert(std::endian::native == std::endian::little, "the .npy data are written as stored in memory");
 
 std::string NpyHeader(const std::vector<long long>& shape)
@@ -45,3 +47,5 @@ std::string_view NpyData(const double* data, std::size_t count)
 {
     return std::string_view(reinterpret_cast<const char*>(data), count * sizeof(double));
 }
+
+} // namespace veltrim::detail

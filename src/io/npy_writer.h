@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace veltrim::detail {
+
 // The header for an array of float64 of the given shape; the values follow it as they
 // lie in memory (see NpyData).
 std::string NpyHeader(const std::vector<long long>& shape);
@@ -12,3 +14,5 @@ std::string NpyHeader(const std::vector<long long>& shape);
 // a float64 pair, real part first).
 std::string NpyHeader(const std::vector<long long>& shape, const char* descr);
 std::string_view NpyData(const double* data, std::size_t count);
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 #include "io/atomic_file.h"
 #include "io/error_text.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 int g_stdoutFd = STDOUT_FILENO;
@@ -105,3 +107,5 @@ std::string OutputPathProblem(const std::string& path)
     }
     return "cannot write " + path + ": " + cause;
 }
+
+} // namespace veltrim::detail

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrim::detail {
+
 // "-" as an output's path.
 bool IsStandardOutput(const std::string& path);
 
@@ -25,3 +27,5 @@ bool WriteBatchFile(const std::string& path, std::initializer_list<std::string_v
 // Before the run: "" when path can be expected to be written, else the line that says
 // why not (its folder missing, not a folder or not writable; the path a folder).
 std::string OutputPathProblem(const std::string& path);
+
+} // namespace veltrim::detail

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace veltrim::detail {
+
 std::string PathFrom(const std::string& report, const std::string& file)
 {
     const QDir folder = QFileInfo(QFile::decodeName(report.c_str())).absoluteDir();
@@ -20,3 +22,5 @@ std::string PathBeside(const std::string& report, const std::string& named)
     const QDir folder = QFileInfo(QFile::decodeName(report.c_str())).absoluteDir();
     return QFile::encodeName(QDir::cleanPath(folder.filePath(name))).toStdString();
 }
+
+} // namespace veltrim::detail

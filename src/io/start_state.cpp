@@ -11,6 +11,8 @@
 #include "io/npy_reader.h"
 #include "io/error_text.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 struct FileCloser {
@@ -83,3 +85,5 @@ bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& e
     }
     return true;
 }
+
+} // namespace veltrim::detail

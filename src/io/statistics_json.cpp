@@ -9,6 +9,8 @@
 #include "exact/lowest_states.h"
 #include "io/json_numbers.h"
 
+namespace veltrim::detail {
+
 QJsonObject StatisticsJson(const LevelStatistics& st)
 {
     const int side = st.side;
@@ -39,3 +41,5 @@ QJsonObject StatisticsJson(const LevelStatistics& st)
     o["histogram"] = histogram;
     return o;
 }
+
+} // namespace veltrim::detail

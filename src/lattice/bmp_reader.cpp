@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+namespace veltrim::detail {
+
 namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
@@ -361,3 +363,5 @@ BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::u
     const auto fp = OpenBmp(path, facts);
     return fp ? ReadBmpWallGrid(fp.get(), nSide, walls, facts) : BmpResult::OpenFailed;
 }
+
+} // namespace veltrim::detail

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace veltrim::detail {
 
 enum class BmpResult {
     Ok,
@@ -71,3 +72,5 @@ BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& w
 // The same from the file at path, opened here (OpenFailed when it cannot be).
 BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::uint8_t>& walls,
                           BmpFacts* facts = nullptr);
+
+} // namespace veltrim::detail

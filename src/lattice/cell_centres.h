@@ -5,6 +5,8 @@
 // motion's packets and mean positions measured there.
 #pragma once
 
+namespace veltrim::detail {
+
 inline double CellX(int column, int side)
 {
     return double(column + 1) / double(side + 1);
@@ -15,3 +17,5 @@ inline double CellY(int row, int side)
     // 1 - (row + 1)/(side + 1) in one rounding.
     return double(side - row) / double(side + 1);
 }
+
+} // namespace veltrim::detail

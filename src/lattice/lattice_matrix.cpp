@@ -6,6 +6,8 @@
 
 #include "lattice/wall_coupling.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // The bond between two neighbouring cells: cut to the wall coupling when either is a wall.
@@ -52,3 +54,5 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
     m.colStart[n] = int(m.row.size());
     return m;
 }
+
+} // namespace veltrim::detail

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veltrim::detail {
+
 // Cells are numbered row by row from the top-left, cell = row * side + column; a non-zero
 // wall entry marks a wall cell.
 struct LatticeWalls {
@@ -40,3 +42,5 @@ struct LowerMatrix {
 // H with its unknowns renumbered: unknown p is cell order[p]. An empty order keeps the
 // cells' own numbering.
 LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<int>& order);
+
+} // namespace veltrim::detail

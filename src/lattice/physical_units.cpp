@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+namespace veltrim::detail {
+
 namespace {
 
 // CODATA 2018: the reduced Planck constant (J s), the electron's mass (kg), and the
@@ -58,3 +60,5 @@ std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, doub
         e *= unitMeV;
     return mev;
 }
+
+} // namespace veltrim::detail

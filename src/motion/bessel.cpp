@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace veltrim::detail {
+
 namespace {
 
 // sum_j (-1)^j (z/2)^(2j+k) / (j! (j+k)!): for z <= 1 the terms fall by at least a factor
@@ -76,3 +78,5 @@ std::vector<double> BesselTerms(double z, double tol)
         count += count / 2 + 16;
     }
 }
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 #include "motion/bessel.h"
 #include "motion/row_blocks.h"
 
+namespace veltrim::detail {
+
 ChebyshevPlan PlanChebyshev(double lowest, double highest, double dt, double tol)
 {
     ChebyshevPlan plan;
@@ -182,3 +184,5 @@ void ChebyshevPropagator::Substep(Wave& psi)
             std::swap(b1, b2);
     }
 }
+
+} // namespace veltrim::detail

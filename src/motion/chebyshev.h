@@ -14,6 +14,8 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
+namespace veltrim::detail {
+
 constexpr double kMaxArgument = 2000.0;
 // The bound on one step's truncation error. The steps' errors add up, and along the same
 // direction (a run's norm drifts by about a third of the bound a step), so a run of a
@@ -55,3 +57,5 @@ private:
     std::vector<double> m_zeroRow;
     long m_products = 0;
 };
+
+} // namespace veltrim::detail

@@ -8,6 +8,8 @@
 #include "exact/free_region.h"
 #include "motion/row_blocks.h"
 
+namespace veltrim::detail {
+
 MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential)
 {
     const int n = walls.side;
@@ -74,3 +76,5 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
             }
     });
 }
+
+} // namespace veltrim::detail

@@ -11,6 +11,8 @@
 #include "lattice/lattice_matrix.h"
 #include "motion/wave.h"
 
+namespace veltrim::detail {
+
 struct MotionOperator {
     int side = 0;
     double scale = 0.0;             // (N+1)^2 / pi^2
@@ -30,3 +32,5 @@ MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double>
 // out = H_E in, on the pool's threads; the same bits for any thread count. Wall cells of
 // `in` must hold zero; they get zero in `out`.
 void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out);
+
+} // namespace veltrim::detail

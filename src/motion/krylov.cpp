@@ -11,6 +11,8 @@
 
 #include "motion/row_blocks.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // 8-point Gauss-Legendre nodes and weights on [-1, 1].
@@ -246,3 +248,5 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
     });
     return tau;
 }
+
+} // namespace veltrim::detail

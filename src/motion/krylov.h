@@ -13,6 +13,8 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
+namespace veltrim::detail {
+
 class KrylovPropagator {
 public:
     // maxDimension: the largest Krylov space (0: as many as 40, or as fit in about 1 GB).
@@ -40,3 +42,5 @@ private:
     std::vector<std::complex<double>> m_phase, m_y;
     long m_products = 0;
 };
+
+} // namespace veltrim::detail

@@ -5,6 +5,8 @@
 
 #include "motion/row_blocks.h"
 
+namespace veltrim::detail {
+
 namespace {
 constexpr int kSums = 5; // per row: the norm, the squares of the kinetic term, the potential, x, y
 enum { kNorm, kKinetic, kPotential, kX, kY };
@@ -63,3 +65,5 @@ Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<doubl
     }
     return o;
 }
+
+} // namespace veltrim::detail

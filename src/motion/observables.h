@@ -8,6 +8,8 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
+namespace veltrim::detail {
+
 struct Observables {
     double norm = 0.0;   // sum of |psi|^2 over the cells
     double energy = 0.0; // <psi|H_E|psi> / norm
@@ -20,3 +22,5 @@ struct Observables {
 // (4 - free neighbours) |psi|^2 over each free cell) + sum V |psi|^2, which keeps its
 // digits where psi varies slowly. rows: work space, resized as needed.
 Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<double>& rows);
+
+} // namespace veltrim::detail

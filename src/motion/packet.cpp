@@ -7,6 +7,8 @@
 
 #include "lattice/cell_centres.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // The cell whose centre is nearest to a coordinate in (0, 1).
@@ -90,3 +92,5 @@ bool NormaliseOnFreeCells(const MotionOperator& op, Wave& psi)
     }
     return true;
 }
+
+} // namespace veltrim::detail

@@ -4,6 +4,8 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
+namespace veltrim::detail {
+
 // psi ~ exp(-((x - x0)^2 + (y - y0)^2) / (4 sigma^2)) exp(i pi (kx x + ky y)) in the unit
 // square's coordinates (exact/cell_centres.h): |psi|^2 is a Gaussian of width sigma
 // about (x0, y0), and the plane wave of wave number pi k has the energy kx^2 + ky^2 in
@@ -29,3 +31,5 @@ Wave MakePacket(const MotionOperator& op, const GaussianPacket& packet);
 // Zeroes the walls and scales to unit norm on the free cells; false when nothing is left
 // there, or a free cell's value is not finite.
 bool NormaliseOnFreeCells(const MotionOperator& op, Wave& psi);
+
+} // namespace veltrim::detail

@@ -11,6 +11,8 @@
 
 #include "parallel/pool.h"
 
+namespace veltrim::detail {
+
 namespace motion_detail {
 constexpr long kCellsPerBlock = 4096; // a block of rows has at least this many cells
 constexpr long kCellsPerSlot = 16384; // and a slot at least this many
@@ -49,3 +51,5 @@ void ForRowBlocks(int side, Body&& body)
     };
     Workers().Share(width, task);
 }
+
+} // namespace veltrim::detail

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace veltrim::detail {
+
 struct Wave {
     int side = 0;
     std::vector<double> re, im; // side * side each
@@ -16,3 +18,5 @@ struct Wave {
     std::size_t Cells() const { return re.size(); }
     std::complex<double> At(std::size_t cell) const { return {re[cell], im[cell]}; }
 };
+
+} // namespace veltrim::detail

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace veltrim::detail {
+
 namespace {
 
 // A worker that has just finished keeps looking for its next slice this long before it
@@ -167,3 +169,5 @@ int ThreadsFromEnvironment()
         return 0;
     return int(t);
 }
+
+} // namespace veltrim::detail

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace veltrim::detail {
+
 // Threads a pool can have, the calling thread included. Kernels keep fixed work storage
 // for each slot, so this bounds their memory; more hardware threads are left unused.
 constexpr int MAX_THREADS = 64;
@@ -173,3 +175,5 @@ inline int SlotsFor(long work, long grain)
     const int threads = Workers().Threads();
     return want < 1 ? 1 : want < threads ? int(want) : threads;
 }
+
+} // namespace veltrim::detail

@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #endif
 
+namespace veltrim::detail {
+
 // The vector types only pass between functions of one build, never across a library
 // boundary, so GCC's note that their calling convention depends on the target is moot
 // (it shows when the build is not tuned for a processor with wide vectors).
@@ -82,3 +84,5 @@ inline VecMask LaneIndex()
 constexpr int PaddedSide(int n) { return (n + LANES - 1) / LANES * LANES; }
 
 } // namespace simd
+
+} // namespace veltrim::detail

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "solver/hamiltonian.h"
 
+using veltrim::detail::WALL_COUPLING;
+
 void AssembleHamiltonian(int n, const CellMap& cell, Block& diagonal, double (&couplingX)[MAX_SIDE][MAX_SIDE - 1],
                          Block& couplingY)
 {

@@ -15,6 +15,8 @@
 #include "parallel/pool.h"
 #include "parallel/simd.h"
 
+using namespace veltrim::detail;
+
 using namespace simd;
 
 void BuildBlockTables(int n, BlockTable& blockNumber, BlockTable& transposeFlag)

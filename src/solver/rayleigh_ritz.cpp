@@ -15,6 +15,8 @@
 #include "solver/rayleigh_ritz.h"
 #include "parallel/simd.h"
 
+using namespace veltrim::detail;
+
 using namespace simd;
 
 namespace {

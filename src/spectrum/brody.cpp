@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace veltrim::detail {
+
 namespace {
 
 // log b(beta), with k = beta + 1 the Weibull shape: b = Gamma(1 + 1/k)^k.
@@ -101,3 +103,5 @@ BrodyFit FitBrody(const std::vector<double>& spacings)
     fit.error = curvature < 0 ? 1 / std::sqrt(-curvature) : nan;
     return fit;
 }
+
+} // namespace veltrim::detail

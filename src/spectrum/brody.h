@@ -7,6 +7,8 @@
 #pragma once
 #include <vector>
 
+namespace veltrim::detail {
+
 struct BrodyFit {
     double beta;
     // From the observed Fisher information, 1/sqrt(-d^2 log L/d beta^2) at the maximum. It
@@ -28,3 +30,5 @@ BrodyFit FitBrody(const std::vector<double>& spacings);
 
 inline constexpr double kBrodyLow = -0.5;
 inline constexpr double kBrodyHigh = 2.0;
+
+} // namespace veltrim::detail

@@ -7,6 +7,8 @@
 #include "spectrum/brody.h"
 #include "spectrum/weyl_law.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 const double kDegenerate = 1e-9;
@@ -93,3 +95,5 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
     st.bBrodyAtBound = fit.bAtBound;
     return st;
 }
+
+} // namespace veltrim::detail

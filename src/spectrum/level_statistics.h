@@ -17,6 +17,8 @@
 
 #include "spectrum/region_outline.h"
 
+namespace veltrim::detail {
+
 inline constexpr double kSpacingTop = 4; // the histogram's last edge
 
 struct SpacingHistogram {
@@ -59,3 +61,5 @@ struct LevelStatistics {
 // lambda: the lowest levels of the free cells' Hamiltonian of the wall map (side * side
 // cells row by row, non-zero for a wall), complete from the lowest on.
 LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int side, const std::uint8_t* wall);
+
+} // namespace veltrim::detail

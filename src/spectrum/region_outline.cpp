@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <initializer_list>
 
+namespace veltrim::detail {
+
 namespace {
 
 struct Cells {
@@ -78,3 +80,5 @@ RegionOutline MeasureOutline(int side, const std::uint8_t* wall)
     o.perimeter = o.edges + o.convex - o.concave - (2 - std::sqrt(2.0)) * o.steps;
     return o;
 }
+
+} // namespace veltrim::detail

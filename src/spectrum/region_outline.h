@@ -28,6 +28,8 @@
 #pragma once
 #include <cstdint>
 
+namespace veltrim::detail {
+
 struct RegionOutline {
     int freeCells = 0;
     int edges = 0;   // between a free cell and a wall or the outside
@@ -40,3 +42,5 @@ struct RegionOutline {
 
 // wall: side * side cells row by row, non-zero for a wall cell.
 RegionOutline MeasureOutline(int side, const std::uint8_t* wall);
+
+} // namespace veltrim::detail

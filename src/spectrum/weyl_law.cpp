@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace veltrim::detail {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -48,3 +50,5 @@ double ContinuumCut()
     }();
     return cut;
 }
+
+} // namespace veltrim::detail

@@ -20,6 +20,8 @@
 // a difference scheme. Above it the spectrum is the lattice's own, not the region's.
 #pragma once
 
+namespace veltrim::detail {
+
 // k^2 of the continuum wave counted as the lattice's at lambda.
 double ContinuumWavenumberSquared(double lambda);
 
@@ -31,3 +33,5 @@ double WeylAreaCount(double lambda, double area);
 
 // The lambda below which the lattice is the continuum to 2 % (see above).
 double ContinuumCut();
+
+} // namespace veltrim::detail

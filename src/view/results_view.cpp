@@ -9,6 +9,8 @@
 #include "parallel/pool.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 int CLatticeView::PrepareCanvas()
 {
     BuildColorTable(m_colorTable);

@@ -13,6 +13,8 @@
 #include "view/bmp_writer.h"
 #include "view/lattice_view.h"
 
+using namespace veltrim::detail;
+
 namespace {
 
 std::string SaveFailedMessage(const std::string& path, const std::string& reason)

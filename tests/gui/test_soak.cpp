@@ -38,6 +38,8 @@
 #include "support/bmp_file.h"
 #include "view/bmp_walls.h"
 
+using namespace veltrim::detail;
+
 namespace fs = std::filesystem;
 
 namespace {

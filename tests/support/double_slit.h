@@ -7,6 +7,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+using veltrim::detail::LatticeWalls;
+
 struct SlitGeometry {
     double wallX = 0.45;     // the wall's middle
     double thickness = 0.02; // of the wall

@@ -6,6 +6,8 @@
 
 #include "lattice/lattice_matrix.h"
 
+using veltrim::detail::LatticeWalls;
+
 inline LatticeWalls Empty(int side)
 {
     LatticeWalls w;

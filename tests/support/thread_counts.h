@@ -7,6 +7,9 @@
 
 #include "parallel/pool.h"
 
+using veltrim::detail::HardwareThreads;
+using veltrim::detail::Workers;
+
 inline std::vector<int> ThreadCounts()
 {
     std::vector<int> counts{1, 2, 3};

@@ -11,6 +11,8 @@
 
 #include "exact/detail/tall_products.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 using Eigen::MatrixXd;
@@ -210,3 +212,5 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     }
     finish(false);
 }
+
+} // namespace veltrim::detail

@@ -12,6 +12,8 @@
 
 #include "exact/shift_solver.h"
 
+namespace veltrim::detail {
+
 struct BlockLanczosParams {
     int wanted = 1;           // eigenpairs to find
     int block = 8;            // b, vectors applied at once
@@ -42,3 +44,5 @@ struct BlockLanczosResult {
 // bring them in.
 void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
                   const std::function<void(int)>& progress, BlockLanczosResult& out);
+
+} // namespace veltrim::detail

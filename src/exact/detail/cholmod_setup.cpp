@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace veltrim::detail {
+
 void StartCholmod(cholmod_common& c)
 {
     cholmod_start(&c);
@@ -31,3 +33,5 @@ cholmod_sparse CholmodLower(const LowerMatrix& h)
     a.packed = 1;
     return a;
 }
+
+} // namespace veltrim::detail

@@ -8,8 +8,12 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 // Starts c for a supernodal analysis of the matrix as it is numbered, quietly.
 void StartCholmod(cholmod_common& c);
 
 // The lower triangle h as CHOLMOD's symmetric sparse matrix; h must outlive it.
 cholmod_sparse CholmodLower(const LowerMatrix& h);
+
+} // namespace veltrim::detail

@@ -10,6 +10,8 @@
 #include "exact/shift_solver.h"
 #include "exact/detail/supernodal_solve.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // The factor is supernodal by request; CHOLMOD's own solve remains should it not be.
@@ -106,3 +108,5 @@ std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h)
 {
     return std::make_unique<CholmodSolver>(h);
 }
+
+} // namespace veltrim::detail

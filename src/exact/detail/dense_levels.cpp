@@ -3,6 +3,8 @@
 
 #include <Eigen/Eigenvalues>
 
+namespace veltrim::detail {
+
 bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors)
 {
     Eigen::MatrixXd a = Eigen::MatrixXd::Zero(h.n, h.n);
@@ -16,3 +18,5 @@ bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd&
     vectors = eig.eigenvectors();
     return true;
 }
+
+} // namespace veltrim::detail

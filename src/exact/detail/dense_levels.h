@@ -6,5 +6,9 @@
 
 #include "lattice/lattice_matrix.h"
 
+namespace veltrim::detail {
+
 // Eigenvalues ascending, and the eigenvectors as columns; false when the solver failed.
 bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors);
+
+} // namespace veltrim::detail

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exact/detail/dissection.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // Rectangles this small are ordered row by row: cutting them further saves nothing.
@@ -56,3 +58,5 @@ std::vector<int> NestedDissectionOrder(int side)
     Dissect(side, {0, side, 0, side}, order);
     return order;
 }
+
+} // namespace veltrim::detail

@@ -11,6 +11,8 @@
 
 #include "exact/shift_solver.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 class LdltSolver : public ShiftSolver {
@@ -71,3 +73,5 @@ std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h)
 {
     return std::make_unique<LdltSolver>(h);
 }
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 #include "exact/detail/supernodal_tree.h"
 #include "parallel/pool.h"
 
+namespace veltrim::detail {
+
 // The reference BLAS interface (OpenBLAS implements it); the trailing lengths are those
 // of the character arguments, as gfortran passes them.
 extern "C" {
@@ -559,3 +561,5 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads) const
                              p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int));
     return doubles * sizeof(double) + plan;
 }
+
+} // namespace veltrim::detail

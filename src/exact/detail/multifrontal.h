@@ -17,6 +17,8 @@
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
 
+namespace veltrim::detail {
+
 struct LdltStats {
     int negative = 0;    // pivots < 0: eigenvalues of A - sigma I below zero
     double growth = 0;   // max over rows i of sum_j L_ij^2 |d_j| (diagonal of |L| |D| |L|^T)
@@ -62,3 +64,5 @@ private:
 
     std::unique_ptr<Plan_> m_p;
 };
+
+} // namespace veltrim::detail

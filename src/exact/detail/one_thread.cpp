@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace veltrim::detail {
+
 // The supernodes are dense BLAS work, and CHOLMOD opens an OpenMP team of its own for
 // every supernode. Their threads only fight with each other, with the program's pool and
 // with other programs on a shared machine (and OpenMP's spin while they wait), so both
@@ -21,3 +23,5 @@ void OneThread()
         if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, name)))
             set(value);
 }
+
+} // namespace veltrim::detail

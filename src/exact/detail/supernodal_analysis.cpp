@@ -5,6 +5,8 @@
 
 #include "exact/detail/cholmod_setup.h"
 
+namespace veltrim::detail {
+
 struct SupernodalAnalysis::Cholmod {
     cholmod_common common;
     cholmod_sparse a;
@@ -55,3 +57,5 @@ std::size_t SupernodalAnalysis::Size() const
 {
     return Ok() ? std::size_t(m_f.px[m_f.nsuper]) : 0;
 }
+
+} // namespace veltrim::detail

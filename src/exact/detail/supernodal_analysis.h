@@ -9,6 +9,8 @@
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
 
+namespace veltrim::detail {
+
 class SupernodalAnalysis {
 public:
     // The matrix must outlive the object.
@@ -31,3 +33,5 @@ private:
     std::unique_ptr<Cholmod> m_c;
     SupernodalFactor m_f;
 };
+
+} // namespace veltrim::detail

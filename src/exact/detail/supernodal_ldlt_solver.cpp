@@ -13,6 +13,8 @@
 #include "exact/detail/supernodal_analysis.h"
 #include "exact/detail/supernodal_solve.h"
 
+namespace veltrim::detail {
+
 struct SupernodalPlan {
     explicit SupernodalPlan(const LowerMatrix& h) : analysis(h)
     {
@@ -95,3 +97,5 @@ std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
 {
     return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
 }
+
+} // namespace veltrim::detail

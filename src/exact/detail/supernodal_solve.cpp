@@ -8,6 +8,8 @@
 #include "exact/detail/supernodal_tree.h"
 #include "parallel/pool.h"
 
+namespace veltrim::detail {
+
 // The vectors only pass between functions of this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -388,3 +390,5 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
                 y[std::size_t(b) * n + perm[i]] = w[std::size_t(i) * cols + b];
     });
 }
+
+} // namespace veltrim::detail

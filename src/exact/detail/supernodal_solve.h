@@ -7,6 +7,8 @@
 #pragma once
 #include <vector>
 
+namespace veltrim::detail {
+
 // A supernodal factor as CHOLMOD stores it: supernode k holds the columns
 // super[k] ... super[k+1]-1, as a dense column-major block of pi[k+1]-pi[k] rows whose
 // row numbers are rows[pi[k] ...] (its own columns first) at x + px[k].
@@ -67,3 +69,5 @@ private:
     // so each entry of the factor is read once for all of them), then the spill areas.
     std::vector<double> m_work;
 };
+
+} // namespace veltrim::detail

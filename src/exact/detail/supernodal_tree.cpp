@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <queue>
 
+namespace veltrim::detail {
+
 bool TreeOf(const SupernodalFactor& f, SupernodalTree& t)
 {
     const int ns = f.nsuper;
@@ -83,3 +85,5 @@ void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share
     std::sort(top.begin(), top.end());
     std::sort(roots.begin(), roots.end());
 }
+
+} // namespace veltrim::detail

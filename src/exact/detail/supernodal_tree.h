@@ -7,6 +7,8 @@
 
 #include "exact/detail/supernodal_solve.h"
 
+namespace veltrim::detail {
+
 // The supernodal tree, postordered: subtree k is the range first[k] ... k, and the
 // children of k are children[childStart[k] ... childStart[k+1]), ascending.
 struct SupernodalTree {
@@ -26,3 +28,5 @@ void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share
 
 // The weights summed over each subtree.
 std::vector<long> SubtreeSums(const SupernodalTree& t, const std::vector<long>& weight);
+
+} // namespace veltrim::detail

@@ -9,6 +9,8 @@
 #include "parallel/pool.h"
 #include "parallel/simd.h"
 
+namespace veltrim::detail {
+
 namespace {
 
 // Rows a slab holds: small enough for many slabs to share out even at a hundred thousand
@@ -170,3 +172,5 @@ void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first
         v.block(r0, first, n, keep) = slab;
     });
 }
+
+} // namespace veltrim::detail
