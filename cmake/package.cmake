@@ -128,7 +128,7 @@ veltrim_deb_package(development libveltrim-dev SECTION libdevel
     "certify them, and wave packets moving through the region.\n"
     "\n"
     "This package holds what is needed to build programs on the library: the\n"
-    "C++20 headers, the link libveltrim.so, the CMake package Veltrim (target\n"
+    "C++ headers, the link libveltrim.so, the CMake package Veltrim (target\n"
     "Veltrim::veltrim) and the pkg-config file veltrim."
   DEPENDS "${WITH_LIBRARY}")
 
