@@ -87,7 +87,10 @@ endmacro()
 
 get_target_property(LIBRARY_SOVERSION libveltrim SOVERSION)
 set(LIBRARY_PACKAGE libveltrim${LIBRARY_SOVERSION})
-# The same version of each other: the library's interface may change with any version.
+# The programs use the library's insides as well as its public interface, and the
+# development files describe exactly this build of it: both want this very version. A
+# program built on the public interface alone takes a later one of the same soname too
+# (the shlibs file below).
 set(WITH_LIBRARY "${LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
 
 veltrim_deb_package(programs veltrim SECTION science
