@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Run by CPack after it has built the packages (CPACK_POST_BUILD_SCRIPTS). CPack gives a
+# package with a shared library in the loader's directories a postinst and a postrm
+# that run ldconfig; a package whose triggers file activates dpkg's ldconfig trigger has
+# no use for them, and lintian warns of them. This takes them out of such a package and
+# builds it again, and refuses a script that does anything else.
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${deb}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND "${DPKG_DEB}" --raw-extract "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  set(lines)
+  if(EXISTS "${tree}/DEBIAN/triggers")
+    file(STRINGS "${tree}/DEBIAN/triggers" lines)
+  endif()
+  if(NOT "activate-noawait ldconfig" IN_LIST lines)
+    file(REMOVE_RECURSE "${tree}")
+    continue()
+  endif()
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    set(path "${tree}/DEBIAN/${script}")
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(READ "${path}" text)
+    string(REGEX REPLACE "[ \t\n]+" " " text "${text}")
+    string(STRIP "${text}" text)
+    if(NOT text MATCHES [[^#!/bin/sh set -e if \[ "\$1" = "[a-z]+" \]; then ldconfig fi$]])
+      message(FATAL_ERROR "${deb}: its ${script} does more than run ldconfig: ${text}")
+    endif()
+    file(REMOVE "${path}")
+    set(changed TRUE)
+  endforeach()
+  if(changed)
+    execute_process(COMMAND "${DPKG_DEB}" --root-owner-group -Zgzip --build "${tree}" "${deb}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
