@@ -340,28 +340,9 @@ ExactResult Solve(const LatticeWalls& walls, const ExactOptions& opt, int cells,
 
 } // namespace
 
-std::vector<double> OnsiteOfField(const std::vector<double>& field, int side)
-{
-    std::vector<double> onsite(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i)
-        onsite[i] = LambdaOfEnergy(field[i], side);
-    return onsite;
-}
-
 int FreeCells(const LatticeWalls& walls)
 {
     return int(std::count(walls.wall.begin(), walls.wall.end(), std::uint8_t(0)));
-}
-
-double LambdaOfEnergy(double energy, int side)
-{
-    return energy / (double((side + 1) * (side + 1)) * 0.10132118364233778);
-}
-
-double EnergyOfLambda(double lambda, int side)
-{
-    // The same expression as the iteration's estimate: (N+1)^2 lambda / pi^2.
-    return double((side + 1) * (side + 1)) * lambda * 0.10132118364233778;
 }
 
 ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out)

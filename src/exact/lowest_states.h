@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exact/certificate.h"
+#include "lattice/energy_unit.h"
 #include "lattice/lattice_matrix.h"
 
 namespace veltrim {
@@ -116,14 +117,5 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
 
 // The free cells of a wall map.
 int FreeCells(const LatticeWalls& walls);
-
-// The energy unit of the panels: the empty lattice gives about m^2 + n^2.
-double EnergyOfLambda(double lambda, int side);
-// The eigenvalue of H at an energy in that unit.
-double LambdaOfEnergy(double energy, int side);
-
-// A field in the energy unit as H's diagonal takes it (LambdaOfEnergy of each value);
-// empty for an empty field.
-std::vector<double> OnsiteOfField(const std::vector<double>& field, int side);
 
 } // namespace veltrim
