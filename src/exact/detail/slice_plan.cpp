@@ -187,11 +187,9 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points)
 {
     const bool bRange = run.question.IsRange();
     const int k = run.question.states;
-    // The ends: the bottom below every level (its count, 0, is taken all the same), a
-    // lower end of a range, and the top: the range's end, or a shift above the K lowest.
     Point lo;
     run.Report(ExactProgress::Factorising, 0, k);
-    if (!run.Count(std::isfinite(run.question.from) ? run.question.from : run.problem.bottom, lo))
+    if (!run.Count(run.question.HasLowerEnd() ? run.question.from : run.problem.bottom, lo))
         return ExactResult::NotConverged;
     ++run.out.factorisations;
     points.push_back(lo);
@@ -203,7 +201,7 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points)
         ++run.out.factorisations;
         // A range's ends are the user's: a shift that had to move off a level is no
         // answer to the question asked.
-        if (hi.sigma != top || (std::isfinite(run.question.from) && lo.sigma != run.question.from)) {
+        if (hi.sigma != top || (run.question.HasLowerEnd() && lo.sigma != run.question.from)) {
             run.out.doubtfulEnd = hi.sigma != top ? top : run.question.from;
             return ExactResult::NotCertified;
         }
@@ -234,9 +232,8 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points)
     return ExactResult::Ok;
 }
 
-// Cuts the range between the first and last point (ascending) until no slice holds more
-// than the spread allows, placing each cut where the counts at its ends put the levels
-// evenly.
+// Each cut goes where the counts at its ends put the levels evenly, a little off the
+// round fractions.
 bool PlanCuts(SliceRun& run, std::vector<Point>& points)
 {
     if (run.bDense)
