@@ -33,7 +33,7 @@
 #include "parallel/pool.h"
 #include "support/double_slit.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "exact/lowest_states.h"
 #include "parallel/pool.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 int main(int argc, char** argv)
 {

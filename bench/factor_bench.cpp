@@ -26,7 +26,7 @@
 #include "exact/detail/supernodal_analysis.h"
 #include "parallel/pool.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "solver/rayleigh_ritz.h"
 #include "parallel/simd.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

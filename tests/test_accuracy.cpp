@@ -13,7 +13,7 @@
 #include "solver/iteration.h"
 #include "solver/rayleigh_ritz.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "io/atomic_file.h"
 #include "support/pipes.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 

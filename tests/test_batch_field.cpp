@@ -24,7 +24,7 @@
 #include "support/batch_run.h"
 #include "support/bmp_file.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 

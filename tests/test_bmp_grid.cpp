@@ -15,7 +15,7 @@
 #include "support/bmp_file.h"
 #include "view/bmp_walls.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "exact/problem.h"
 #include "support/lattices.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

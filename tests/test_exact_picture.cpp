@@ -12,7 +12,7 @@
 
 #include "cli/exact_picture.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

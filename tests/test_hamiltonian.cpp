@@ -8,7 +8,7 @@
 
 #include "solver/hamiltonian.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "solver/inversion.h"
 #include "support/thread_counts.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "solver/rayleigh_ritz.h"
 #include "support/thread_counts.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "literal/solver_case.h"
 #include "solver/iteration.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

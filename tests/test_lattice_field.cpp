@@ -20,7 +20,7 @@
 #include "lattice/physical_units.h"
 #include "support/lattices.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "spectrum/region_outline.h"
 #include "spectrum/weyl_law.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

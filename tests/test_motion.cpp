@@ -26,7 +26,7 @@
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "support/lattices.h"
 #include "support/thread_counts.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "io/npy_writer.h"
 #include "support/pipes.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "parallel/pool.h"
 #include "support/thread_counts.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/lattices.h"
 #include "support/losing_eigensolver.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

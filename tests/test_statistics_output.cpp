@@ -23,7 +23,7 @@
 #include "io/statistics_json.h"
 #include "cli/statistics_plot.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

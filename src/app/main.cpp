@@ -8,7 +8,7 @@
 #include "app/version.h"
 #include "parallel/pool.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

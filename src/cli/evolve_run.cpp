@@ -26,7 +26,7 @@
 #include "io/report_paths.h"
 #include "io/start_state.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

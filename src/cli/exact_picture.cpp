@@ -12,7 +12,7 @@
 #include "cli/field_shade.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "exact/lowest_states.h"
 #include "platform/dc.h"
 
-using veltrim::LatticeWalls;
-using veltrim::ExactStates;
+using veltrim::detail::LatticeWalls;
+using veltrim::detail::ExactStates;
 
 class CLatticeView;
 

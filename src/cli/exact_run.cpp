@@ -15,7 +15,7 @@
 #include "cli/import_messages.h"
 #include "lattice/bmp_reader.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

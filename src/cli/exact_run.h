@@ -7,10 +7,10 @@
 
 #include "exact/lowest_states.h"
 
-using veltrim::ExactOptions;
-using veltrim::ExactResult;
-using veltrim::ExactStates;
-using veltrim::LatticeWalls;
+using veltrim::detail::ExactOptions;
+using veltrim::detail::ExactResult;
+using veltrim::detail::ExactStates;
+using veltrim::detail::LatticeWalls;
 
 // The potential sampled onto the side by the window's import rule; on failure returns
 // false with the line that names the file and the cause ("cannot import PATH: ...").

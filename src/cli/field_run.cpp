@@ -12,7 +12,7 @@
 #include "io/output_files.h"
 #include "lattice/physical_units.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 int PrepareField(const BatchOptions& opt, const LatticeWalls& walls, std::vector<double>& field)
 {

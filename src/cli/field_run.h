@@ -11,7 +11,7 @@
 #include "lattice/lattice_matrix.h"
 #include "cli/options.h"
 
-using veltrim::LatticeWalls;
+using veltrim::detail::LatticeWalls;
 
 // The field of the options on the walls (left empty without one). The exit status: 0,
 // else that of the failure, whose line has been printed.

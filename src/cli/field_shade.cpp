@@ -6,7 +6,7 @@
 
 #include "io/lattice_field.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "display/colors.h"
 #include "lattice/lattice_matrix.h"
 
-using veltrim::LatticeWalls;
+using veltrim::detail::LatticeWalls;
 
 class FieldShade {
 public:

@@ -1,87 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/import_messages.h"
 
-#include <cerrno>
+#include "io/bmp_causes.h"
 
-#include "io/error_text.h"
+using namespace veltrim::detail;
 
-using namespace veltrim;
-
-namespace {
-
-std::string Number(long long v)
+std::string BmpCauseText(const BmpFacts& facts, const std::string& path)
 {
-    return std::to_string(v);
-}
-
-std::string Bytes(long long v)
-{
-    return v == 1 ? std::string("1 byte") : std::to_string(v) + " bytes";
-}
-
-} // namespace
-
-std::string BmpCauseText(const BmpFacts& f, const std::string& path)
-{
-    std::string cause;
-    switch (f.cause) {
-    case BmpCause::None:
+    if (facts.cause == BmpCause::None)
         return std::string();
-    case BmpCause::OpenFailed:
-    case BmpCause::ReadFailed:
-        switch (f.err) {
-        case ENOENT:
-            cause = "no such file";
-            break;
-        case EACCES:
-        case EPERM:
-            cause = "no permission to read it";
-            break;
-        case EISDIR:
-            cause = "it is a folder, not a BMP file";
-            break;
-        case ENOTDIR:
-            cause = "a part of its path is not a folder";
-            break;
-        default:
-            cause = EnglishErrorText(f.err);
-        }
-        break;
-    case BmpCause::Empty:
-        cause = "not a BMP file: it is empty";
-        break;
-    case BmpCause::NotBmp:
-        cause = "not a BMP file: it does not start with \"BM\"";
-        break;
-    case BmpCause::HeadersCut:
-        cause = "cut off: a BMP's two headers take 54 bytes, the file has " + Bytes(f.bytesRead);
-        break;
-    case BmpCause::NotTwentyFour:
-        cause = "a BMP of " + Number(f.bitCount) + " bits per pixel; only 24-bit BMPs are read";
-        break;
-    case BmpCause::TopDown:
-        cause = "a top-down BMP (height " + Number(f.height) +
-                ", rows stored from the top); only bottom-up BMPs are read: save it bottom-up";
-        break;
-    case BmpCause::NoPixels:
-        cause = "a BMP of " + Number(f.width) + " x " + Number(f.height) + " pixels, which has none to sample";
-        break;
-    case BmpCause::RowsCut: {
-        const unsigned long long end = f.rowsAt + f.rowsSize;
-        cause = "cut off: its header gives " + Number(f.width) + " x " + Number(f.height) + " pixels, " +
-                Bytes((long long)f.rowsSize) + " of rows from byte " + std::to_string(f.rowsAt) + " to byte " +
-                std::to_string(end) + ", " +
-                (f.fileSize >= 0 ? "the file has " + Bytes(f.fileSize) : std::string("the stream ended before"));
-        break;
-    }
-    case BmpCause::TooLarge:
-        cause = "its " + Number(f.width) + " x " + Number(f.height) + " pixels are too many to hold in memory";
-        break;
-    case BmpCause::NoLattice:
-        cause = "no lattice of that side to sample onto";
-        break;
-    }
-    return "cannot import " + path + ": " + cause;
+    return "cannot import " + path + ": " + BmpCauseWords(facts);
 }
 
 bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& path, std::string& message)

@@ -7,8 +7,8 @@
 
 #include "lattice/bmp_reader.h"
 
-using veltrim::BmpFacts;
-using veltrim::BmpResult;
+using veltrim::detail::BmpFacts;
+using veltrim::detail::BmpResult;
 
 // "cannot import PATH: CAUSE" (empty when the facts name no problem).
 std::string BmpCauseText(const BmpFacts& facts, const std::string& path);

@@ -27,7 +27,7 @@
 #include "io/report_paths.h"
 #include "cli/run_outputs.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

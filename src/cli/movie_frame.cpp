@@ -9,7 +9,7 @@
 
 #include "platform/dc.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

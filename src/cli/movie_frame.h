@@ -12,8 +12,8 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
-using veltrim::MotionOperator;
-using veltrim::Wave;
+using veltrim::detail::MotionOperator;
+using veltrim::detail::Wave;
 
 constexpr int kMovieHues = 16;
 constexpr int kMovieLevels = 15;

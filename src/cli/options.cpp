@@ -17,7 +17,7 @@
 #include <tuple>
 #include <string_view>
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cli/options.h"
 #include "io/output_files.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 std::vector<RunOutput> RunOutputsOf(const BatchOptions& opt)
 {

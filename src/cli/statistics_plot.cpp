@@ -26,7 +26,7 @@
 #include "spectrum/brody.h"
 #include "spectrum/weyl_law.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

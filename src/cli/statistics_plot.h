@@ -8,7 +8,7 @@
 
 #include "spectrum/level_statistics.h"
 
-using veltrim::LevelStatistics;
+using veltrim::detail::LevelStatistics;
 
 // Writes a PNG of kStatisticsWidth x kStatisticsHeight to path, replacing it only once
 // complete. Energies are in the panels' unit of a lattice of the given side. Needs a

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The rounding unit times the factorisation's growth, with room for the length of the
 // sums it forms.
@@ -63,4 +63,4 @@ void CountCluster(const std::vector<double>& levels, int k, Certificate& out)
         }
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

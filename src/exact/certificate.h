@@ -8,7 +8,7 @@
 
 #include "exact/shift_solver.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct Certificate {
     double shift = 0.0;   // sigma, an eigenvalue of H's scale
@@ -49,4 +49,4 @@ void Judge(const std::vector<double>& levels, Certificate& out);
 // The copies of levels[k - 1] (levels ascending, certified), and how many lie past k.
 void CountCluster(const std::vector<double>& levels, int k, Certificate& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

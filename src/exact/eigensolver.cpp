@@ -3,7 +3,7 @@
 
 #include "exact/detail/dense_levels.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -28,4 +28,4 @@ Eigensolver& StandardEigensolver()
     return standard;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -13,7 +13,7 @@
 #include "exact/shift_solver.h"
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class Eigensolver {
 public:
@@ -31,4 +31,4 @@ public:
 // serves every run, on any thread.
 Eigensolver& StandardEigensolver();
 
-} // namespace veltrim
+} // namespace veltrim::detail

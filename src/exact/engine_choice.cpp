@@ -3,7 +3,7 @@
 
 #include "exact/detail/plain_search.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -33,4 +33,4 @@ EngineChoice ChooseEngine(const Question& question, int side, int freeCells, Exa
     return c;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

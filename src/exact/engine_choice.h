@@ -6,7 +6,7 @@
 #include "exact/exact_options.h"
 #include "exact/question.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Levels up to which the K lowest are found by the plain shift-invert solve; more are
 // sliced.
@@ -22,4 +22,4 @@ struct EngineChoice {
 // engine `requested` (Auto: by size), sliced also for few states with bSlices.
 EngineChoice ChooseEngine(const Question& question, int side, int freeCells, ExactEngine requested, bool bSlices);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 enum class ExactEngine {
     Auto,       // the fastest for the size
@@ -61,4 +61,4 @@ inline void ReportProgress(const ExactOptions& opt, ExactProgress::Stage stage, 
         opt.progress({stage, converged, states});
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -7,7 +7,7 @@
 
 #include "exact/certificate.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The proof of one slice [from, below) of a sliced spectrum: the inertia counts at its
 // ends differ by exactly the levels found inside, and both ends lie further from every
@@ -54,4 +54,4 @@ enum class ExactResult {
     BadField,     // the field is not side * side finite values
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

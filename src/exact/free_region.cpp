@@ -8,7 +8,7 @@
 #include <utility>
 #include <limits>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 int FreeCells(const LatticeWalls& walls)
 {
@@ -141,4 +141,4 @@ double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsit
     return most;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -10,7 +10,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct FreeRegion {
     int side = 0;
@@ -45,4 +45,4 @@ double LowestLevelBound(const LatticeWalls& walls, const std::vector<double>& on
 // Gershgorin's 8, every level lies below 8 plus that.
 double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -12,7 +12,7 @@
 #include "exact/question.h"
 #include "exact/spectrum_slices.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -74,4 +74,4 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     return ExactResult::Ok;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

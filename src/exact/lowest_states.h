@@ -16,7 +16,7 @@
 #include "lattice/energy_unit.h"
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class Eigensolver;
 
@@ -30,4 +30,4 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
 ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& opt, Eigensolver& eigensolver,
                                 ExactStates& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

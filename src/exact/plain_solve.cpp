@@ -10,7 +10,7 @@
 #include "lattice/energy_unit.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -90,4 +90,4 @@ ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const
     return ExactResult::Ok;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

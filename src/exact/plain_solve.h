@@ -10,11 +10,11 @@
 #include "exact/exact_states.h"
 #include "exact/problem.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The k lowest states into out (lambda, energy, residual, vectors), with the certificate;
 // on failure no states, and the certificate as far as it got.
 ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const ExactOptions& opt,
                        Eigensolver& eigensolver, ExactStates& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

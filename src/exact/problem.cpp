@@ -4,7 +4,7 @@
 #include "exact/detail/dissection.h"
 #include "lattice/energy_unit.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::unique_ptr<ShiftSolver> PreparedProblem::NewSolver() const
     return bSupernodal ? NewSupernodalSolver(h.n, plan) : NewLdltSolver(h);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

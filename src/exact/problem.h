@@ -12,7 +12,7 @@
 #include "exact/shift_solver.h"
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct PreparedProblem {
     // field: in the energy unit, side * side finite values, or empty for none. The walls
@@ -50,4 +50,4 @@ struct PreparedProblem {
     const std::shared_ptr<const SupernodalPlan> plan;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

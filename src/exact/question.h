@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct Question {
     int states = 0; // the K lowest; 0 (or less) for a range
@@ -35,4 +35,4 @@ struct Question {
     bool HasLowerEnd() const { return IsRange() && std::isfinite(from); }
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class ShiftSolver {
 public:
@@ -54,4 +54,4 @@ std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);
 
-} // namespace veltrim
+} // namespace veltrim::detail

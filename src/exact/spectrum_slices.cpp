@@ -10,7 +10,7 @@
 #include "exact/detail/slice_solve.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -106,4 +106,4 @@ ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& questi
     return FinishSlices(run, points, slices);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

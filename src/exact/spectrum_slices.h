@@ -14,7 +14,7 @@
 #include "exact/problem.h"
 #include "exact/question.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The K lowest levels or every level in the question's range, with the proof of each
 // slice in out.slices; bDense: every level from one dense solve, each slice taking its
@@ -23,4 +23,4 @@ namespace veltrim {
 ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& question, bool bDense,
                           const ExactOptions& opt, Eigensolver& eigensolver, ExactStates& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
                   double* scratch, double* rayleigh, const double* onsite)
@@ -74,4 +74,4 @@ void FixStateVector(double* v, std::size_t count)
         v[k] *= scale;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

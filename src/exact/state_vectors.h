@@ -8,7 +8,7 @@
 
 #include "exact/free_region.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Rows of the lattice whose H v is taken at a time; scratch holds that many rows.
 constexpr int kResidualRows = 16;
@@ -26,4 +26,4 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
 // first such one when several tie).
 void FixStateVector(double* v, std::size_t count);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -252,4 +252,4 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

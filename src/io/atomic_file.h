@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Where the bytes written to a path go.
 struct OutputTarget {
@@ -67,4 +67,4 @@ int WriteAllTo(int fd, std::string_view bytes);
 // The folder a path names its file in: "." for a bare name, "/" for one at the root.
 std::string FolderOf(const std::string& path);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <locale.h>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 std::string EnglishErrorText(int err)
 {
@@ -17,4 +17,4 @@ std::string EnglishErrorText(int err)
     return c ? strerror_l(err, c) : std::strerror(err);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 std::string EnglishErrorText(int err);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool AddFieldExpression(const std::string& expression, const LatticeWalls& walls
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

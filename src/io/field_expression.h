@@ -9,7 +9,7 @@
 #include "lattice/cell_centres.h"
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Empty when the formula can be evaluated; else one line: muparser's message and the
 // position (counted from 0) of the fault in the formula.
@@ -26,4 +26,4 @@ struct FieldCell {
 bool AddFieldExpression(const std::string& expression, const LatticeWalls& walls, std::vector<double>& field,
                         FieldCell& notFinite, std::string& error);
 
-} // namespace veltrim
+} // namespace veltrim::detail

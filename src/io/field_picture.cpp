@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 double PixelLuminance(unsigned red, unsigned green, unsigned blue)
 {
@@ -48,4 +48,4 @@ bool AddFieldPicture(const std::string& path, double vMax, const LatticeWalls& w
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -8,7 +8,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The luminance of a pixel from its 16-bit channels: Rec. 601's weights, 0.299 R +
 // 0.587 G + 0.114 B, over 65535; exactly 0 for black and 1 for white, and the grey
@@ -20,4 +20,4 @@ double PixelLuminance(unsigned red, unsigned green, unsigned blue);
 bool AddFieldPicture(const std::string& path, double vMax, const LatticeWalls& walls, std::vector<double>& field,
                      std::string& error);
 
-} // namespace veltrim
+} // namespace veltrim::detail

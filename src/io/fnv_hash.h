@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class Fnv1a {
 public:
@@ -26,4 +26,4 @@ private:
     std::uint64_t m_h = 14695981039346656037ull;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool GifMovie::Finish(std::string& error)
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class GifMovie {
 public:
@@ -31,4 +31,4 @@ private:
     std::string m_bytes;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 inline QJsonValue JsonNumber(double v)
 {
@@ -31,4 +31,4 @@ inline QJsonArray JsonNumbers(const std::vector<double>& values)
     return a;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -15,7 +15,7 @@
 #include "io/json_numbers.h"
 #include "lattice/physical_units.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 std::string WallsHash(const LatticeWalls& walls)
 {
@@ -107,4 +107,4 @@ std::string JsonReportText(const RunReport& report)
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct ExactStates;
 
@@ -41,4 +41,4 @@ std::string WallsHash(const LatticeWalls& walls);
 // UTF-8 text of the document. Numbers keep every digit; a non-number energy is null.
 std::string JsonReportText(const RunReport& report);
 
-} // namespace veltrim
+} // namespace veltrim::detail

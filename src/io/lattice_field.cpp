@@ -12,7 +12,7 @@
 #include "io/field_picture.h"
 #include "io/fnv_hash.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string FieldHash(const std::vector<double>& field)
     return h.Hex();
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -15,7 +15,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct FieldSource {
     std::string expression; // V(x, y) for muparser; empty: none
@@ -43,4 +43,4 @@ void FieldRange(const std::vector<double>& field, const LatticeWalls& walls, dou
 // from another's.
 std::string FieldHash(const std::vector<double>& field);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 bool ReadNpyHeader(std::FILE* fp, std::vector<long long>& shape, std::string& error)
 {
@@ -107,4 +107,4 @@ bool ReadNpyArrayHeader(std::FILE* fp, NpyArrayHeader& header, std::string& erro
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Reads the header from the start of fp, leaving fp at the first value. False with the
 // cause when it is not such a file.
@@ -21,4 +21,4 @@ struct NpyArrayHeader {
 };
 bool ReadNpyArrayHeader(std::FILE* fp, NpyArrayHeader& header, std::string& error);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -17,7 +17,7 @@
 #include "io/output_files.h"
 #include "io/atomic_file.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -249,4 +249,4 @@ void NpySliceFile::Abandon()
     m_waiting.clear();
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

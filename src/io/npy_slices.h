@@ -15,7 +15,7 @@
 
 #include "io/atomic_file.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class NpySliceFile {
 public:
@@ -59,4 +59,4 @@ private:
     std::map<std::size_t, std::size_t> m_waiting;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

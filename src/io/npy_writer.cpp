@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 static_assert(std::endian::native == std::endian::little, "the .npy data are written as stored in memory");
 
@@ -48,4 +48,4 @@ std::string_view NpyData(const double* data, std::size_t count)
     return std::string_view(reinterpret_cast<const char*>(data), count * sizeof(double));
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

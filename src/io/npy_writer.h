@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The header for an array of float64 of the given shape; the values follow it as they
 // lie in memory (see NpyData).
@@ -15,4 +15,4 @@ std::string NpyHeader(const std::vector<long long>& shape);
 std::string NpyHeader(const std::vector<long long>& shape, const char* descr);
 std::string_view NpyData(const double* data, std::size_t count);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 #include "io/atomic_file.h"
 #include "io/error_text.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::string OutputPathProblem(const std::string& path)
     return "cannot write " + path + ": " + cause;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

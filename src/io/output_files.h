@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // "-" as an output's path.
 bool IsStandardOutput(const std::string& path);
@@ -28,4 +28,4 @@ bool WriteBatchFile(const std::string& path, std::initializer_list<std::string_v
 // why not (its folder missing, not a folder or not writable; the path a folder).
 std::string OutputPathProblem(const std::string& path);
 
-} // namespace veltrim
+} // namespace veltrim::detail

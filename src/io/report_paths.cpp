@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 std::string PathFrom(const std::string& report, const std::string& file)
 {
@@ -23,4 +23,4 @@ std::string PathBeside(const std::string& report, const std::string& named)
     return QFile::encodeName(QDir::cleanPath(folder.filePath(name))).toStdString();
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

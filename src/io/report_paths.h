@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // file as seen from the report's folder (both as given on the command line).
 std::string PathFrom(const std::string& report, const std::string& file);
@@ -12,4 +12,4 @@ std::string PathFrom(const std::string& report, const std::string& file);
 // A path a report named, as seen from here.
 std::string PathBeside(const std::string& report, const std::string& named);
 
-} // namespace veltrim
+} // namespace veltrim::detail

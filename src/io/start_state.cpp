@@ -11,7 +11,7 @@
 #include "io/npy_reader.h"
 #include "io/error_text.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& e
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

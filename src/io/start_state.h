@@ -6,10 +6,10 @@
 
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Reads complex128 (or complex64, widened) in either order; psi gets side x side values
 // as they stand, walls and all. False with a one-line reason that names the file.
 bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& error);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 #include "exact/lowest_states.h"
 #include "io/json_numbers.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 QJsonObject StatisticsJson(const LevelStatistics& st)
 {
@@ -42,4 +42,4 @@ QJsonObject StatisticsJson(const LevelStatistics& st)
     return o;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,11 +5,11 @@
 
 #include "spectrum/level_statistics.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Energies in the panels' energy unit of the statistics' lattice (EnergyOfLambda), each
 // beside its lattice eigenvalue; lengths in cells; spacings in mean spacings. A number that
 // is not finite (no fit) is null.
 QJsonObject StatisticsJson(const LevelStatistics& st);
 
-} // namespace veltrim
+} // namespace veltrim::detail

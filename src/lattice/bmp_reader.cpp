@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -364,4 +364,4 @@ BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::u
     return fp ? ReadBmpWallGrid(fp.get(), nSide, walls, facts) : BmpResult::OpenFailed;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

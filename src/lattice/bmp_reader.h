@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 enum class BmpResult {
     Ok,
@@ -73,4 +73,4 @@ BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& w
 BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::uint8_t>& walls,
                           BmpFacts* facts = nullptr);
 
-} // namespace veltrim
+} // namespace veltrim::detail

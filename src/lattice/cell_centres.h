@@ -5,7 +5,7 @@
 // motion's packets and mean positions measured there.
 #pragma once
 
-namespace veltrim {
+namespace veltrim::detail {
 
 inline double CellX(int column, int side)
 {
@@ -18,4 +18,4 @@ inline double CellY(int row, int side)
     return double(side - row) / double(side + 1);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -37,4 +37,4 @@ double EnergyPerLambda(int side)
     return double(side + 1) * double(side + 1) / (pi * pi);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -11,7 +11,7 @@
 #pragma once
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // lambda (an eigenvalue of H) in the energy unit: (N+1)^2 lambda / pi^2.
 double EnergyOfLambda(double lambda, int side);
@@ -26,4 +26,4 @@ std::vector<double> OnsiteOfField(const std::vector<double>& field, int side);
 // H_E = (N+1)^2/pi^2 H + V applies it to a wave.
 double EnergyPerLambda(int side);
 
-} // namespace veltrim
+} // namespace veltrim::detail

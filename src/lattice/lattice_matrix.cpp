@@ -6,7 +6,7 @@
 
 #include "lattice/wall_coupling.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -55,4 +55,4 @@ LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<i
     return m;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Cells are numbered row by row from the top-left, cell = row * side + column; a non-zero
 // wall entry marks a wall cell.
@@ -43,4 +43,4 @@ struct LowerMatrix {
 // cells' own numbering.
 LowerMatrix AssembleLatticeMatrix(const LatticeWalls& walls, const std::vector<int>& order);
 
-} // namespace veltrim
+} // namespace veltrim::detail

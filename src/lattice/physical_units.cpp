@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, doub
     return mev;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

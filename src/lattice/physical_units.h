@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // A length with its unit, "20nm", "20 nm", "0.5um", "0.5µm", "35Å", "35A" or "2e-8m", in
 // metres. False when the text is not a positive finite number followed by one of nm,
@@ -19,4 +19,4 @@ double UnitInMilliElectronVolts(double metres, double electrons);
 // Energies in the energy unit, in meV.
 std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, double unitMeV);
 
-} // namespace veltrim
+} // namespace veltrim::detail

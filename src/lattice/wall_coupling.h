@@ -4,8 +4,8 @@
 // cell is left almost isolated. The exact engine's full-lattice matrix uses the same bond.
 #pragma once
 
-namespace veltrim {
+namespace veltrim::detail {
 
 constexpr double WALL_COUPLING = -1e-8;
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::vector<double> BesselTerms(double z, double tol)
     }
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

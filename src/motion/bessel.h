@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // J_0(z) ... J_{count-1}(z) for z >= 0: a power series for small z, else Miller's backward
 // recurrence from an order far beyond both count and z (where the wanted solution
@@ -15,4 +15,4 @@ std::vector<double> BesselSeries(double z, int count);
 // tol, the truncation error's bound on a unit vector (|T_k(x)| <= 1 on the interval).
 std::vector<double> BesselTerms(double z, double tol);
 
-} // namespace veltrim
+} // namespace veltrim::detail

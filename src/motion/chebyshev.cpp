@@ -9,7 +9,7 @@
 #include "motion/bessel.h"
 #include "motion/row_blocks.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 ChebyshevPlan PlanChebyshev(double lowest, double highest, double dt, double tol)
 {
@@ -185,4 +185,4 @@ void ChebyshevPropagator::Substep(Wave& psi)
     }
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

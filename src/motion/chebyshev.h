@@ -14,7 +14,7 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 constexpr double kMaxArgument = 2000.0;
 // The bound on one step's truncation error. The steps' errors add up, and along the same
@@ -58,4 +58,4 @@ private:
     long m_products = 0;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 #include "lattice/energy_unit.h"
 #include "motion/row_blocks.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential)
 {
@@ -77,4 +77,4 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
     });
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -11,7 +11,7 @@
 #include "lattice/lattice_matrix.h"
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct MotionOperator {
     int side = 0;
@@ -33,4 +33,4 @@ MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double>
 // `in` must hold zero; they get zero in `out`.
 void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

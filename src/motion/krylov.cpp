@@ -11,7 +11,7 @@
 
 #include "motion/row_blocks.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -249,4 +249,4 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
     return tau;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

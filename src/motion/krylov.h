@@ -13,7 +13,7 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class KrylovPropagator {
 public:
@@ -43,4 +43,4 @@ private:
     long m_products = 0;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

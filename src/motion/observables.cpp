@@ -5,7 +5,7 @@
 
 #include "motion/row_blocks.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 constexpr int kSums = 5; // per row: the norm, the squares of the kinetic term, the potential, x, y
@@ -66,4 +66,4 @@ Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<doubl
     return o;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -8,7 +8,7 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct Observables {
     double norm = 0.0;   // sum of |psi|^2 over the cells
@@ -23,4 +23,4 @@ struct Observables {
 // digits where psi varies slowly. rows: work space, resized as needed.
 Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<double>& rows);
 
-} // namespace veltrim
+} // namespace veltrim::detail

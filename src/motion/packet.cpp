@@ -7,7 +7,7 @@
 
 #include "lattice/cell_centres.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool NormaliseOnFreeCells(const MotionOperator& op, Wave& psi)
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -4,7 +4,7 @@
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // psi ~ exp(-((x - x0)^2 + (y - y0)^2) / (4 sigma^2)) exp(i pi (kx x + ky y)) in the unit
 // square's coordinates (exact/cell_centres.h): |psi|^2 is a Gaussian of width sigma
@@ -32,4 +32,4 @@ Wave MakePacket(const MotionOperator& op, const GaussianPacket& packet);
 // there, or a free cell's value is not finite.
 bool NormaliseOnFreeCells(const MotionOperator& op, Wave& psi);
 
-} // namespace veltrim
+} // namespace veltrim::detail

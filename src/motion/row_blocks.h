@@ -11,7 +11,7 @@
 
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace motion_detail {
 constexpr long kCellsPerBlock = 4096; // a block of rows has at least this many cells
@@ -52,4 +52,4 @@ void ForRowBlocks(int side, Body&& body)
     Workers().Share(width, task);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

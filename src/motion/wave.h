@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct Wave {
     int side = 0;
@@ -19,4 +19,4 @@ struct Wave {
     std::complex<double> At(std::size_t cell) const { return {re[cell], im[cell]}; }
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

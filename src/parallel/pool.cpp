@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -170,4 +170,4 @@ int ThreadsFromEnvironment()
     return int(t);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Threads a pool can have, the calling thread included. Kernels keep fixed work storage
 // for each slot, so this bounds their memory; more hardware threads are left unused.
@@ -176,4 +176,4 @@ inline int SlotsFor(long work, long grain)
     return want < 1 ? 1 : want < threads ? int(want) : threads;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The vector types only pass between functions of one build, never across a library
 // boundary, so GCC's note that their calling convention depends on the target is moot
@@ -85,4 +85,4 @@ constexpr int PaddedSide(int n) { return (n + LANES - 1) / LANES * LANES; }
 
 } // namespace simd
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "solver/hamiltonian.h"
 
-using veltrim::WALL_COUPLING;
+using veltrim::detail::WALL_COUPLING;
 
 void AssembleHamiltonian(int n, const CellMap& cell, Block& diagonal, double (&couplingX)[MAX_SIDE][MAX_SIDE - 1],
                          Block& couplingY)

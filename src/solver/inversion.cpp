@@ -15,7 +15,7 @@
 #include "parallel/pool.h"
 #include "parallel/simd.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 using namespace simd;
 

@@ -15,7 +15,7 @@
 #include "solver/rayleigh_ritz.h"
 #include "parallel/simd.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 using namespace simd;
 

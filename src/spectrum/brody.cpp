@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -104,4 +104,4 @@ BrodyFit FitBrody(const std::vector<double>& spacings)
     return fit;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

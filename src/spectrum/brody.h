@@ -7,7 +7,7 @@
 #pragma once
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct BrodyFit {
     double beta;
@@ -31,4 +31,4 @@ BrodyFit FitBrody(const std::vector<double>& spacings);
 inline constexpr double kBrodyLow = -0.5;
 inline constexpr double kBrodyHigh = 2.0;
 
-} // namespace veltrim
+} // namespace veltrim::detail

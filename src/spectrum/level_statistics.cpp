@@ -7,7 +7,7 @@
 #include "spectrum/brody.h"
 #include "spectrum/weyl_law.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -96,4 +96,4 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
     return st;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

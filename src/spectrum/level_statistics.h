@@ -17,7 +17,7 @@
 
 #include "spectrum/region_outline.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 inline constexpr double kSpacingTop = 4; // the histogram's last edge
 
@@ -62,4 +62,4 @@ struct LevelStatistics {
 // cells row by row, non-zero for a wall), complete from the lowest on.
 LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int side, const std::uint8_t* wall);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -81,4 +81,4 @@ RegionOutline MeasureOutline(int side, const std::uint8_t* wall)
     return o;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -28,7 +28,7 @@
 #pragma once
 #include <cstdint>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct RegionOutline {
     int freeCells = 0;
@@ -43,4 +43,4 @@ struct RegionOutline {
 // wall: side * side cells row by row, non-zero for a wall cell.
 RegionOutline MeasureOutline(int side, const std::uint8_t* wall);
 
-} // namespace veltrim
+} // namespace veltrim::detail

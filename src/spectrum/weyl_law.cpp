@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -51,4 +51,4 @@ double ContinuumCut()
     return cut;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -20,7 +20,7 @@
 // a difference scheme. Above it the spectrum is the lattice's own, not the region's.
 #pragma once
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // k^2 of the continuum wave counted as the lattice's at lambda.
 double ContinuumWavenumberSquared(double lambda);
@@ -34,4 +34,4 @@ double WeylAreaCount(double lambda, double area);
 // The lambda below which the lattice is the continuum to 2 % (see above).
 double ContinuumCut();
 
-} // namespace veltrim
+} // namespace veltrim::detail

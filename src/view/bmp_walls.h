@@ -10,10 +10,10 @@
 #include "lattice/bmp_reader.h"
 #include "solver/lattice.h"
 
-using veltrim::BmpResult;
-using veltrim::BmpFacts;
-using veltrim::BmpCause;
-using veltrim::BmpCellSink;
+using veltrim::detail::BmpResult;
+using veltrim::detail::BmpFacts;
+using veltrim::detail::BmpCause;
+using veltrim::detail::BmpCellSink;
 
 // The sampled walls, indexed [column][row] like the view's m_cell; only the top-left
 // side x side part is written.

@@ -9,7 +9,7 @@
 #include "parallel/pool.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 int CLatticeView::PrepareCanvas()
 {

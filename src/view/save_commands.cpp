@@ -13,7 +13,7 @@
 #include "view/bmp_writer.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim;
+using namespace veltrim::detail;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-using veltrim::LatticeWalls;
+using veltrim::detail::LatticeWalls;
 
 struct SlitGeometry {
     double wallX = 0.45;     // the wall's middle

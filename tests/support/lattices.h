@@ -6,7 +6,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-using veltrim::LatticeWalls;
+using veltrim::detail::LatticeWalls;
 
 inline LatticeWalls Empty(int side)
 {

@@ -8,13 +8,13 @@
 
 #include "exact/eigensolver.h"
 
-class LosingEigensolver final : public veltrim::Eigensolver {
+class LosingEigensolver final : public veltrim::detail::Eigensolver {
 public:
     explicit LosingEigensolver(int runs) : m_runs(runs) {}
 
-    bool AllLevels(const veltrim::LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors) override
+    bool AllLevels(const veltrim::detail::LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors) override
     {
-        if (!veltrim::StandardEigensolver().AllLevels(h, lambda, vectors))
+        if (!veltrim::detail::StandardEigensolver().AllLevels(h, lambda, vectors))
             return false;
         if (lambda.size() > 0 && Lose()) {
             lambda = Eigen::VectorXd(lambda.tail(lambda.size() - 1));
@@ -23,11 +23,11 @@ public:
         return true;
     }
 
-    void Lanczos(veltrim::ShiftSolver& op, int n, const veltrim::BlockLanczosParams& params,
+    void Lanczos(veltrim::detail::ShiftSolver& op, int n, const veltrim::detail::BlockLanczosParams& params,
                  const Eigen::MatrixXd& deflate, const std::function<void(int)>& progress,
-                 veltrim::BlockLanczosResult& out) override
+                 veltrim::detail::BlockLanczosResult& out) override
     {
-        veltrim::StandardEigensolver().Lanczos(op, n, params, deflate, progress, out);
+        veltrim::detail::StandardEigensolver().Lanczos(op, n, params, deflate, progress, out);
         if (out.theta.size() > 0 && Lose()) {
             out.theta = Eigen::VectorXd(out.theta.tail(out.theta.size() - 1));
             out.vectors = Eigen::MatrixXd(out.vectors.rightCols(out.vectors.cols() - 1));

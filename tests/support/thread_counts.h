@@ -7,8 +7,8 @@
 
 #include "parallel/pool.h"
 
-using veltrim::HardwareThreads;
-using veltrim::Workers;
+using veltrim::detail::HardwareThreads;
+using veltrim::detail::Workers;
 
 inline std::vector<int> ThreadCounts()
 {

@@ -11,7 +11,7 @@
 
 #include "exact/detail/tall_products.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -213,4 +213,4 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     finish(false);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

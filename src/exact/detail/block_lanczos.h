@@ -12,7 +12,7 @@
 
 #include "exact/shift_solver.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct BlockLanczosParams {
     int wanted = 1;           // eigenpairs to find
@@ -45,4 +45,4 @@ struct BlockLanczosResult {
 void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
                   const std::function<void(int)>& progress, BlockLanczosResult& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 void StartCholmod(cholmod_common& c)
 {
@@ -34,4 +34,4 @@ cholmod_sparse CholmodLower(const LowerMatrix& h)
     return a;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

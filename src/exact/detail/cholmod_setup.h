@@ -8,7 +8,7 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Starts c for a supernodal analysis of the matrix as it is numbered, quietly.
 void StartCholmod(cholmod_common& c);
@@ -16,4 +16,4 @@ void StartCholmod(cholmod_common& c);
 // The lower triangle h as CHOLMOD's symmetric sparse matrix; h must outlive it.
 cholmod_sparse CholmodLower(const LowerMatrix& h);
 
-} // namespace veltrim
+} // namespace veltrim::detail

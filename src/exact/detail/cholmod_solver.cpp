@@ -10,7 +10,7 @@
 #include "exact/shift_solver.h"
 #include "exact/detail/supernodal_solve.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h)
     return std::make_unique<CholmodSolver>(h);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -3,7 +3,7 @@
 
 #include <Eigen/Eigenvalues>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors)
 {
@@ -19,4 +19,4 @@ bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd&
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

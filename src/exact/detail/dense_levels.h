@@ -6,9 +6,9 @@
 
 #include "lattice/lattice_matrix.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Eigenvalues ascending, and the eigenvectors as columns; false when the solver failed.
 bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors);
 
-} // namespace veltrim
+} // namespace veltrim::detail

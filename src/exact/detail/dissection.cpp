@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exact/detail/dissection.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::vector<int> NestedDissectionOrder(int side)
     return order;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

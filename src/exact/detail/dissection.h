@@ -6,9 +6,9 @@
 #pragma once
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // order[p] is the cell (row * side + column) that comes p-th.
 std::vector<int> NestedDissectionOrder(int side);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -11,7 +11,7 @@
 
 #include "exact/shift_solver.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h)
     return std::make_unique<LdltSolver>(h);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 #include "exact/detail/supernodal_tree.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The reference BLAS interface (OpenBLAS implements it); the trailing lengths are those
 // of the character arguments, as gfortran passes them.
@@ -562,4 +562,4 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads) const
     return doubles * sizeof(double) + plan;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -17,7 +17,7 @@
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct LdltStats {
     int negative = 0;    // pivots < 0: eigenvalues of A - sigma I below zero
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Plan_> m_p;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The supernodes are dense BLAS work, and CHOLMOD opens an OpenMP team of its own for
 // every supernode. Their threads only fight with each other, with the program's pool and
@@ -24,4 +24,4 @@ void OneThread()
             set(value);
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -3,9 +3,9 @@
 // work out over its own pool, so the BLAS library must not open threads of its own.
 #pragma once
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Tells OpenBLAS (and CHOLMOD's OpenMP) to use one thread; harmless where neither is there.
 void OneThread();
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -118,4 +118,4 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Plain
     return ExactResult::NotCertified;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -8,7 +8,7 @@
 #include "exact/detail/plain_search.h"
 #include "exact/shift_solver.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // search is null when the levels found are complete by construction (a dense solve).
 // The solver holds the factor at sigma0, below the spectrum, on entry; it is
@@ -17,4 +17,4 @@ namespace veltrim {
 ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, PlainSearch* search, double sigma0,
                           const ExactOptions& opt, ExactStates& out);
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -88,4 +88,4 @@ int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative
     return int(lambda.size());
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -11,7 +11,7 @@
 #include "exact/exact_options.h"
 #include "exact/exact_states.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Levels sought beyond K at first, so that the gap above the K-th level shows (a pair
 // across K is common), and how many more when a cluster runs past all found.
@@ -55,4 +55,4 @@ private:
     ExactStates& m_out;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 #include "exact/certificate.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -284,4 +284,4 @@ bool PlanCuts(SliceRun& run, std::vector<Point>& points)
     return true;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

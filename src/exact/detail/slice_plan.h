@@ -7,7 +7,7 @@
 
 #include "exact/detail/slice_run.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The ends, ascending in points: the bottom below every level (its count, 0, is taken all
 // the same) or a range's lower end, and the range's upper end or a shift above the K
@@ -19,4 +19,4 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points);
 // shift.
 bool PlanCuts(SliceRun& run, std::vector<Point>& points);
 
-} // namespace veltrim
+} // namespace veltrim::detail

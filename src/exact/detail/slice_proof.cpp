@@ -8,7 +8,7 @@
 #include "exact/certificate.h"
 #include "lattice/energy_unit.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -157,4 +157,4 @@ ExactResult FinishSlices(SliceRun& run, const std::vector<Point>& points, const 
     return ExactResult::Ok;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

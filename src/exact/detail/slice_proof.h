@@ -8,7 +8,7 @@
 
 #include "exact/detail/slice_run.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The cuts (indices of points) that do not hold: too close to a level found for their
 // factorisation's error, or beside a slice that did not find what the counts said. The
@@ -25,4 +25,4 @@ bool MoveCut(SliceRun& run, const std::vector<Point>& points, const std::vector<
 // is solved; NotCertified when one does not hold.
 ExactResult FinishSlices(SliceRun& run, const std::vector<Point>& points, const std::vector<Slice>& slices);
 
-} // namespace veltrim
+} // namespace veltrim::detail

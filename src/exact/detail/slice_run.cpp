@@ -8,7 +8,7 @@
 #include "exact/certificate.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -87,4 +87,4 @@ int SliceRun::Width(int tasks, std::size_t each) const
     return width < std::min(4, threads) ? 1 : width;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -13,7 +13,7 @@
 #include "exact/problem.h"
 #include "exact/question.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // A shift whose count is known.
 struct Point {
@@ -79,4 +79,4 @@ struct SliceRun {
     int done = 0;   // levels found so far, for the progress
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -11,7 +11,7 @@
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -230,4 +230,4 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
     return ExactResult::Ok;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -9,7 +9,7 @@
 
 #include "exact/detail/slice_run.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // Solves the slices listed, a wave at a time: as many side by side as memory allows, and
 // with a sink a few times that many to a wave, whose states reach it on this thread.
@@ -17,4 +17,4 @@ namespace veltrim {
 // kept), or are dropped: one wave. Stopped when the sink refused a slice.
 ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::vector<int>& which);
 
-} // namespace veltrim
+} // namespace veltrim::detail

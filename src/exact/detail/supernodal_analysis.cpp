@@ -5,7 +5,7 @@
 
 #include "exact/detail/cholmod_setup.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct SupernodalAnalysis::Cholmod {
     cholmod_common common;
@@ -58,4 +58,4 @@ std::size_t SupernodalAnalysis::Size() const
     return Ok() ? std::size_t(m_f.px[m_f.nsuper]) : 0;
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

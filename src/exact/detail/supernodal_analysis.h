@@ -9,7 +9,7 @@
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class SupernodalAnalysis {
 public:
@@ -34,4 +34,4 @@ private:
     SupernodalFactor m_f;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

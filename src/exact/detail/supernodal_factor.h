@@ -3,7 +3,7 @@
 // the solves all read: CHOLMOD's, so its own factor and ours are used alike.
 #pragma once
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // A supernodal factor as CHOLMOD stores it: supernode k holds the columns
 // super[k] ... super[k+1]-1, as a dense column-major block of pi[k+1]-pi[k] rows whose
@@ -18,4 +18,4 @@ struct SupernodalFactor {
     const double* x = nullptr;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

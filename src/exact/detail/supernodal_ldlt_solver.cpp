@@ -13,7 +13,7 @@
 #include "exact/detail/supernodal_analysis.h"
 #include "exact/detail/supernodal_solve.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 struct SupernodalPlan {
     explicit SupernodalPlan(const LowerMatrix& h) : analysis(h)
@@ -98,4 +98,4 @@ std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
     return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

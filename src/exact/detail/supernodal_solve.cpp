@@ -8,7 +8,7 @@
 #include "exact/detail/supernodal_tree.h"
 #include "parallel/pool.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The vectors only pass between functions of this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -391,4 +391,4 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
     });
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

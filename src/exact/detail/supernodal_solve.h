@@ -9,7 +9,7 @@
 
 #include "exact/detail/supernodal_factor.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 class SupernodalSolver {
 public:
@@ -59,4 +59,4 @@ private:
     std::vector<double> m_work;
 };
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <queue>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 bool TreeOf(const SupernodalFactor& f, SupernodalTree& t)
 {
@@ -86,4 +86,4 @@ void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share
     std::sort(roots.begin(), roots.end());
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

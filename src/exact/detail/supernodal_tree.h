@@ -7,7 +7,7 @@
 
 #include "exact/detail/supernodal_factor.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 // The supernodal tree, postordered: subtree k is the range first[k] ... k, and the
 // children of k are children[childStart[k] ... childStart[k+1]), ascending.
@@ -29,4 +29,4 @@ void SplitTree(const SupernodalTree& t, const std::vector<long>& sum, long share
 // The weights summed over each subtree.
 std::vector<long> SubtreeSums(const SupernodalTree& t, const std::vector<long>& weight);
 
-} // namespace veltrim
+} // namespace veltrim::detail

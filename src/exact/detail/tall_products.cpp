@@ -9,7 +9,7 @@
 #include "parallel/pool.h"
 #include "parallel/simd.h"
 
-namespace veltrim {
+namespace veltrim::detail {
 
 namespace {
 
@@ -173,4 +173,4 @@ void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first
     });
 }
 
-} // namespace veltrim
+} // namespace veltrim::detail

@@ -6,7 +6,7 @@
 #pragma once
 #include <Eigen/Core>
 
-namespace veltrim {
+namespace veltrim::detail {
 
 using TallRef = Eigen::Ref<Eigen::MatrixXd>;
 using TallConstRef = Eigen::Ref<const Eigen::MatrixXd>;
@@ -23,4 +23,4 @@ void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r);
 // From column `first` on, y.cols() columns of v become its y.rows() columns there times y.
 void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first = 0);
 
-} // namespace veltrim
+} // namespace veltrim::detail

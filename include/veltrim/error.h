@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the library says that something cannot be done: an Error carries its cause and the
+// facts that go with it (the file, the system's error number, the value at fault), and
+// Describe words it as one English line, the same words veltrim-batch prints. A program
+// with messages of its own (a window, another language) words the cause itself.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace veltrim {
+
+enum class Cause {
+    BadSide,        // a side outside 3 ... 2048 (value)
+    BadWalls,       // a wall map that is not side x side
+    BadField,       // a potential that is not side x side finite values
+    BadFormula,     // a potential's formula that cannot be read (detail: the reader's words)
+    FieldNotFinite, // the formula's value at a free cell is not a finite number (detail says where)
+    BadPicture,     // a picture that cannot be read (detail: why)
+    BmpRefused,     // a BMP that cannot be imported (detail: the reader's cause)
+    BadQuestion,    // k < 1, or a range whose ends are not finite and ordered
+    TooManyStates,  // k above the free cells (value: the free cells)
+    NoFreeCell,     // every cell is a wall
+    NoMemory,
+    NotConverged,
+    NoCertificate,  // the count of levels never matched the levels found: no answer
+    Stopped,        // the caller's sink refused the states
+    BadPacket,      // a packet outside the square, in a wall, or of no width
+    BadState,       // a state that is not side x side, or nothing on the free cells
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(Cause cause, std::string detail, std::string subject = {}, double value = 0.0);
+    Cause WhatCause() const { return m_cause; }
+    // The file or option the error is about; empty when none.
+    const std::string& Subject() const { return m_subject; }
+    // The facts of the cause in words: the reader's message, the cell at fault.
+    const std::string& Detail() const { return m_detail; }
+    // The number at fault: the side asked for, the free cells, ...
+    double Value() const { return m_value; }
+
+private:
+    Cause m_cause;
+    std::string m_detail, m_subject;
+    double m_value;
+};
+
+// One English line for the error, without the program's name; what() gives the same.
+std::string Describe(const Error& error);
+
+} // namespace veltrim

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Certified stationary states of a region: the K lowest, every level below an energy, or
+// every level in [E0, E1). Each answer comes with its proof: the count of eigenvalues
+// below a shift in a gap of the levels found, from the inertia of an L D L^T factorisation
+// of H - sigma I (Sylvester), equals the levels found below it. No proof, no answer: an
+// Error with Cause::NoCertificate instead.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "veltrim/region.h"
+
+namespace veltrim {
+
+// What is asked. Energies in the energy unit (see region.h).
+struct Question {
+    enum class Kind { Lowest, Below, Between };
+    Kind kind = Kind::Lowest;
+    int count = 1;                                           // Lowest
+    double from = -std::numeric_limits<double>::infinity(); // Between
+    double below = std::numeric_limits<double>::infinity(); // Below, Between
+
+    static Question Lowest(int k) { return {Kind::Lowest, k}; }
+    static Question Below(double energy) { return {Kind::Below, 0, -std::numeric_limits<double>::infinity(), energy}; }
+    static Question Between(double from, double below) { return {Kind::Between, 0, from, below}; }
+};
+
+struct Progress {
+    enum class Stage { Factorising, Converging, Certifying };
+    Stage stage = Stage::Factorising;
+    int converged = 0; // levels found so far (Converging)
+    int states = 0;    // levels sought
+};
+
+struct SolveOptions {
+    // Keep the states (Spectrum::states). Without, each slice's vectors are dropped once
+    // their residuals are taken: many levels then take little memory.
+    bool vectors = true;
+    // Bytes that slices computed side by side may take (0: 4 GiB); the answer is the same
+    // for any budget.
+    std::size_t memoryBytes = 0;
+    // Called on the calling thread at the start of each stage and as states converge.
+    std::function<void(const Progress&)> progress;
+    // Instead of keeping the states: told their number once the counts give it, then
+    // handed the states first ... first + count - 1 of the answer (count x side x side
+    // values, [state][row][column]) slice by slice, in no set order. Returning false from
+    // either stops the computation with Cause::Stopped.
+    std::function<bool(int states)> start;
+    std::function<bool(int first, int count, const double* states)> sink;
+};
+
+// The proof, in the energy unit.
+struct Certificate {
+    double shift = 0.0;  // sigma: the levels given (with every copy of the last) lie below it
+    int countBelow = 0;  // eigenvalues below sigma, by the inertia of H - sigma I
+    int levelsBelow = 0; // levels found below sigma
+    bool holds = false;  // the two agree, and sigma is further from every level than its error
+    double margin = 0.0; // from sigma to the nearest level
+    int levelCopies = 0; // copies of the last level given among those below sigma
+    int copiesBeyond = 0; // of them, the ones past the K asked for
+};
+
+// The levels the answer covers: all of [from, below) when complete.
+struct Range {
+    double from = -std::numeric_limits<double>::infinity(); // -inf: the bottom of the spectrum
+    double below = 0.0; // the upper end asked for, or sigma for the K lowest
+    int countFrom = 0;  // eigenvalues below from, by inertia
+    int countBelow = 0; // eigenvalues below below, by inertia
+    bool complete = false;
+};
+
+// One slice of spectrum slicing: its ends' counts differ by exactly the levels inside.
+struct Slice {
+    double from = 0.0, below = 0.0; // energy unit
+    int countFrom = 0, countBelow = 0;
+    int levels = 0;
+    double margin = 0.0, clearance = 0.0; // energy unit
+    bool holds = false;
+};
+
+struct Spectrum {
+    int side = 0;
+    int freeCells = 0;
+    std::vector<double> energies;    // ascending, energy unit
+    std::vector<double> eigenvalues; // the same levels as eigenvalues lambda of H
+    std::vector<double> residuals;   // |H v - lambda v| of each unit state
+    // energies.size() x side x side, [state][row][column], 0 in walls, unit length, the
+    // largest-magnitude component positive; empty without SolveOptions::vectors.
+    std::vector<double> states;
+    Certificate certificate;
+    Range range;
+    std::vector<Slice> slices; // empty for a plain solve of up to 64 states
+    int solves = 0;            // with a factor, asked for by the eigensolver
+    int factorisations = 0;    // of H - sigma I, the certificate's included
+
+    const double* State(int i) const { return states.data() + std::size_t(i) * side * side; }
+};
+
+// Throws Error: BadQuestion, TooManyStates, NoFreeCell, NoMemory, NotConverged,
+// NoCertificate, Stopped.
+Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options = {});
+
+// Worker threads that share every computation (1: none beside the caller); the results
+// are the same bits for any count. 0 asks for one per hardware thread. Call it while
+// nothing computes.
+void UseThreads(int threads);
+int Threads();
+
+} // namespace veltrim

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a region's low spectrum says about its shape: how the count of levels follows
+// Weyl's law N(E) ~ (A k^2 - P k) / 4 pi with the region's area and perimeter, and how
+// the levels are spaced once that smooth count is taken out (Poisson for a regular
+// region, Wigner's surmise for a chaotic one), summed up by Brody's parameter. Only
+// levels below the continuum limit, where the lattice is the continuum to 2 %, are used.
+#pragma once
+#include <vector>
+
+#include "veltrim/exact.h"
+
+namespace veltrim {
+
+struct Statistics {
+    int levels = 0;      // used: below the continuum limit
+    int levelsGiven = 0;
+    double brody = 0.0;      // beta: 0 Poisson, 1 Wigner; NaN with fewer than two positive spacings
+    double brodyError = 0.0; // its standard error
+    int brodySpacings = 0;   // positive spacings in the fit
+    bool brodyAtBound = false;
+    int zeroSpacings = 0;    // spacings of 0: a level of a symmetric region counted twice
+    double area = 0.0, perimeter = 0.0; // in cells (cell side 1)
+    double cut = 0.0;                   // the continuum limit, energy unit
+    double cutEigenvalue = 0.0;         // the same as an eigenvalue of H
+    double residualMean = 0.0, residualSpread = 0.0; // of N(E) - N_Weyl(E) over the used levels
+    std::vector<double> spacings;       // unfolded, mean 1
+    std::vector<double> histogramEdges; // equal bins from 0 to 4
+    std::vector<double> histogramDensity;
+    int beyond = 0; // spacings of 4 or more
+};
+
+// The statistics of the levels of a spectrum that starts at the bottom (the K lowest, or
+// every level below an energy) of the region's walls; a potential is not part of Weyl's
+// law, so a region with one is refused (Error, BadQuestion), as is a spectrum that does
+// not start at the bottom.
+Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region);
+
+} // namespace veltrim

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "veltrim/error.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace veltrim {
+
+namespace {
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+std::string Words(Cause cause, const std::string& detail, const std::string& subject, double value)
+{
+    switch (cause) {
+    case Cause::BadSide:
+        return "the side must be a whole number from 3 to 2048, not " + Number(value);
+    case Cause::BadWalls:
+        return "the walls are not a square of side x side cells: " + detail;
+    case Cause::BadField:
+        return "the potential is not side x side finite values: " + detail;
+    case Cause::BadFormula:
+        return "'" + subject + "' is not a formula: " + detail;
+    case Cause::FieldNotFinite:
+        return "the potential is " + detail;
+    case Cause::BadPicture:
+        return detail;
+    case Cause::BmpRefused:
+        return "cannot import " + subject + ": " + detail;
+    case Cause::BadQuestion:
+        return detail;
+    case Cause::TooManyStates:
+        return Number(value) + " states are more than the " + detail + " free cells of the lattice";
+    case Cause::NoFreeCell:
+        return "the lattice has no free cell: every cell is a wall";
+    case Cause::NoMemory:
+        return "not enough memory for the exact solve";
+    case Cause::NotConverged:
+        return "the exact solve did not converge";
+    case Cause::NoCertificate:
+        return "no certified answer: " + detail;
+    case Cause::Stopped:
+        return "the computation was stopped";
+    case Cause::BadPacket:
+        return "the packet " + detail;
+    case Cause::BadState:
+        return "the state " + detail;
+    }
+    return detail;
+}
+
+} // namespace
+
+Error::Error(Cause cause, std::string detail, std::string subject, double value)
+    : std::runtime_error(Words(cause, detail, subject, value)), m_cause(cause), m_detail(std::move(detail)),
+      m_subject(std::move(subject)), m_value(value)
+{
+}
+
+std::string Describe(const Error& error)
+{
+    return error.what();
+}
+
+} // namespace veltrim

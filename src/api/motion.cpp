@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "veltrim/motion.h"
+
+#include <memory>
+#include <optional>
+
+#include "motion/chebyshev.h"
+#include "motion/energy_operator.h"
+#include "motion/observables.h"
+#include "motion/packet.h"
+#include "veltrim/error.h"
+
+namespace veltrim {
+
+namespace {
+
+detail::MotionOperator OperatorOf(const Region& region)
+{
+    const detail::LatticeWalls walls{region.Side(), region.Walls()};
+    return detail::MakeMotionOperator(walls, region.Field());
+}
+
+WaveFunction Joined(const detail::Wave& psi)
+{
+    WaveFunction out(psi.Cells());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = psi.At(i);
+    return out;
+}
+
+} // namespace
+
+WaveFunction MakePacket(const Region& region, const Packet& packet)
+{
+    const detail::MotionOperator op = OperatorOf(region);
+    const detail::GaussianPacket p{packet.x0, packet.y0, packet.kx, packet.ky, packet.sigma};
+    switch (detail::CheckPacket(op, p)) {
+    case detail::PacketProblem::None:
+        break;
+    case detail::PacketProblem::InWall:
+        throw Error(Cause::BadPacket, "has its centre in a wall");
+    case detail::PacketProblem::OutsideSquare:
+        throw Error(Cause::BadPacket, "must have its centre inside the unit square");
+    case detail::PacketProblem::BadWidth:
+        throw Error(Cause::BadPacket, "must have a positive width sigma");
+    }
+    return Joined(detail::MakePacket(op, p));
+}
+
+struct Motion::Impl {
+    detail::MotionOperator op;
+    detail::Wave psi;
+    double time = 0.0;
+    std::optional<detail::ChebyshevPropagator> step; // for the dt of the last Advance
+    std::vector<double> rows;
+};
+
+Motion::Motion(const Region& region, const WaveFunction& psi0) : m_impl(std::make_unique<Impl>())
+{
+    Impl& m = *m_impl;
+    m.op = OperatorOf(region);
+    const int side = region.Side();
+    if (psi0.size() != std::size_t(side) * side)
+        throw Error(Cause::BadState, "has " + std::to_string(psi0.size()) + " values, not side x side");
+    m.psi = detail::Wave(side);
+    for (std::size_t i = 0; i < psi0.size(); ++i) {
+        m.psi.re[i] = psi0[i].real();
+        m.psi.im[i] = psi0[i].imag();
+    }
+    if (m.op.freeCells == 0 || !detail::NormaliseOnFreeCells(m.op, m.psi))
+        throw Error(Cause::BadState, "is zero (or not finite) on the free cells: there is nothing to move");
+}
+
+Motion::~Motion() = default;
+
+void Motion::Advance(double dt)
+{
+    Impl& m = *m_impl;
+    if (!m.step || m.step->Plan().dt != dt)
+        m.step.emplace(m.op, dt);
+    m.step->Step(m.psi);
+    m.time += dt;
+}
+
+double Motion::Time() const
+{
+    return m_impl->time;
+}
+
+WaveFunction Motion::State() const
+{
+    return Joined(m_impl->psi);
+}
+
+Observables Motion::Measure() const
+{
+    const detail::Observables o = detail::Measure(m_impl->op, m_impl->psi, m_impl->rows);
+    return {o.norm, o.energy, o.x, o.y};
+}
+
+StepPlan Motion::Plan() const
+{
+    if (!m_impl->step)
+        return {};
+    const detail::ChebyshevPlan& p = m_impl->step->Plan();
+    return {int(p.coeff.size()), p.substeps, p.errorBound, m_impl->op.lowest, m_impl->op.highest};
+}
+
+int Motion::FreeCells() const
+{
+    return m_impl->op.freeCells;
+}
+
+std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times)
+{
+    Motion motion(region, psi0);
+    std::vector<WaveFunction> frames;
+    frames.reserve(times.size());
+    for (const double t : times) {
+        if (t != motion.Time())
+            motion.Advance(t - motion.Time());
+        frames.push_back(motion.State());
+    }
+    return frames;
+}
+
+} // namespace veltrim

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "veltrim/exact.h"
+
+#include <cmath>
+#include <string>
+
+#include "exact/lowest_states.h"
+#include "parallel/pool.h"
+#include "veltrim/error.h"
+
+namespace veltrim {
+
+using namespace detail;
+
+namespace {
+
+ExactOptions EngineOptions(const Region& region, const Question& q, const SolveOptions& o)
+{
+    const int side = region.Side();
+    ExactOptions eo;
+    eo.field = region.Field();
+    switch (q.kind) {
+    case Question::Kind::Lowest:
+        if (q.count < 1)
+            throw Error(Cause::BadQuestion, "the number of states must be 1 or more, not " + std::to_string(q.count));
+        eo.states = q.count;
+        break;
+    case Question::Kind::Below:
+    case Question::Kind::Between: {
+        const bool bFrom = q.kind == Question::Kind::Between;
+        if (!std::isfinite(q.below) || (bFrom && !std::isfinite(q.from)))
+            throw Error(Cause::BadQuestion, "the ends of the range must be finite numbers");
+        if (bFrom && !(q.from < q.below))
+            throw Error(Cause::BadQuestion, "the range's upper end must lie above its lower end");
+        eo.states = 0;
+        if (bFrom)
+            eo.from = detail::LambdaOfEnergy(q.from, side);
+        eo.below = detail::LambdaOfEnergy(q.below, side);
+        break;
+    }
+    }
+    eo.memoryBytes = o.memoryBytes;
+    eo.bVectors = o.vectors;
+    eo.sink = o.sink;
+    eo.start = o.start;
+    if (o.progress)
+        eo.progress = [&o](const ExactProgress& p) {
+            Progress out;
+            out.stage = p.stage == ExactProgress::Factorising  ? Progress::Stage::Factorising
+                        : p.stage == ExactProgress::Converging ? Progress::Stage::Converging
+                                                               : Progress::Stage::Certifying;
+            out.converged = p.converged;
+            out.states = p.states;
+            o.progress(out);
+        };
+    return eo;
+}
+
+[[noreturn]] void Refuse(ExactResult result, const ExactStates& s, const Question& q)
+{
+    switch (result) {
+    case ExactResult::TooManyStates:
+        if (q.kind != Question::Kind::Lowest)
+            throw Error(Cause::BadQuestion, "the range's upper end must lie above its lower end");
+        throw Error(Cause::TooManyStates, std::to_string(s.freeCells), {}, q.count);
+    case ExactResult::NoFreeCell:
+        throw Error(Cause::NoFreeCell, {});
+    case ExactResult::NoMemory:
+        throw Error(Cause::NoMemory, {});
+    case ExactResult::NotCertified: {
+        const detail::Certificate& c = s.certificate;
+        if (std::isfinite(s.doubtfulEnd))
+            throw Error(Cause::NoCertificate, "a level lies too close to an end of the range for its count to be trusted");
+        if (!s.slices.empty() || c.countBelow == 0)
+            throw Error(Cause::NoCertificate, "the slices' counts were not matched by the levels found");
+        throw Error(Cause::NoCertificate, std::to_string(c.countBelow) + " levels lie below the shift by inertia, " +
+                                              "the solver found " + std::to_string(c.levelsBelow));
+    }
+    case ExactResult::Stopped:
+        throw Error(Cause::Stopped, {});
+    case ExactResult::BadField:
+        throw Error(Cause::BadField, "not a finite number at every cell");
+    case ExactResult::NotConverged:
+    case ExactResult::Ok:
+        break;
+    }
+    throw Error(Cause::NotConverged, {});
+}
+
+// The answer in the energy unit, with the certificate and range as the JSON report
+// states them.
+Spectrum Answer(ExactStates&& s, const Question& q)
+{
+    const int side = s.side;
+    Spectrum out;
+    out.side = side;
+    out.freeCells = s.freeCells;
+    out.energies = std::move(s.energy);
+    out.eigenvalues = std::move(s.lambda);
+    out.residuals = std::move(s.residual);
+    out.states = std::move(s.vectors);
+    const detail::Certificate& c = s.certificate;
+    out.certificate.shift = detail::EnergyOfLambda(c.shift, side);
+    out.certificate.countBelow = c.countBelow;
+    out.certificate.levelsBelow = c.levelsBelow;
+    out.certificate.holds = c.bHolds;
+    out.certificate.margin = detail::EnergyOfLambda(c.margin, side);
+    out.certificate.levelCopies = c.clusterCopies;
+    out.certificate.copiesBeyond = c.clusterBeyond;
+    out.range.from = q.kind == Question::Kind::Between ? q.from : -std::numeric_limits<double>::infinity();
+    out.range.below = q.kind == Question::Kind::Lowest ? detail::EnergyOfLambda(c.shift, side) : q.below;
+    out.range.countFrom = s.countFrom;
+    out.range.countBelow = c.countBelow;
+    out.range.complete = int(out.energies.size()) == c.countBelow - s.countFrom;
+    for (const SliceProof& p : s.slices)
+        out.slices.push_back({detail::EnergyOfLambda(p.from, side), detail::EnergyOfLambda(p.below, side), p.countFrom, p.countBelow,
+                              p.levels, detail::EnergyOfLambda(p.margin, side), detail::EnergyOfLambda(p.clearance, side),
+                              p.bHolds});
+    out.solves = s.solves;
+    out.factorisations = s.factorisations;
+    return out;
+}
+
+} // namespace
+
+Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options)
+{
+    const ExactOptions eo = EngineOptions(region, question, options);
+    const LatticeWalls walls{region.Side(), region.Walls()};
+    ExactStates states;
+    const ExactResult result = ComputeLowestStates(walls, eo, states);
+    if (result != ExactResult::Ok)
+        Refuse(result, states, question);
+    return Answer(std::move(states), question);
+}
+
+void UseThreads(int threads)
+{
+    Workers().Start(threads > 0 ? threads : HardwareThreads());
+}
+
+int Threads()
+{
+    return Workers().Threads();
+}
+
+} // namespace veltrim
