@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "exact/detail/dissection.h"
+#include "exact/engine_choice.h"
 #include "exact/free_region.h"
 #include "exact/lowest_states.h"
 #include "solver/hamiltonian.h"
 #include "support/lattices.h"
+#include "support/losing_eigensolver.h"
 
 using namespace veltrim::detail;
 
@@ -342,17 +344,59 @@ TEST(ExactStates, WallCellsCarryNoState)
     EXPECT_TRUE(none.lambda.empty());
 }
 
+TEST(ExactEngineChoice, OneRuleForEveryQuestion)
+{
+    // The sizes where the choice turns: a dense solve up to 256 free cells for the plain
+    // solve (or where its first Lanczos basis would fill a quarter of the cells), up to 1024
+    // for slices; the supernodal factor from 160 cells a side or when asked for, never
+    // for a dense solve; slices past 64 states, for ranges, or when asked for.
+    struct Case {
+        const char* name;
+        Question question;
+        int side, cells;
+        ExactEngine requested;
+        bool bSlices;
+        EngineChoice want;
+    };
+    const ExactEngine a = ExactEngine::Auto, simplicial = ExactEngine::Simplicial, supernodal = ExactEngine::Supernodal;
+    const Case cases[] = {
+        {"few states, small region", Question::Lowest(8), 16, 256, a, false, {false, true, false}},
+        {"one cell more", Question::Lowest(8), 17, 257, a, false, {false, false, false}},
+        {"a basis of a quarter", Question::Lowest(40), 20, 400, a, false, {false, true, false}},
+        {"a basis of less", Question::Lowest(40), 25, 625, a, false, {false, false, false}},
+        {"below the supernodal side", Question::Lowest(10), 159, 25281, a, false, {false, false, false}},
+        {"at the supernodal side", Question::Lowest(10), 160, 25600, a, false, {false, false, true}},
+        {"supernodal asked for", Question::Lowest(10), 40, 1600, supernodal, false, {false, false, true}},
+        {"simplicial asked for", Question::Lowest(10), 300, 90000, simplicial, false, {false, false, false}},
+        {"dense before supernodal", Question::Lowest(4), 300, 200, supernodal, false, {false, true, false}},
+        {"the plain solve's most", Question::Lowest(64), 100, 10000, a, false, {false, false, false}},
+        {"one state more", Question::Lowest(65), 100, 10000, a, false, {true, false, false}},
+        {"slices asked for", Question::Lowest(5), 40, 1600, a, true, {true, false, false}},
+        {"a range, dense", Question::Between(0.1, 1.0), 32, 1024, a, false, {true, true, false}},
+        {"a range, sparse", Question::Below(1.0), 33, 1025, a, false, {true, false, false}},
+        {"a range, supernodal", Question::Below(1.0), 200, 40000, a, false, {true, false, true}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const EngineChoice got = ChooseEngine(k.question, k.side, k.cells, k.requested, k.bSlices);
+        EXPECT_EQ(got.bSliced, k.want.bSliced);
+        EXPECT_EQ(got.bDense, k.want.bDense);
+        EXPECT_EQ(got.bSupernodal, k.want.bSupernodal);
+    }
+}
+
 TEST(ExactCertificate, CatchesASolverThatLosesALevel)
 {
     struct Case {
         const char* name;
         LatticeWalls walls;
         ExactEngine engine;
+        bool bSearches; // the engine can search again for a level the count misses
     };
     const Case cases[] = {
-        {"rooms, simplicial", EqualRooms(4, 10), ExactEngine::Simplicial},
-        {"empty, supernodal", Empty(60), ExactEngine::Supernodal},
-        {"opening, dense", Openings(30, {{12, 18, 5, 11}}), ExactEngine::Auto},
+        {"rooms, simplicial", EqualRooms(4, 10), ExactEngine::Simplicial, true},
+        {"empty, supernodal", Empty(60), ExactEngine::Supernodal, true},
+        {"opening, dense", Openings(30, {{12, 18, 5, 11}}), ExactEngine::Auto, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -362,19 +406,21 @@ TEST(ExactCertificate, CatchesASolverThatLosesALevel)
         opt.engine = k.engine;
         // Losing a level in every run of the eigensolver: the count never matches, and
         // nothing is handed out as an answer.
-        opt.dropFound = 1000;
+        LosingEigensolver always(1000);
         ExactStates s;
-        EXPECT_EQ(ComputeLowestStates(k.walls, opt, s), ExactResult::NotCertified);
+        EXPECT_EQ(ComputeLowestStates(k.walls, opt, always, s), ExactResult::NotCertified);
+        EXPECT_GT(always.Lost(), 0);
         EXPECT_FALSE(s.certificate.bHolds);
         EXPECT_GT(s.certificate.countBelow, s.certificate.levelsBelow);
         EXPECT_TRUE(s.lambda.empty());
         EXPECT_TRUE(s.vectors.empty());
-        if (k.engine == ExactEngine::Auto)
-            continue; // the dense solver has nothing to search again with
+        if (!k.bSearches)
+            continue;
         // Losing one once: the count shows it missing, the search below the shift brings
         // it back, and the answer is the right one.
-        opt.dropFound = 1;
-        ASSERT_EQ(ComputeLowestStates(k.walls, opt, s), ExactResult::Ok);
+        LosingEigensolver once(1);
+        ASSERT_EQ(ComputeLowestStates(k.walls, opt, once, s), ExactResult::Ok);
+        EXPECT_EQ(once.Lost(), 1);
         EXPECT_TRUE(s.certificate.bHolds);
         ASSERT_EQ(s.lambda.size(), good.lambda.size());
         for (int e = 0; e < 10; ++e)

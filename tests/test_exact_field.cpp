@@ -18,6 +18,7 @@
 
 #include "exact/free_region.h"
 #include "exact/lowest_states.h"
+#include "exact/problem.h"
 #include "support/lattices.h"
 
 using namespace veltrim::detail;
@@ -416,8 +417,13 @@ TEST(ExactField, CertifiesDeepWellsAndHugeBarriersAgainstADenseSolver)
     const std::vector<double> truth(eig.eigenvalues().data(), eig.eigenvalues().data() + h.n);
     ASSERT_LT(truth[0], -5.0); // bound states far below the walls' levels
     EXPECT_LE(LowestLevelBound(w, onsite), truth[0]);
-    EXPECT_LT(BottomShift(w, onsite), truth[0]);
     EXPECT_GE(8.0 + HighestOnsite(w, onsite), truth.back());
+    // The prepared problem's shifts below and above every level, in either numbering.
+    for (const bool bSupernodal : {false, true}) {
+        const PreparedProblem problem(w, field, bSupernodal);
+        EXPECT_LT(problem.bottom, truth[0]) << bSupernodal;
+        EXPECT_GT(problem.ceiling, truth.back()) << bSupernodal;
+    }
     for (const ExactEngine engine : {ExactEngine::Simplicial, ExactEngine::Supernodal})
         for (const bool bSlices : {false, true}) {
             SCOPED_TRACE(std::string(bSlices ? "sliced" : "plain") + " engine " + std::to_string(int(engine)));

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
-#include "exact/spectrum_slices.h"
 #include "parallel/pool.h"
 #include "support/lattices.h"
+#include "support/losing_eigensolver.h"
 
 using namespace veltrim::detail;
 
@@ -143,17 +143,38 @@ TEST_F(Spectrum, SlicedAgreesWithThePlainSolve)
 
 TEST_F(Spectrum, NoAnswerWhenALevelIsLostOrAnEndSitsOnALevel)
 {
-    // Every run of the eigensolver loses a level: no slice can match its counts.
-    ExactOptions broken;
-    broken.states = 0;
-    broken.below = 0.6;
-    broken.dropFound = 1000;
-    ExactStates out;
-    EXPECT_EQ(ComputeLowestStates(Lopsided(50), broken, out), ExactResult::NotCertified);
-    EXPECT_TRUE(out.lambda.empty());
-    // One lost level is found again by the slice's own search.
-    broken.dropFound = 1;
-    EXPECT_EQ(ComputeLowestStates(Lopsided(50), broken, out), ExactResult::Ok);
+    // Every run of the eigensolver loses a level: no slice can match its counts, whether
+    // its levels come from its own Lanczos runs or from one dense solve.
+    struct Case {
+        const char* name;
+        LatticeWalls walls;
+        bool bSearches; // a slice can search again for a level its counts miss
+    };
+    const Case cases[] = {
+        {"sparse slices", Lopsided(50), true},
+        {"dense slices", Lopsided(28), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExactOptions broken;
+        broken.states = 0;
+        broken.below = 0.6;
+        ExactStates out;
+        // Without the loss the question has its answer (where a slice searches again, the
+        // single loss below shows that).
+        if (!k.bSearches)
+            ASSERT_EQ(ComputeLowestStates(k.walls, broken, out), ExactResult::Ok);
+        LosingEigensolver always(1000);
+        EXPECT_EQ(ComputeLowestStates(k.walls, broken, always, out), ExactResult::NotCertified);
+        EXPECT_GT(always.Lost(), 0);
+        EXPECT_TRUE(out.lambda.empty());
+        if (!k.bSearches)
+            continue;
+        // One lost level is found again by the slice's own search.
+        LosingEigensolver once(1);
+        EXPECT_EQ(ComputeLowestStates(k.walls, broken, once, out), ExactResult::Ok);
+        EXPECT_EQ(once.Lost(), 1);
+    }
 
     // lambda = 4 is a level of the empty lattice (p + q = N + 1) with N copies: a count
     // there means nothing, and the end is the user's to move. Dense and sliced sizes.

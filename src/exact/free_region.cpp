@@ -10,6 +10,11 @@
 
 namespace veltrim::detail {
 
+int FreeCells(const LatticeWalls& walls)
+{
+    return int(std::count(walls.wall.begin(), walls.wall.end(), std::uint8_t(0)));
+}
+
 FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order)
 {
     const int n = walls.side * walls.side;
@@ -120,12 +125,6 @@ double LowestLevelBound(const LatticeWalls& walls, const std::vector<double>& on
         bound = std::min(bound, onsite.empty() ? box : box + least);
     }
     return std::isinf(bound) ? 0.0 : bound;
-}
-
-double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite)
-{
-    const double walled = LowestLevelBound(walls);
-    return onsite.empty() ? 0.5 * walled : LowestLevelBound(walls, onsite) - 0.5 * walled;
 }
 
 double HighestOnsite(const LatticeWalls& walls, const std::vector<double>& onsite)

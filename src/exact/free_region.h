@@ -19,6 +19,9 @@ struct FreeRegion {
     int Cells() const { return int(cell.size()); }
 };
 
+// The free cells of a wall map.
+int FreeCells(const LatticeWalls& walls);
+
 // The free cells numbered in the order given (a permutation of all cells; empty: row by
 // row), walls left out.
 FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order);
@@ -37,10 +40,6 @@ void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, d
 // A potential moves each piece's levels up by at least its least value there (Weyl's
 // inequality), which may be negative. 0 for a region without a free cell.
 double LowestLevelBound(const LatticeWalls& walls, const std::vector<double>& onsite = {});
-
-// A shift below every level, for a factor that is positive definite: half the walls'
-// bound, and with a potential that much below the potential's bound.
-double BottomShift(const LatticeWalls& walls, const std::vector<double>& onsite = {});
 
 // The largest of the potential's values on the free cells (0 without one): with
 // Gershgorin's 8, every level lies below 8 plus that.

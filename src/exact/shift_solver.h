@@ -11,11 +11,6 @@
 
 namespace veltrim::detail {
 
-// From this side on the supernodal factor beats the simplicial one (measured with
-// bench/exact's engine lines: at 120 cells a side the simplicial one is faster, at 200
-// the supernodal one).
-constexpr int kSupernodalSide = 160;
-
 class ShiftSolver {
 public:
     virtual ~ShiftSolver() = default;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "exact/free_region.h"
+#include "lattice/energy_unit.h"
 #include "motion/row_blocks.h"
 
 namespace veltrim::detail {
@@ -14,10 +15,9 @@ MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double>
 {
     const int n = walls.side;
     const std::size_t cells = std::size_t(n) * n;
-    const double pi = 3.14159265358979323846;
     MotionOperator op;
     op.side = n;
-    op.scale = double(n + 1) * double(n + 1) / (pi * pi);
+    op.scale = EnergyPerLambda(n);
     op.open.resize(cells);
     double vMin = 0.0, vMax = 0.0;
     if (!potential.empty()) {

@@ -15,7 +15,7 @@ namespace veltrim::detail {
 
 struct MotionOperator {
     int side = 0;
-    double scale = 0.0;             // (N+1)^2 / pi^2
+    double scale = 0.0;             // (N+1)^2 / pi^2, EnergyPerLambda (lattice/energy_unit.h)
     std::vector<std::uint8_t> open; // 1 on a free cell, 0 on a wall
     std::vector<double> potential;  // empty: none; else per cell, 0 in walls
     // An interval that holds every eigenvalue of H_E: the region's lowest level bound

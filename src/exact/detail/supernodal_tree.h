@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "exact/detail/supernodal_solve.h"
+#include "exact/detail/supernodal_factor.h"
 
 namespace veltrim::detail {
 

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The plain solve's certificate: a shift in a gap above the K lowest levels found, the
+// count of levels below it by the inertia of its factor, and, while the count says some
+// are missing, a search for them below that shift and another count.
+#pragma once
+#include "exact/exact_options.h"
+#include "exact/exact_states.h"
+#include "exact/detail/plain_search.h"
+#include "exact/shift_solver.h"
+
+namespace veltrim::detail {
+
+// search is null when the levels found are complete by construction (a dense solve).
+// The solver holds the factor at sigma0, below the spectrum, on entry; it is
+// refactorised at each shift and, should more levels be needed from below, at sigma0
+// again. Fills out.certificate as far as it got.
+ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, PlainSearch* search, double sigma0,
+                          const ExactOptions& opt, ExactStates& out);
+
+} // namespace veltrim::detail

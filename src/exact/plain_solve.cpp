@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/plain_solve.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "exact/detail/plain_certify.h"
+#include "exact/detail/plain_search.h"
+#include "exact/state_vectors.h"
+#include "lattice/energy_unit.h"
+#include "parallel/pool.h"
+
+namespace veltrim::detail {
+
+namespace {
+
+// Cells of the states' last touches (numbering, sign, residual) below which they stay on
+// the calling thread.
+constexpr long kCellsPerSlot = 1L << 16;
+
+// Every level at once; complete by construction, so the count has nothing to search again
+// with.
+ExactResult DenseEngine(const PreparedProblem& problem, int k, ShiftSolver& solver, const ExactOptions& opt,
+                        Eigensolver& eigensolver, Found& found, ExactStates& out)
+{
+    Eigen::VectorXd lambda;
+    Eigen::MatrixXd vectors;
+    if (!eigensolver.AllLevels(problem.h, lambda, vectors))
+        return ExactResult::NotConverged;
+    found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), vectors);
+    return CertifyLevels(solver, problem.Unknowns(), k, found, nullptr, 0.0, opt, out);
+}
+
+// Lanczos on the factor below the spectrum: H - sigma I is positive definite there, and
+// the wanted states stand further apart in the inverse than with no shift at all.
+ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolver& solver, const ExactOptions& opt,
+                         Eigensolver& eigensolver, Found& found, ExactStates& out)
+{
+    const int n = problem.Unknowns();
+    const double sigma0 = problem.bottom;
+    if (!solver.Factorize(sigma0) || solver.NegativePivots() != 0)
+        return ExactResult::NotConverged;
+    ++out.factorisations;
+    // The iteration alternates parallel solves and products with short serial steps.
+    AwakeWorkers awake;
+    PlainSearch search(n, problem.Side(), opt, eigensolver, found, out);
+    search.Run(solver, sigma0, std::min(n, k + kExtra), false, 0);
+    return CertifyLevels(solver, n, k, found, &search, sigma0, opt, out);
+}
+
+// Vectors into the lattice's cells, and the last touches of every state.
+void Finish(const PreparedProblem& problem, const Found& found, ExactStates& out)
+{
+    const int side = problem.Side();
+    const std::size_t cells = std::size_t(side) * side;
+    const int k = out.states;
+    const std::vector<int> ascending = found.Ascending();
+    out.lambda.resize(k);
+    out.energy.resize(k);
+    out.residual.resize(k);
+    out.vectors.assign(std::size_t(k) * cells, 0.0);
+    for (int s = 0; s < k; ++s)
+        out.lambda[s] = found.lambda[ascending[s]];
+    // One state a task, H v taken a few lattice rows at a time into the slot's buffer.
+    std::vector<double> hv(std::size_t(Workers().Threads()) * kResidualRows * side);
+    ParallelFor(k, SlotsFor(long(k) * long(cells), kCellsPerSlot), [&](int slot, int s) {
+        double* v = out.vectors.data() + std::size_t(s) * cells;
+        out.residual[s] = PlaceState(problem.walls, problem.region, found.vectors.col(ascending[s]).data(),
+                                     out.lambda[s], v, hv.data() + std::size_t(slot) * kResidualRows * side, nullptr,
+                                     problem.Onsite());
+        out.energy[s] = EnergyOfLambda(out.lambda[s], side);
+    });
+}
+
+} // namespace
+
+ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const ExactOptions& opt,
+                       Eigensolver& eigensolver, ExactStates& out)
+{
+    // One factor serves the Lanczos method and the certificate: refactorised at its shift.
+    std::unique_ptr<ShiftSolver> solver = problem.NewSolver();
+    Found found;
+    ReportProgress(opt, ExactProgress::Factorising, 0, k);
+    const ExactResult result = bDense ? DenseEngine(problem, k, *solver, opt, eigensolver, found, out)
+                                      : SparseEngine(problem, k, *solver, opt, eigensolver, found, out);
+    if (result != ExactResult::Ok)
+        return result;
+    Finish(problem, found, out);
+    ReportProgress(opt, ExactProgress::Converging, k, k);
+    return ExactResult::Ok;
+}
+
+} // namespace veltrim::detail
