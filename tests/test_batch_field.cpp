@@ -22,6 +22,7 @@
 #include "io/lattice_field.h"
 #include "lattice/physical_units.h"
 #include "support/batch_run.h"
+#include "support/npy_file.h"
 #include "support/bmp_file.h"
 
 using namespace veltrim::detail;
@@ -35,19 +36,6 @@ const char* const kOscillator = "2000*((x-0.5)^2+(y-0.5)^2)";
 QJsonObject Report(const fs::path& p)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(p))).object();
-}
-
-// The values of a .npy of float64 and its header's shape text.
-std::vector<double> NpyDoubles(const fs::path& p, std::string& header)
-{
-    const std::string bytes = ReadAll(p);
-    if (bytes.size() < 10)
-        return {};
-    const std::size_t length = std::size_t(std::uint8_t(bytes[8])) + 256 * std::size_t(std::uint8_t(bytes[9]));
-    header = bytes.substr(10, length);
-    std::vector<double> v((bytes.size() - 10 - length) / sizeof(double));
-    std::memcpy(v.data(), bytes.data() + 10 + length, v.size() * sizeof(double));
-    return v;
 }
 
 class BatchField : public BatchRun {

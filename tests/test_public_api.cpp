@@ -16,19 +16,11 @@
 #include <numbers>
 
 #include "support/batch_run.h"
+#include "support/npy_file.h"
 
 namespace {
 
 const std::string kShapes = VELTRIM_SHAPES;
-
-// The values of a float64 or complex128 .npy as veltrim-batch writes it (version 1.0).
-std::vector<double> NpyValues(const std::string& bytes)
-{
-    const std::size_t headerLen = std::size_t(std::uint8_t(bytes[8])) | (std::size_t(std::uint8_t(bytes[9])) << 8);
-    std::vector<double> v((bytes.size() - 10 - headerLen) / sizeof(double));
-    std::memcpy(v.data(), bytes.data() + 10 + headerLen, v.size() * sizeof(double));
-    return v;
-}
 
 class PublicApi : public BatchRun {
 protected:
@@ -69,7 +61,7 @@ TEST_F(PublicApi, GivesTheNumbersOfTheCommandLine)
                                (dir / "v.npy").string());
         ASSERT_EQ(o.code, 0) << o.err;
         EXPECT_EQ(Numbers(Lines(o.out).back(), "exact"), s.energies);
-        EXPECT_EQ(NpyValues(ReadAll(dir / "v.npy")), s.states);
+        EXPECT_EQ(NpyDoubles(dir / "v.npy"), s.states);
         const QJsonObject exact = Report()["exact"].toObject();
         const QJsonObject cert = exact["certificate"].toObject();
         EXPECT_EQ(cert["shift"].toDouble(), s.certificate.shift);
@@ -188,7 +180,7 @@ TEST_F(PublicApi, MovesAPacketAsTheCommandLineDoes)
     const Outcome o = Exec("--evolve --side 40 --packet 0.3,0.5,20,0,0.05 --time 0.03 --frames 6 --frames-npy " +
                            (dir / "f.npy").string());
     ASSERT_EQ(o.code, 0) << o.err;
-    const std::vector<double> file = NpyValues(ReadAll(dir / "f.npy"));
+    const std::vector<double> file = NpyDoubles(dir / "f.npy");
     const std::vector<std::string> lines = Lines(o.out);
     for (int k = 0; k <= frames; ++k) {
         if (k > 0)
