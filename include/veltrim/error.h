@@ -26,6 +26,8 @@ enum class Cause {
     Stopped,        // the caller's sink refused the states
     BadPacket,      // a packet outside the square, in a wall, or of no width
     BadState,       // a state that is not side x side, or nothing on the free cells
+    CannotWrite,    // an output that cannot be written (subject: the path or "standard output";
+                    // detail: the system's cause in English; value: the errno, 0 for none)
 };
 
 class Error : public std::runtime_error {

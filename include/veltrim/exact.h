@@ -107,5 +107,12 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
 // nothing computes.
 void UseThreads(int threads);
 int Threads();
+// The most worker threads UseThreads takes.
+constexpr int kMaxThreads = 64;
+// The machine's hardware threads, 1 ... kMaxThreads.
+int HardwareThreads();
+// What VELTRIM_THREADS asks for (a whole number 1 ... kMaxThreads), else HardwareThreads();
+// 0 when it is set to anything else.
+int ThreadsFromEnvironment();
 
 } // namespace veltrim

@@ -136,12 +136,24 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
 
 void UseThreads(int threads)
 {
-    Workers().Start(threads > 0 ? threads : HardwareThreads());
+    Workers().Start(threads > 0 ? threads : detail::HardwareThreads());
 }
 
 int Threads()
 {
     return Workers().Threads();
+}
+
+static_assert(kMaxThreads == MAX_THREADS);
+
+int HardwareThreads()
+{
+    return detail::HardwareThreads();
+}
+
+int ThreadsFromEnvironment()
+{
+    return detail::ThreadsFromEnvironment();
 }
 
 } // namespace veltrim

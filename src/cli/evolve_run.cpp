@@ -82,10 +82,11 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const CommonOptions& common = opt.common;
     const EvolveOptions& evolve = opt.evolve;
     const int n = common.nSide;
-    LatticeWalls walls;
     std::string message;
-    if (!LoadLatticeWalls(common.potential, n, walls, message))
+    const std::optional<veltrim::Region> region = LoadRegion(common.potential, n, message);
+    if (!region)
         return Fail(message);
+    const LatticeWalls walls{region->Side(), region->Walls()};
     // The potential of --field-expr and --field, as the exact solver takes it.
     std::vector<double> field;
     if (const int status = PrepareField(opt.field, walls, field); status != 0)
@@ -94,7 +95,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     if (op.freeCells == 0)
         return Fail("the lattice has no free cell: every cell is a wall");
 
-    const GaussianPacket& packet = evolve.packet;
+    const GaussianPacket packet{evolve.packet.x0, evolve.packet.y0, evolve.packet.kx, evolve.packet.ky, evolve.packet.sigma};
     Wave psi;
     if (evolve.bPacket) {
         switch (CheckPacket(op, packet)) {

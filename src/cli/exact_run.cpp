@@ -125,8 +125,11 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     if (opt.iteration.nPasses > 0) {
         if (const int status = RunPasses(common, opt.iteration, window, iteration); status != 0)
             return status;
-        run.walls = window.Walls();
-    } else if (std::string message; !LoadLatticeWalls(common.potential, common.nSide, run.walls, message)) {
+        const veltrim::Region region = window.Walls();
+        run.walls = {region.Side(), region.Walls()};
+    } else if (std::string message; const std::optional<veltrim::Region> region = LoadRegion(common.potential, common.nSide, message)) {
+        run.walls = {region->Side(), region->Walls()};
+    } else {
         return Fail(message);
     }
     if (const int status = PrepareField(opt.field, run.walls, run.field); status != 0)
