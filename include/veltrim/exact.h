@@ -102,6 +102,10 @@ struct Spectrum {
 // NoCertificate, Stopped.
 Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options = {});
 
+// Scales a state of count values to unit length with its largest-magnitude component
+// positive, as Spectrum's states are given, so that states of other solvers compare.
+void NormaliseState(double* values, std::size_t count);
+
 // Worker threads that share every computation (1: none beside the caller); the results
 // are the same bits for any count. 0 asks for one per hardware thread. Call it while
 // nothing computes.

@@ -2,7 +2,11 @@
 // Files that carry results: NumPy's .npy (version 1.0, little-endian, C order), as
 // veltrim-batch --vectors and --frames-npy write them.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,67 @@ namespace veltrim {
 void WriteStatesNpy(const std::string& path, const Spectrum& spectrum);
 // Frames as complex128 (F, N, N).
 void WriteFramesNpy(const std::string& path, const std::vector<WaveFunction>& frames, int side);
+
+// A float64 array of the given shape, C order, written as WriteOutput writes. Throws Error
+// (CannotWrite).
+void WriteNpy(const std::string& path, const std::vector<long long>& shape, const double* values, std::size_t count);
+
+// A .npy of many states or frames written piece by piece, as they come. Its size is known
+// at the start, so a file's room is taken at once (or refused) and each piece goes to its
+// own place, in a temporary file that Commit puts in the file's place; standard output,
+// a pipe or a device is written in order, pieces that come early waiting on disk, so
+// memory stays small whatever the size. Every call throws Error (CannotWrite); one not
+// committed leaves nothing behind.
+class NpyStream {
+public:
+    NpyStream();
+    ~NpyStream();
+    NpyStream(const NpyStream&) = delete;
+    NpyStream& operator=(const NpyStream&) = delete;
+
+    // float64 (states, side, side), filled by Write.
+    void OpenStates(const std::string& path, int states, int side);
+    // complex128 (frames, side, side), filled by Append with pairs of doubles (re, im).
+    void OpenFrames(const std::string& path, int frames, int side);
+    // States first ... first + count - 1, side * side values each, each state once.
+    void Write(int first, int count, const double* values);
+    // count values after the last.
+    void Append(const double* values, std::size_t count);
+    void Commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The shape of a float64 C-order .npy from its header, read from fp (at its start), which
+// is left at the first value. Throws Error (CannotRead: the reason, no subject).
+std::vector<long long> ReadNpyShape(std::FILE* fp);
+
+// A state to start a motion from: a complex128 (or complex64) (side, side) .npy, in C or
+// Fortran order. Throws Error: CannotRead (the system's
+// cause), BadFile (not such an array, of another shape, cut off, a value not finite).
+WaveFunction ReadStartState(const std::string& path, int side);
+
+// An animated GIF made frame by frame in one palette, written whole by Write as
+// WriteOutput writes. Every call throws Error (CannotWrite, the path as given).
+class GifMovie {
+public:
+    GifMovie();
+    ~GifMovie();
+    GifMovie(const GifMovie&) = delete;
+    GifMovie& operator=(const GifMovie&) = delete;
+
+    // palette: 256 colours as 0xRRGGBB; delay: between frames, in hundredths of a second.
+    void Start(const std::string& path, int width, int height, const std::vector<std::uint32_t>& palette, int delay);
+    // width * height palette indices, row 0 at the top.
+    void Add(const std::vector<std::uint8_t>& pixels);
+    void Write();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // Outputs as veltrim-batch writes them. "-" is standard output; a device, pipe or
 // terminal is written straight through; a regular file (through its links) is replaced

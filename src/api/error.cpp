@@ -50,6 +50,10 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return "the packet " + detail;
     case Cause::BadState:
         return "the state " + detail;
+    case Cause::CannotRead:
+        return "cannot read " + subject + ": " + detail;
+    case Cause::BadFile:
+        return subject + " " + detail;
     case Cause::CannotWrite:
         return "cannot write " + subject + ": " + detail;
     }

@@ -11,13 +11,11 @@
 #include "cli/exit_status.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
-#include "exact/state_vectors.h"
-#include "io/npy_writer.h"
-#include "io/output_files.h"
+#include "veltrim/error.h"
+#include "veltrim/exact.h"
+#include "veltrim/formats.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
-
-using namespace veltrim::detail;
 
 namespace {
 
@@ -60,7 +58,7 @@ std::vector<double> PassStates(const CLatticeView& view)
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
                 v[std::size_t(r) * n + c] = view.m_eigvec[k - 1 - e][c][r];
-        FixStateVector(v, cells);
+        veltrim::NormaliseState(v, cells);
     }
     return out;
 }
@@ -112,8 +110,13 @@ int RunIterate(const BatchOptions& opt, RunOutputs& outputs)
 
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
         const std::vector<double> states = PassStates(window.View());
-        const std::string header = NpyHeader({opt.iteration.nEigen, common.nSide, common.nSide});
-        return WriteBatchFile(path, {header, NpyData(states.data(), states.size())}, error);
+        try {
+            veltrim::WriteNpy(path, {opt.iteration.nEigen, common.nSide, common.nSide}, states.data(), states.size());
+            return true;
+        } catch (const veltrim::Error& e) {
+            error = veltrim::Describe(e);
+            return false;
+        }
     });
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
         return window.WritePng(path, error);
