@@ -27,6 +27,9 @@ enum class Cause {
     Stopped,        // the caller's sink refused the states
     BadPacket,      // a packet outside the square, in a wall, or of no width
     BadState,       // a state that is not side x side, or nothing on the free cells
+    SlicesOverlap,  // of Join: slices Value() and Value() + 1 overlap (detail: their ranges)
+    SlicesApart,    // of Join: nothing covers the range between them (detail: that range)
+    CountsDiffer,   // of Join: their counts at the end they share differ (detail: both)
     CannotRead,     // a file that cannot be read (subject: the path; detail: why)
     BadFile,        // a file that is not what it must be: a report, a state (subject: the path; detail: what it is)
     CannotWrite,    // an output that cannot be written (subject: the path or "standard output";

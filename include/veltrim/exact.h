@@ -102,6 +102,13 @@ struct Spectrum {
 // NoCertificate, Stopped.
 Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options = {});
 
+// Slices of one region's spectrum, each a complete range, in order of their lower ends
+// (the bottom's first), joined into one answer over all of them, without states. Each
+// slice must end where the next begins, with the same count of levels below that end.
+// Throws Error with the index i of the first of the two slices at fault (Value()):
+// SlicesOverlap, SlicesApart (a gap between them), CountsDiffer.
+Spectrum Join(const std::vector<Spectrum>& slices);
+
 // Scales a state of count values to unit length with its largest-magnitude component
 // positive, as Spectrum's states are given, so that states of other solvers compare.
 void NormaliseState(double* values, std::size_t count);

@@ -50,6 +50,12 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return "the packet " + detail;
     case Cause::BadState:
         return "the state " + detail;
+    case Cause::SlicesOverlap:
+        return "the slices overlap: " + detail;
+    case Cause::SlicesApart:
+        return "a gap between the slices: nothing covers " + detail;
+    case Cause::CountsDiffer:
+        return "the counts at " + detail;
     case Cause::CannotRead:
         return "cannot read " + subject + ": " + detail;
     case Cause::BadFile:

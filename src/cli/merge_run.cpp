@@ -133,52 +133,26 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
     return true;
 }
 
-// An energy as the merged report gives it. The slices' reports hold energies, and the
-// joined proof was first made in eigenvalues, then written as energies again: the round
-// trip is kept so that a merged report stays what it has always been, to the last bit.
-double RoundTrip(double energy, int side)
+// The line for parts that do not join, i the first of the two at fault.
+std::string JoinFailure(const veltrim::Error& e, const std::vector<Part>& parts)
 {
-    return veltrim::EnergyOfLambda(veltrim::LambdaOfEnergy(energy, side), side);
-}
-
-// The parts, in order and checked to join, as one answer.
-veltrim::Spectrum Joined(const std::vector<Part>& parts)
-{
-    const Part& first = parts.front();
-    const Part& last = parts.back();
-    const int side = first.report.side;
-    veltrim::Spectrum merged;
-    merged.side = side;
-    merged.freeCells = first.Exact().freeCells;
-    merged.range.from = std::isnan(first.from) ? -std::numeric_limits<double>::infinity() : first.from;
-    merged.range.below = last.below;
-    merged.range.countFrom = first.CountFrom();
-    merged.range.countBelow = last.CountBelow();
-    veltrim::Certificate& cert = merged.certificate;
-    cert.shift = RoundTrip(last.below, side);
-    cert.countBelow = last.CountBelow();
-    cert.levelsBelow = first.CountFrom();
-    cert.holds = true;
-    // The nearest of the slices' margins, taken (as it always was) among eigenvalues.
-    double margin = std::numeric_limits<double>::infinity();
-    for (const Part& p : parts) {
-        const veltrim::Spectrum& x = p.Exact();
-        merged.energies.insert(merged.energies.end(), x.energies.begin(), x.energies.end());
-        merged.eigenvalues.insert(merged.eigenvalues.end(), x.eigenvalues.begin(), x.eigenvalues.end());
-        merged.residuals.insert(merged.residuals.end(), x.residuals.begin(), x.residuals.end());
-        for (veltrim::Slice s : x.slices) {
-            s.from = RoundTrip(s.from, side);
-            s.below = RoundTrip(s.below, side);
-            s.margin = RoundTrip(s.margin, side);
-            s.clearance = RoundTrip(s.clearance, side);
-            merged.slices.push_back(s);
-        }
-        cert.levelsBelow += int(x.energies.size());
-        margin = std::min(margin, veltrim::LambdaOfEnergy(x.certificate.margin, side));
+    const std::size_t i = std::size_t(e.Value());
+    if (i + 1 >= parts.size())
+        return veltrim::Describe(e);
+    const Part& a = parts[i];
+    const Part& b = parts[i + 1];
+    switch (e.WhatCause()) {
+    case veltrim::Cause::SlicesOverlap:
+        return "the slices overlap: " + Where(a) + " and " + Where(b);
+    case veltrim::Cause::SlicesApart:
+        return "a gap between the slices: nothing covers [" + Text(a.below) + ", " + Text(b.from) + ") between " +
+               a.path + " and " + b.path;
+    case veltrim::Cause::CountsDiffer:
+        return "the counts at " + Text(a.below) + " differ: " + std::to_string(a.CountBelow()) + " levels below it in " +
+               a.path + ", " + std::to_string(b.CountFrom()) + " in " + b.path;
+    default:
+        return veltrim::Describe(e);
     }
-    cert.margin = veltrim::EnergyOfLambda(margin, side);
-    merged.range.complete = int(merged.energies.size()) == cert.countBelow - merged.range.countFrom;
-    return merged;
 }
 
 } // namespace
@@ -207,21 +181,17 @@ int RunMerge(const MergeOptions& merge, RunOutputs& outputs)
     std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
         return std::isnan(a.from) ? !std::isnan(b.from) : !std::isnan(b.from) && a.from < b.from;
     });
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const Part& a = parts[i];
-        const Part& b = parts[i + 1];
-        if (std::isnan(b.from) || b.from < a.below)
-            return Fail("the slices overlap: " + Where(a) + " and " + Where(b));
-        if (b.from > a.below)
-            return Fail("a gap between the slices: nothing covers [" + Text(a.below) + ", " + Text(b.from) +
-                        ") between " + a.path + " and " + b.path);
-        if (a.CountBelow() != b.CountFrom())
-            return Fail("the counts at " + Text(a.below) + " differ: " + std::to_string(a.CountBelow()) +
-                        " levels below it in " + a.path + ", " + std::to_string(b.CountFrom()) + " in " + b.path);
+    std::vector<veltrim::Spectrum> slices;
+    for (const Part& p : parts)
+        slices.push_back(p.Exact());
+    veltrim::Spectrum merged;
+    try {
+        merged = veltrim::Join(slices);
+    } catch (const veltrim::Error& e) {
+        return Fail(JoinFailure(e, parts));
     }
 
     const veltrim::Report& first = parts.front().report;
-    const veltrim::Spectrum merged = Joined(parts);
     const int states = int(merged.energies.size());
     PrintExact(merged.energies);
     if (first.length > 0.0)
