@@ -16,9 +16,8 @@
 
 namespace veltrim {
 
-// The spectrum's states as float64 (K, N, N), [state][row][column]; the file is replaced
-// only once complete. Throws Error (BadState without states; NoMemory) or a
-// std::system_error with the system's error for a file that cannot be written.
+// The spectrum's states as float64 (K, N, N), [state][row][column], written as
+// WriteOutput writes. Throws Error (BadState without states; CannotWrite).
 void WriteStatesNpy(const std::string& path, const Spectrum& spectrum);
 // Frames as complex128 (F, N, N).
 void WriteFramesNpy(const std::string& path, const std::vector<WaveFunction>& frames, int side);
@@ -60,8 +59,8 @@ private:
 std::vector<long long> ReadNpyShape(std::FILE* fp);
 
 // A state to start a motion from: a complex128 (or complex64) (side, side) .npy, in C or
-// Fortran order. Throws Error: CannotRead (the system's
-// cause), BadFile (not such an array, of another shape, cut off, a value not finite).
+// Fortran order. Throws Error: CannotRead (the system's cause), BadFile (not such an
+// array, of another shape, cut off, a value not finite).
 WaveFunction ReadStartState(const std::string& path, int side);
 
 // An animated GIF made frame by frame in one palette, written whole by Write as
