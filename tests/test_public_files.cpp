@@ -229,7 +229,7 @@ TEST_F(PublicFiles, AStartStateIsReadOrRefusedForWhatItIs)
     } cases[] = {
         {Path("none.npy"), side, veltrim::Cause::CannotRead, "cannot read " + Path("none.npy") + ": "},
         {Path("real.npy"), side, veltrim::Cause::BadFile, Path("real.npy") + " is not a complex array"},
-        {Path("state.npy"), side + 1, veltrim::Cause::BadFile, Path("state.npy") + " has the shape (5, 5)"},
+        {Path("state.npy"), side + 1, veltrim::Cause::BadShape, Path("state.npy") + " has the shape (5, 5), not (6, 6)"},
         {Path("short.npy"), side, veltrim::Cause::BadFile, Path("short.npy") + " is cut off"},
     };
     for (const auto& c : cases) {

@@ -32,6 +32,8 @@ enum class Cause {
     CountsDiffer,   // of Join: their counts at the end they share differ (detail: both)
     CannotRead,     // a file that cannot be read (subject: the path; detail: why)
     BadFile,        // a file that is not what it must be: a report, a state (subject: the path; detail: what it is)
+    BadShape,       // a file's array of another shape (subject: the path; detail: its shape;
+                    // value: the side it must have)
     CannotWrite,    // an output that cannot be written (subject: the path or "standard output";
                     // detail: the system's cause in English; value: the errno, 0 for none)
 };

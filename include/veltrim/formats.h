@@ -59,8 +59,8 @@ private:
 std::vector<long long> ReadNpyShape(std::FILE* fp);
 
 // A state to start a motion from: a complex128 (or complex64) (side, side) .npy, in C or
-// Fortran order. Throws Error: CannotRead (the system's cause), BadFile (not such an
-// array, of another shape, cut off, a value not finite).
+// Fortran order. Throws Error: CannotRead (the system's cause), BadShape, BadFile (not
+// such an array, cut off, a value not finite).
 WaveFunction ReadStartState(const std::string& path, int side);
 
 // An animated GIF made frame by frame in one palette, written whole by Write as

@@ -60,6 +60,8 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return "cannot read " + subject + ": " + detail;
     case Cause::BadFile:
         return subject + " " + detail;
+    case Cause::BadShape:
+        return subject + " has the shape " + detail + ", not (" + Number(value) + ", " + Number(value) + ")";
     case Cause::CannotWrite:
         return "cannot write " + subject + ": " + detail;
     }

@@ -8,20 +8,7 @@ namespace veltrim {
 
 WaveFunction ReadStartState(const std::string& path, int side)
 {
-    detail::Wave psi;
-    std::string line;
-    if (!detail::ReadStartState(path, side, psi, line)) {
-        // The reader's lines name the file first: "cannot read PATH: CAUSE" or "PATH is ...".
-        const std::string read = "cannot read " + path + ": ";
-        if (line.compare(0, read.size(), read) == 0)
-            throw Error(Cause::CannotRead, line.substr(read.size()), path);
-        const std::string named = path + " ";
-        throw Error(Cause::BadFile, line.compare(0, named.size(), named) == 0 ? line.substr(named.size()) : line, path);
-    }
-    WaveFunction out(psi.Cells());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = psi.At(i);
-    return out;
+    return detail::ReadStartState(path, side);
 }
 
 struct GifMovie::Impl {

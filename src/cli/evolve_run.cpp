@@ -106,7 +106,9 @@ std::unique_ptr<veltrim::Motion> Start(const EvolveOptions& evolve, const veltri
     try {
         psi = veltrim::ReadStartState(evolve.start, region.Side());
     } catch (const veltrim::Error& e) {
-        status = Fail(veltrim::Describe(e));
+        const std::string side = std::to_string(region.Side());
+        status = Fail(veltrim::Describe(e) +
+                      (e.WhatCause() == veltrim::Cause::BadShape ? " as --side " + side + " needs" : ""));
         return nullptr;
     }
     try {
