@@ -136,7 +136,8 @@ TEST_F(PublicFiles, WhatIsNotAnExactReportIsRefusedWithItsCause)
     } cases[] = {
         {Path("missing.json"), veltrim::Cause::CannotRead, "cannot read " + Path("missing.json") + ": "},
         {Path("text.json"), veltrim::Cause::BadFile, Path("text.json") + " is not a report: "},
-        {Path("iteration.json"), veltrim::Cause::BadFile, Path("iteration.json") + " is not the report of an exact run"},
+        {Path("iteration.json"), veltrim::Cause::BadFile,
+         Path("iteration.json") + " is not the report of an exact run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -229,7 +230,8 @@ TEST_F(PublicFiles, AStartStateIsReadOrRefusedForWhatItIs)
     } cases[] = {
         {Path("none.npy"), side, veltrim::Cause::CannotRead, "cannot read " + Path("none.npy") + ": "},
         {Path("real.npy"), side, veltrim::Cause::BadFile, Path("real.npy") + " is not a complex array"},
-        {Path("state.npy"), side + 1, veltrim::Cause::BadShape, Path("state.npy") + " has the shape (5, 5), not (6, 6)"},
+        {Path("state.npy"), side + 1, veltrim::Cause::BadShape,
+         Path("state.npy") + " has the shape (5, 5), not (6, 6)"},
         {Path("short.npy"), side, veltrim::Cause::BadFile, Path("short.npy") + " is cut off"},
     };
     for (const auto& c : cases) {

@@ -37,9 +37,10 @@ WaveFunction ReadStartState(const std::string& path, int side)
         throw Error(Cause::CannotRead, EnglishErrorText(errno), path);
     NpyArrayHeader header;
     std::string why;
-    if (!ReadNpyArrayHeader(fp.get(), header, why))
-        throw Error(Cause::BadFile, "is " + (why == "not a .npy file" ? why : "not a .npy file this program reads: " + why),
-                    path);
+    if (!ReadNpyArrayHeader(fp.get(), header, why)) {
+        const std::string what = why == "not a .npy file" ? why : "not a .npy file this program reads: " + why;
+        throw Error(Cause::BadFile, "is " + what, path);
+    }
     const bool bDouble = header.descr == "<c16", bSingle = header.descr == "<c8";
     if (!bDouble && !bSingle)
         throw Error(Cause::BadFile,
