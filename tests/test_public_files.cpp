@@ -197,7 +197,7 @@ TEST_F(PublicFiles, AStreamedNpyHoldsItsStatesInOrder)
     npy.Commit();
     std::FILE* fp = std::fopen(Path("s.npy").c_str(), "rb");
     ASSERT_NE(fp, nullptr);
-    EXPECT_EQ(veltrim::ReadNpyShape(fp), (std::vector<long long>{states, side, side}));
+    EXPECT_EQ(veltrim::ReadNpyShape(fp, Path("s.npy")), (std::vector<long long>{states, side, side}));
     std::vector<double> back(all.size());
     EXPECT_EQ(std::fread(back.data(), sizeof(double), back.size(), fp), back.size());
     std::fclose(fp);

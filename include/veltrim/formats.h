@@ -55,8 +55,8 @@ private:
 };
 
 // The shape of a float64 C-order .npy from its header, read from fp (at its start), which
-// is left at the first value. Throws Error (CannotRead: the reason, no subject).
-std::vector<long long> ReadNpyShape(std::FILE* fp);
+// is left at the first value. Throws Error (CannotRead, with name as its subject).
+std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name);
 
 // A state to start a motion from: a complex128 (or complex64) (side, side) .npy, in C or
 // Fortran order. Throws Error: CannotRead (the system's cause), BadShape, BadFile (not

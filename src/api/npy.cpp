@@ -71,11 +71,11 @@ void NpyStream::Commit()
         Refuse(m_impl->path, error);
 }
 
-std::vector<long long> ReadNpyShape(std::FILE* fp)
+std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name)
 {
     std::vector<long long> shape;
     if (std::string why; !detail::ReadNpyHeader(fp, shape, why))
-        throw Error(Cause::CannotRead, why);
+        throw Error(Cause::CannotRead, why, name);
     return shape;
 }
 

@@ -104,9 +104,9 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
             }
             std::vector<long long> shape;
             try {
-                shape = veltrim::ReadNpyShape(fp.get());
+                shape = veltrim::ReadNpyShape(fp.get(), p.vectors);
             } catch (const veltrim::Error& e) {
-                error = "cannot read " + p.vectors + ": " + e.Detail();
+                error = veltrim::Describe(e);
                 return false;
             }
             const long long levels = p.CountBelow() - p.CountFrom();
