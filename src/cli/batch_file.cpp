@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_file.h"
 
-#include "veltrim/error.h"
 #include "veltrim/formats.h"
 
 bool WriteBatchFile(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error)
 {
-    try {
-        veltrim::WriteOutput(path, pieces);
-        return true;
-    } catch (const veltrim::Error& e) {
-        error = veltrim::Describe(e);
-        return false;
-    }
+    return Attempt([&] { veltrim::WriteOutput(path, pieces); }, error);
 }

@@ -67,19 +67,6 @@ private:
     bool m_bShown = false;
 };
 
-// Runs a step of an output made as the frames come; false with its line in error.
-template <class Step>
-bool Written(Step step, std::string& error)
-{
-    try {
-        step();
-        return true;
-    } catch (const veltrim::Error& e) {
-        error = veltrim::Describe(e);
-        return false;
-    }
-}
-
 // The motion from --packet or --start; nothing, with the exit status in status, when it
 // cannot start (its line printed).
 std::unique_ptr<veltrim::Motion> Start(const EvolveOptions& evolve, const veltrim::Region& region, int& status)
@@ -148,12 +135,12 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const bool bFrames = outputs.Wanted("--frames-npy"), bMovie = outputs.Wanted("--movie");
     veltrim::NpyStream framesFile;
     std::string error;
-    if (bFrames && !Written([&] { framesFile.OpenFrames(common.outputs.framesNpy, frames + 1, n); }, error))
+    if (bFrames && !Attempt([&] { framesFile.OpenFrames(common.outputs.framesNpy, frames + 1, n); }, error))
         return Fail(error);
     veltrim::GifMovie movie;
     const MovieLayout layout = LayoutMovie(n);
     auto startMovie = [&] { movie.Start(common.outputs.movie, layout.size, layout.size, MoviePalette(), kFrameDelay); };
-    if (bMovie && !Written(startMovie, error))
+    if (bMovie && !Attempt(startMovie, error))
         return Fail(error);
 
     std::vector<double> pairs;
@@ -176,12 +163,12 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
                     pairs[2 * p] = psi[p].real();
                     pairs[2 * p + 1] = psi[p].imag();
                 }
-                if (!Written([&] { framesFile.Append(pairs.data(), pairs.size()); }, error))
+                if (!Attempt([&] { framesFile.Append(pairs.data(), pairs.size()); }, error))
                     return Fail(error);
             }
             if (bMovie) {
                 DrawMovieFrame(layout, region, psi, TimeLabel(t, step), pixels);
-                if (!Written([&] { movie.Add(pixels); }, error))
+                if (!Attempt([&] { movie.Add(pixels); }, error))
                     return Fail(error);
             }
         }
@@ -201,10 +188,10 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         return WritePotentialNpy(path, region, why);
     });
     outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) {
-        return Written([&] { framesFile.Commit(); }, why);
+        return Attempt([&] { framesFile.Commit(); }, why);
     });
     outputs.SetWriter("--movie", [&](const std::string&, std::string& why) {
-        return Written([&] { movie.Write(); }, why);
+        return Attempt([&] { movie.Write(); }, why);
     });
     outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
         veltrim::MotionReport report;

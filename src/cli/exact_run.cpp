@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_file.h"
 #include "cli/batch_window.h"
 #include "cli/energy_lines.h"
 #include "cli/exact_picture.h"
 #include "cli/exact_solve.h"
 #include "cli/exit_status.h"
-#include "cli/potential_field.h"
 #include "cli/iterate_run.h"
+#include "cli/potential_field.h"
 #include "cli/png_file.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
 #include "cli/statistics_plot.h"
 #include "cli/walls_import.h"
-#include "cli/batch_file.h"
 #include "veltrim/formats.h"
 
 namespace {
@@ -38,19 +38,6 @@ veltrim::Question QuestionOf(const ExactRequest& request)
     return veltrim::Question::Lowest(request.nStates);
 }
 
-// Runs a step of the states' stream; false with its line in error, which stops the solve.
-template <class Step>
-bool Streamed(Step step, std::string& error)
-{
-    try {
-        step();
-        return true;
-    } catch (const veltrim::Error& e) {
-        error = veltrim::Describe(e);
-        return false;
-    }
-}
-
 // The solve on run.region, its lines on stdout (and with --timing on stderr), and the
 // level statistics when they are asked for. The exit status.
 int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream& npy, ExactRunResult& run)
@@ -63,10 +50,10 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
     std::string npyError;
     if (outputs.Wanted("--vectors")) {
         so.start = [&](int states) {
-            return Streamed([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, npyError);
+            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, npyError);
         };
         so.sink = [&](int first, int count, const double* v) {
-            return Streamed([&] { npy.Write(first, count, v); }, npyError);
+            return Attempt([&] { npy.Write(first, count, v); }, npyError);
         };
     }
     const Clock::time_point start = Clock::now();
@@ -150,7 +137,7 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
         return WritePotentialNpy(path, run.region, error);
     });
     outputs.SetWriter("--vectors", [&](const std::string&, std::string& error) {
-        return Streamed([&] { npy.Commit(); }, error);
+        return Attempt([&] { npy.Commit(); }, error);
     });
     outputs.SetWriter("--statistics", [&](const std::string& path, std::string& error) {
         return WriteStatistics(run, path, error);

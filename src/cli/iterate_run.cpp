@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_file.h"
 #include "cli/batch_window.h"
 #include "cli/energy_lines.h"
 #include "cli/exit_status.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
-#include "veltrim/error.h"
 #include "veltrim/exact.h"
 #include "veltrim/formats.h"
 #include "view/command_ids.h"
@@ -110,13 +110,8 @@ int RunIterate(const BatchOptions& opt, RunOutputs& outputs)
 
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
         const std::vector<double> states = PassStates(window.View());
-        try {
-            veltrim::WriteNpy(path, {opt.iteration.nEigen, common.nSide, common.nSide}, states.data(), states.size());
-            return true;
-        } catch (const veltrim::Error& e) {
-            error = veltrim::Describe(e);
-            return false;
-        }
+        const std::vector<long long> shape = {opt.iteration.nEigen, common.nSide, common.nSide};
+        return Attempt([&] { veltrim::WriteNpy(path, shape, states.data(), states.size()); }, error);
     });
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
         return window.WritePng(path, error);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/batch_file.h"
 #include "veltrim/error.h"
 #include "veltrim/formats.h"
 
@@ -70,13 +71,7 @@ int PrepareField(const FieldOptions& opt, veltrim::Region& region)
 bool WritePotentialNpy(const std::string& path, const veltrim::Region& region, std::string& error)
 {
     const std::vector<double>& field = region.Field();
-    try {
-        veltrim::WriteNpy(path, {region.Side(), region.Side()}, field.data(), field.size());
-        return true;
-    } catch (const veltrim::Error& e) {
-        error = veltrim::Describe(e);
-        return false;
-    }
+    return Attempt([&] { veltrim::WriteNpy(path, {region.Side(), region.Side()}, field.data(), field.size()); }, error);
 }
 
 std::optional<veltrim::FieldFacts> FieldReport(const FieldOptions& opt, const veltrim::Region& region)
