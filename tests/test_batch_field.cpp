@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "exact/lowest_states.h"
-#include "io/lattice_field.h"
+#include "veltrim/region.h"
 #include "lattice/physical_units.h"
 #include "support/batch_run.h"
 #include "support/npy_file.h"
@@ -78,11 +78,9 @@ TEST_F(BatchField, AFormulaGivesTheSolversLevelsAndItsFieldBack)
     LatticeWalls walls;
     walls.side = n;
     walls.wall.assign(std::size_t(n) * n, 0);
-    FieldSource source;
-    source.expression = kOscillator;
-    std::vector<double> field;
-    FieldFailure failure;
-    ASSERT_TRUE(LatticeFieldOf(source, walls, field, failure));
+    veltrim::Region region(n);
+    region.AddFieldFormula(kOscillator);
+    const std::vector<double> field = region.Field();
     ExactOptions opt;
     opt.states = 6;
     opt.field = field;
@@ -111,7 +109,7 @@ TEST_F(BatchField, AFormulaGivesTheSolversLevelsAndItsFieldBack)
     EXPECT_TRUE(f["v_max"].isNull());
     EXPECT_EQ(f["min"].toDouble(), *std::min_element(field.begin(), field.end()));
     EXPECT_EQ(f["max"].toDouble(), *std::max_element(field.begin(), field.end()));
-    EXPECT_EQ(f["hash"].toString().toStdString(), FieldHash(field));
+    EXPECT_EQ(f["hash"].toString().toStdString(), region.FieldHash());
     EXPECT_TRUE(report["units"].isNull());
     EXPECT_FALSE(report["exact"].toObject().contains("energies_meV"));
     EXPECT_TRUE(report["exact"].toObject()["certificate"].toObject()["holds"].toBool());

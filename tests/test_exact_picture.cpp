@@ -12,8 +12,6 @@
 
 #include "cli/exact_picture.h"
 
-using namespace veltrim::detail;
-
 namespace {
 
 constexpr int kSide = 100; // beyond the window's 71
@@ -27,8 +25,8 @@ double Mode(int m, int n, int r, int c)
 }
 
 struct Grid {
-    LatticeWalls walls;
-    ExactStates states;
+    veltrim::Region walls{kSide};
+    veltrim::Spectrum states;
 };
 
 // State 0: (1,1) at unit size; state 1: (2,1), whose left half is positive; state 2: (1,1)
@@ -37,21 +35,18 @@ struct Grid {
 Grid Make()
 {
     Grid g;
-    g.walls.side = kSide;
-    g.walls.wall.assign(std::size_t(kSide) * kSide, 0);
     g.states.side = kSide;
-    g.states.states = kStates;
-    g.states.energy = {2.0, 5.0, 2.0};
-    g.states.vectors.resize(std::size_t(kStates) * kSide * kSide);
+    g.states.energies = {2.0, 5.0, 2.0};
+    g.states.states.resize(std::size_t(kStates) * kSide * kSide);
     for (int r = 0; r < kSide; ++r)
         for (int c = 0; c < kSide; ++c) {
             const std::size_t cell = std::size_t(r) * kSide + c;
             const bool wall = r < 10 && c < 10;
-            g.walls.wall[cell] = wall;
+            g.walls.SetWall(r, c, wall);
             const double scale[kStates] = {1.0, 1.0, 1e-3};
             const int m[kStates] = {1, 2, 1};
             for (int e = 0; e < kStates; ++e)
-                g.states.vectors[std::size_t(e) * kSide * kSide + cell] = wall ? 0.0 : scale[e] * Mode(m[e], 1, r, c);
+                g.states.states[std::size_t(e) * kSide * kSide + cell] = wall ? 0.0 : scale[e] * Mode(m[e], 1, r, c);
         }
     return g;
 }
@@ -79,9 +74,9 @@ std::uint32_t Ramp(int level, bool bPositive)
 double Top(const Grid& g, int e)
 {
     double top = 0.0;
-    for (std::size_t i = 0; i < g.walls.wall.size(); ++i)
-        if (!g.walls.wall[i])
-            top = std::max(top, std::fabs(g.states.vectors[std::size_t(e) * kSide * kSide + i]));
+    for (std::size_t i = 0; i < g.walls.Walls().size(); ++i)
+        if (!g.walls.Walls()[i])
+            top = std::max(top, std::fabs(g.states.State(e)[i]));
     return top;
 }
 
@@ -100,9 +95,9 @@ TEST(ExactPicture, EachStateOnItsOwnSymmetricScale)
         for (int r = 0; r < kSide; ++r)
             for (int c = 0; c < kSide; ++c) {
                 const std::size_t cell = std::size_t(r) * kSide + c;
-                if (g.walls.wall[cell])
+                if (g.walls.Walls()[cell])
                     continue;
-                const double v = g.states.vectors[std::size_t(e) * kSide * kSide + cell];
+                const double v = g.states.State(e)[cell];
                 const double f = std::fabs(v) / top;
                 const int level = std::min(767, int(f * 767));
                 ASSERT_EQ(Pixel(colour, e, r, c), Ramp(level, v > 0)) << r << "," << c;

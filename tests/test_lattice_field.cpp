@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The potential of a run on its lattice: a formula at the cell centres, a picture's grey
-// levels by nearest pixel with the wall import's anchoring, their sum, walls left at 0,
-// the failures and their exit statuses; and the energy unit in meV.
+// The potential of a region: a formula at the cell centres, a picture's grey levels by
+// nearest pixel with the wall import's anchoring, their sum, walls left at 0, the
+// failures and their facts; and the energy unit in meV.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,15 +16,46 @@
 
 #include "io/field_expression.h"
 #include "io/field_picture.h"
-#include "io/lattice_field.h"
 #include "lattice/physical_units.h"
 #include "support/lattices.h"
+#include "veltrim/error.h"
+#include "veltrim/region.h"
 
 using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A potential as the command line gives it: a formula, a picture, or both.
+struct FieldSource {
+    std::string expression;
+    std::string picture;
+    double vMax = 0.0;
+};
+
+// The region of the walls with the source's field; throws veltrim::Error.
+veltrim::Region RegionOf(const FieldSource& source, const LatticeWalls& walls)
+{
+    veltrim::Region region(walls.side, walls.wall);
+    if (!source.expression.empty())
+        region.AddFieldFormula(source.expression);
+    if (!source.picture.empty())
+        region.AddFieldPicture(source.picture, source.vMax);
+    return region;
+}
+
+// The error that making the field throws.
+veltrim::Error Refusal(const FieldSource& source, const LatticeWalls& walls)
+{
+    try {
+        RegionOf(source, walls);
+    } catch (const veltrim::Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the field was made";
+    return veltrim::Error(veltrim::Cause::BadField, "none");
+}
 
 class LatticeField : public ::testing::Test {
 protected:
@@ -46,10 +77,12 @@ protected:
 
     std::vector<double> Field(const FieldSource& source, const LatticeWalls& walls)
     {
-        std::vector<double> field;
-        FieldFailure failure;
-        EXPECT_TRUE(LatticeFieldOf(source, walls, field, failure)) << failure.message;
-        return field;
+        try {
+            return RegionOf(source, walls).Field();
+        } catch (const veltrim::Error& e) {
+            ADD_FAILURE() << veltrim::Describe(e);
+            return {};
+        }
     }
 
     const fs::path dir;
@@ -104,7 +137,7 @@ TEST_F(LatticeField, AFormulaIsTakenAtTheCellCentresOfTheUnitSquare)
     EXPECT_EQ(CellY(4, 9), 0.5);
 }
 
-TEST_F(LatticeField, ABadFormulaIsAUsageErrorWithMuparsersMessageAndPosition)
+TEST_F(LatticeField, ABadFormulaIsRefusedWithMuparsersMessageAndPosition)
 {
     struct Case {
         const char* expression;
@@ -121,12 +154,11 @@ TEST_F(LatticeField, ABadFormulaIsAUsageErrorWithMuparsersMessageAndPosition)
         SCOPED_TRACE(k.expression);
         EXPECT_NE(FieldExpressionError(k.expression).find(k.says), std::string::npos)
             << FieldExpressionError(k.expression);
-        std::vector<double> field;
-        FieldFailure failure;
-        EXPECT_FALSE(LatticeFieldOf(Expression(k.expression), Empty(5), field, failure));
-        EXPECT_EQ(failure.status, 2);
-        EXPECT_NE(failure.message.find(k.says), std::string::npos) << failure.message;
-        EXPECT_EQ(failure.message.find('\n'), std::string::npos);
+        const veltrim::Error e = Refusal(Expression(k.expression), Empty(5));
+        EXPECT_EQ(e.WhatCause(), veltrim::Cause::BadFormula);
+        EXPECT_EQ(e.Subject(), k.expression);
+        EXPECT_NE(e.Detail().find(k.says), std::string::npos) << e.Detail();
+        EXPECT_EQ(veltrim::Describe(e).find('\n'), std::string::npos);
     }
     EXPECT_NE(FieldExpressionError("").find("Expression is empty"), std::string::npos);
     for (const char* good : {"x", "-500*exp(-((x-0.3)^2+(y-0.5)^2)/0.01)", "x<0.5 && y>0.2 ? _pi : _e", "min(x,y)"})
@@ -137,27 +169,25 @@ TEST_F(LatticeField, AValueThatIsNotFiniteNamesItsCellUnlessItIsAWall)
 {
     // Side 9: column 4 is x = 1/2, where 1/(x - 1/2) is infinite; the first cell met is
     // in the top row.
-    std::vector<double> field;
-    FieldFailure failure;
-    EXPECT_FALSE(LatticeFieldOf(Expression("1/(x-0.5)"), Empty(9), field, failure));
-    EXPECT_EQ(failure.status, 1);
-    EXPECT_EQ(failure.message, "--field-expr is inf, not a finite number, at x = 0.5, y = 0.90000000000000002 "
-                               "(column 4, row 0)");
-    EXPECT_FALSE(LatticeFieldOf(Expression("sqrt(x-0.8)"), Empty(9), field, failure));
-    EXPECT_NE(failure.message.find("nan, not a finite number, at x = 0.10000000000000001"), std::string::npos)
-        << failure.message;
+    const veltrim::Error inf = Refusal(Expression("1/(x-0.5)"), Empty(9));
+    EXPECT_EQ(inf.WhatCause(), veltrim::Cause::FieldNotFinite);
+    EXPECT_EQ(inf.Detail(), "inf, not a finite number, at x = 0.5, y = 0.90000000000000002 (column 4, row 0)");
+    EXPECT_EQ(veltrim::Describe(inf), "the potential is " + inf.Detail());
+    const veltrim::Error nan = Refusal(Expression("sqrt(x-0.8)"), Empty(9));
+    EXPECT_NE(nan.Detail().find("nan, not a finite number, at x = 0.10000000000000001"), std::string::npos)
+        << nan.Detail();
     // With that column walled the formula is never taken there.
     LatticeWalls walls = Empty(9);
     for (int r = 0; r < 9; ++r)
         walls.wall[std::size_t(r) * 9 + 4] = 1;
-    EXPECT_TRUE(LatticeFieldOf(Expression("1/(x-0.5)"), walls, field, failure)) << failure.message;
+    EXPECT_NO_THROW(RegionOf(Expression("1/(x-0.5)"), walls));
     // Two finite parts whose sum is not.
     const std::string white = Picture("white.png", 4, 4, [](int, int) { return 0; });
     FieldSource both = OfPicture(white, 1.7e308);
     both.expression = "1.7e308";
-    EXPECT_FALSE(LatticeFieldOf(both, Empty(4), field, failure));
-    EXPECT_EQ(failure.status, 1);
-    EXPECT_NE(failure.message.find("(column 0, row 0)"), std::string::npos) << failure.message;
+    const veltrim::Error sum = Refusal(both, Empty(4));
+    EXPECT_EQ(sum.WhatCause(), veltrim::Cause::BadField);
+    EXPECT_NE(sum.Detail().find("row 0, column 0"), std::string::npos) << sum.Detail();
 }
 
 TEST_F(LatticeField, APictureIsSampledAsTheWallImportSamplesItsBmp)
@@ -212,9 +242,11 @@ TEST_F(LatticeField, LuminanceWeighsTheChannelsAndKeepsSixteenBits)
     reinterpret_cast<quint16*>(deep.scanLine(0))[1] = 64000;
     const std::string path = (dir / "deep.png").string();
     ASSERT_TRUE(deep.save(QString::fromStdString(path), "PNG"));
-    const std::vector<double> field = Field(OfPicture(path, 65535.0), Empty(2));
+    // On side 3, column 0 takes pixel 0 and column 2 pixel 1.
+    const std::vector<double> field = Field(OfPicture(path, 65535.0), Empty(3));
+    ASSERT_EQ(field.size(), 9u);
     EXPECT_NEAR(field[0], 65535.0 - 1000.0, 1e-9);
-    EXPECT_NEAR(field[1], 65535.0 - 64000.0, 1e-9);
+    EXPECT_NEAR(field[2], 65535.0 - 64000.0, 1e-9);
 }
 
 TEST_F(LatticeField, APictureAndAFormulaAddUpAndWallsStayZero)
@@ -230,17 +262,15 @@ TEST_F(LatticeField, APictureAndAFormulaAddUpAndWallsStayZero)
             const double expected = walls.wall[cell] ? 0.0 : (c < 10 ? 400.0 : 0.0) + 100.0 * CellY(r, 20);
             EXPECT_DOUBLE_EQ(field[cell], expected) << c << " " << r;
         }
-    double least = 0.0, most = 0.0;
-    FieldRange(field, walls, least, most);
-    EXPECT_DOUBLE_EQ(least, 100.0 * CellY(19, 20));
-    EXPECT_DOUBLE_EQ(most, 400.0 + 100.0 * CellY(0, 20));
+    const veltrim::Region region = RegionOf(both, walls);
+    EXPECT_DOUBLE_EQ(region.FieldLeast(), 100.0 * CellY(19, 20));
+    EXPECT_DOUBLE_EQ(region.FieldLargest(), 400.0 + 100.0 * CellY(0, 20));
     // The walls' zeros do not count: a field that is 5 on every free cell ranges over 5.
-    const std::vector<double> five = Field(Expression("5"), walls);
-    FieldRange(five, walls, least, most);
-    EXPECT_EQ(least, 5.0);
-    EXPECT_EQ(most, 5.0);
-    EXPECT_EQ(FieldHash(field), FieldHash(Field(both, walls)));
-    EXPECT_NE(FieldHash(field), FieldHash(five));
+    const veltrim::Region five = RegionOf(Expression("5"), walls);
+    EXPECT_EQ(five.FieldLeast(), 5.0);
+    EXPECT_EQ(five.FieldLargest(), 5.0);
+    EXPECT_EQ(region.FieldHash(), RegionOf(both, walls).FieldHash());
+    EXPECT_NE(region.FieldHash(), five.FieldHash());
 }
 
 TEST_F(LatticeField, APictureThatCannotBeReadFailsWithItsName)
@@ -248,12 +278,10 @@ TEST_F(LatticeField, APictureThatCannotBeReadFailsWithItsName)
     std::ofstream(dir / "text.png") << "not a picture";
     for (const std::string& path : {(dir / "missing.png").string(), (dir / "text.png").string()}) {
         SCOPED_TRACE(path);
-        std::vector<double> field;
-        FieldFailure failure;
-        EXPECT_FALSE(LatticeFieldOf(OfPicture(path, 10.0), Empty(5), field, failure));
-        EXPECT_EQ(failure.status, 1);
-        EXPECT_EQ(failure.message.rfind("--field: cannot read " + path + " as a picture: ", 0), 0u) << failure.message;
-        EXPECT_EQ(failure.message.find('\n'), std::string::npos);
+        const veltrim::Error e = Refusal(OfPicture(path, 10.0), Empty(5));
+        EXPECT_EQ(e.WhatCause(), veltrim::Cause::BadPicture);
+        EXPECT_EQ(veltrim::Describe(e).rfind("cannot read " + path + " as a picture: ", 0), 0u) << veltrim::Describe(e);
+        EXPECT_EQ(veltrim::Describe(e).find('\n'), std::string::npos);
     }
 }
 

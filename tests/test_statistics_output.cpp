@@ -19,9 +19,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "spectrum/level_statistics.h"
-#include "io/statistics_json.h"
+#include "api/statistics_of.h"
 #include "cli/statistics_plot.h"
+#include "io/statistics_json.h"
+#include "spectrum/level_statistics.h"
 
 using namespace veltrim::detail;
 
@@ -51,18 +52,18 @@ Region Box(int a, int b, std::vector<double>& levels)
     return g;
 }
 
-LevelStatistics BoxStatistics(int a, int b)
+veltrim::Statistics BoxStatistics(int a, int b)
 {
     std::vector<double> levels;
     const Region g = Box(a, b, levels);
-    return ComputeLevelStatistics(levels, g.side, g.wall.data());
+    return StatisticsOf(ComputeLevelStatistics(levels, g.side, g.wall.data()), g.side);
 }
 
 TEST(StatisticsJson, KeysNumbersAndUnits)
 {
-    const LevelStatistics st = BoxStatistics(120, 77);
+    const veltrim::Statistics st = BoxStatistics(120, 77);
     const QJsonObject o = StatisticsJson(st);
-    EXPECT_EQ(o["levels"].toInt(), st.levelsUsed);
+    EXPECT_EQ(o["levels"].toInt(), st.levels);
     EXPECT_EQ(o["levels_given"].toInt(), st.levelsGiven);
     EXPECT_EQ(o["brody"].toDouble(), st.brody);
     EXPECT_EQ(o["brody_error"].toDouble(), st.brodyError);
@@ -71,20 +72,20 @@ TEST(StatisticsJson, KeysNumbersAndUnits)
     EXPECT_EQ(weyl["area"].toDouble(), 121.0 * 78);
     EXPECT_EQ(weyl["perimeter"].toDouble(), 2.0 * (121 + 78));
     EXPECT_EQ(weyl["length_unit"].toString(), "cell");
-    EXPECT_EQ(weyl["cut_eigenvalue"].toDouble(), st.cut);
+    EXPECT_EQ(weyl["cut_eigenvalue"].toDouble(), st.cutEigenvalue);
     // The panels' unit: (N + 1)^2 lambda / pi^2.
-    EXPECT_NEAR(weyl["cut"].toDouble(), 121.0 * 121 * st.cut / (kPi * kPi), 1e-9);
+    EXPECT_NEAR(weyl["cut"].toDouble(), 121.0 * 121 * st.cutEigenvalue / (kPi * kPi), 1e-9);
     EXPECT_FALSE(weyl["energy_unit"].toString().isEmpty());
     EXPECT_TRUE(weyl["residual_mean"].isDouble());
     const QJsonObject h = o["histogram"].toObject();
-    ASSERT_EQ(h["edges"].toArray().size(), qsizetype(st.histogram.edges.size()));
-    ASSERT_EQ(h["density"].toArray().size(), qsizetype(st.histogram.density.size()));
+    ASSERT_EQ(h["edges"].toArray().size(), qsizetype(st.histogramEdges.size()));
+    ASSERT_EQ(h["density"].toArray().size(), qsizetype(st.histogramDensity.size()));
     EXPECT_EQ(h["edges"].toArray().last().toDouble(), kSpacingTop);
-    EXPECT_EQ(h["density"].toArray()[3].toDouble(), st.histogram.density[3]);
-    EXPECT_EQ(h["beyond"].toInt(), st.histogram.beyond);
+    EXPECT_EQ(h["density"].toArray()[3].toDouble(), st.histogramDensity[3]);
+    EXPECT_EQ(h["beyond"].toInt(), st.beyond);
 
     // No fit: null, not a number JSON cannot hold.
-    const LevelStatistics few = BoxStatistics(3, 2);
+    const veltrim::Statistics few = BoxStatistics(3, 2);
     const QJsonObject n = StatisticsJson(few);
     EXPECT_TRUE(n["brody"].isNull());
     EXPECT_TRUE(n["brody_error"].isNull());
@@ -132,7 +133,7 @@ TEST(StatisticsPlot, FailedWriteSaysWhyAndLeavesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const LevelStatistics st = BoxStatistics(40, 23);
+    const veltrim::Statistics st = BoxStatistics(40, 23);
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();

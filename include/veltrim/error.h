@@ -22,10 +22,20 @@ enum class Cause {
     NoFreeCell,     // every cell is a wall
     NoMemory,
     NotConverged,
-    NoCertificate,  // the count of levels never matched the levels found: no answer
+    NoCertificate,  // the count of levels never matched the levels found: no answer (value: the
+                    // end of the range too close to a level, else 0)
     Stopped,        // the caller's sink refused the states
     BadPacket,      // a packet outside the square, in a wall, or of no width
     BadState,       // a state that is not side x side, or nothing on the free cells
+    SlicesOverlap,  // of Join: slices Value() and Value() + 1 overlap (detail: their ranges)
+    SlicesApart,    // of Join: nothing covers the range between them (detail: that range)
+    CountsDiffer,   // of Join: their counts at the end they share differ (detail: both)
+    CannotRead,     // a file that cannot be read (subject: the path; detail: why)
+    BadFile,        // a file that is not what it must be: a report, a state (subject: the path; detail: what it is)
+    BadShape,       // a file's array of another shape (subject: the path; detail: its shape;
+                    // value: the side it must have)
+    CannotWrite,    // an output that cannot be written (subject: the path or "standard output";
+                    // detail: the system's cause in English; value: the errno, 0 for none)
 };
 
 class Error : public std::runtime_error {

@@ -102,10 +102,28 @@ struct Spectrum {
 // NoCertificate, Stopped.
 Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options = {});
 
+// Slices of one region's spectrum, each a complete range, in order of their lower ends
+// (the bottom's first), joined into one answer over all of them, without states. Each
+// slice must end where the next begins, with the same count of levels below that end.
+// Throws Error with the index i of the first of the two slices at fault (Value()):
+// SlicesOverlap, SlicesApart (a gap between them), CountsDiffer.
+Spectrum Join(const std::vector<Spectrum>& slices);
+
+// Scales a state of count values to unit length with its largest-magnitude component
+// positive, as Spectrum's states are given, so that states of other solvers compare.
+void NormaliseState(double* values, std::size_t count);
+
 // Worker threads that share every computation (1: none beside the caller); the results
 // are the same bits for any count. 0 asks for one per hardware thread. Call it while
 // nothing computes.
 void UseThreads(int threads);
 int Threads();
+// The most worker threads UseThreads takes.
+constexpr int kMaxThreads = 64;
+// The machine's hardware threads, 1 ... kMaxThreads.
+int HardwareThreads();
+// What VELTRIM_THREADS asks for (a whole number 1 ... kMaxThreads), else HardwareThreads();
+// 0 when it is set to anything else.
+int ThreadsFromEnvironment();
 
 } // namespace veltrim

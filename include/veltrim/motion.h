@@ -24,6 +24,10 @@ struct Packet {
     double sigma = 0.1;
 };
 
+// What is wrong with a packet for the region, if anything.
+enum class PacketFault { None, OutsideSquare, InWall, BadWidth };
+PacketFault CheckPacket(const Region& region, const Packet& packet);
+
 // The packet on the region's free cells, of unit norm. Throws Error (BadPacket): a centre
 // not strictly inside the square or in a wall, or a width that is not positive.
 WaveFunction MakePacket(const Region& region, const Packet& packet);
@@ -49,6 +53,8 @@ public:
     // psi0: side * side values; walls are dropped and the rest scaled to unit norm.
     // Throws Error (BadState) when it is not side * side values or nothing is left.
     Motion(const Region& region, const WaveFunction& psi0);
+    // From the packet as MakePacket makes it. Throws Error (BadPacket).
+    Motion(const Region& region, const Packet& packet);
     ~Motion();
     Motion(const Motion&) = delete;
     Motion& operator=(const Motion&) = delete;
@@ -63,6 +69,8 @@ public:
     // Of the last Advance (all zero before one).
     StepPlan Plan() const;
     int FreeCells() const;
+    // Products with H_E taken so far by steps of the last Advance's dt.
+    long Products() const;
 
 private:
     struct Impl;

@@ -43,6 +43,10 @@ public:
     // V = vMax (1 - luminance) from a picture in any format Qt reads, white 0, black vMax.
     void AddFieldPicture(const std::string& path, double vMax);
     void ClearField() { m_field.clear(); }
+    // The field's least and largest value on the free cells (NaN without a field or a
+    // free cell).
+    double FieldLeast() const;
+    double FieldLargest() const;
 
     // 16 hexadecimal digits that tell lattices (side and walls) and potentials apart, as
     // the JSON report's walls_hash and field.hash.
@@ -55,6 +59,14 @@ private:
     std::vector<std::uint8_t> m_walls;
     std::vector<double> m_field;
 };
+
+// Empty when AddFieldFormula can read the formula; else the reader's words (as
+// Cause::BadFormula's detail), so that a formula can be judged before any region exists.
+std::string FieldFormulaError(const std::string& formula);
+
+// The centre of cell (row, column) in the unit square's coordinates.
+double CellX(int column, int side);
+double CellY(int row, int side);
 
 // The energy unit and the lattice's eigenvalues.
 double EnergyOfLambda(double lambda, int side);

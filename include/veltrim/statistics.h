@@ -11,6 +11,15 @@
 
 namespace veltrim {
 
+// The histogram's last edge, in mean spacings.
+constexpr double kSpacingTop = 4;
+
+// Weyl's smooth count at an eigenvalue of H.
+struct CountPoint {
+    double eigenvalue = 0.0;
+    double count = 0.0;
+};
+
 struct Statistics {
     int levels = 0;      // used: below the continuum limit
     int levelsGiven = 0;
@@ -27,6 +36,10 @@ struct Statistics {
     std::vector<double> histogramEdges; // equal bins from 0 to 4
     std::vector<double> histogramDensity;
     int beyond = 0; // spacings of 4 or more
+    // The staircase: every level given, ascending, as an eigenvalue of H; the count is
+    // i + 1 from the i-th on. Weyl's smooth count beside it, from 0 to the highest level.
+    std::vector<double> staircase;
+    std::vector<CountPoint> weyl;
 };
 
 // The statistics of the levels of a spectrum that starts at the bottom (the K lowest, or
@@ -34,5 +47,12 @@ struct Statistics {
 // law, so a region with one is refused (Error, BadQuestion), as is a spectrum that does
 // not start at the bottom.
 Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region);
+
+// Weyl's count (A k^2 - P k) / 4 pi of levels below an eigenvalue of H, with the continuum's
+// k^2 of that eigenvalue; its area term alone.
+double WeylCount(double eigenvalue, double area, double perimeter);
+double WeylAreaCount(double eigenvalue, double area);
+// Brody's density of unfolded spacings s for the parameter beta (0 Poisson, 1 Wigner).
+double BrodyDensity(double s, double beta);
 
 } // namespace veltrim

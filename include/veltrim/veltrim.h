@@ -6,5 +6,6 @@
 #include "veltrim/formats.h"
 #include "veltrim/motion.h"
 #include "veltrim/region.h"
+#include "veltrim/report.h"
 #include "veltrim/statistics.h"
 #include "veltrim/version.h"

@@ -50,6 +50,20 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return "the packet " + detail;
     case Cause::BadState:
         return "the state " + detail;
+    case Cause::SlicesOverlap:
+        return "the slices overlap: " + detail;
+    case Cause::SlicesApart:
+        return "a gap between the slices: nothing covers " + detail;
+    case Cause::CountsDiffer:
+        return "the counts at " + detail;
+    case Cause::CannotRead:
+        return "cannot read " + subject + ": " + detail;
+    case Cause::BadFile:
+        return subject + " " + detail;
+    case Cause::BadShape:
+        return subject + " has the shape " + detail + ", not (" + Number(value) + ", " + Number(value) + ")";
+    case Cause::CannotWrite:
+        return "cannot write " + subject + ": " + detail;
     }
     return detail;
 }

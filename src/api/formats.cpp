@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "veltrim/formats.h"
 
-#include <cerrno>
 #include <string_view>
-#include <system_error>
 
-#include "io/atomic_file.h"
 #include "io/npy_writer.h"
 #include "veltrim/error.h"
 
@@ -15,8 +12,7 @@ namespace {
 
 void Write(const std::string& path, const std::string& header, const double* values, std::size_t count)
 {
-    if (const int err = detail::WriteOutputFile(path, {header, detail::NpyData(values, count)}))
-        throw std::system_error(err, std::generic_category(), "cannot write " + path);
+    WriteOutput(path, {header, detail::NpyData(values, count)});
 }
 
 } // namespace

@@ -28,12 +28,14 @@ WaveFunction Joined(const detail::Wave& psi)
     return out;
 }
 
-} // namespace
-
-WaveFunction MakePacket(const Region& region, const Packet& packet)
+detail::GaussianPacket PacketOf(const Packet& packet)
 {
-    const detail::MotionOperator op = OperatorOf(region);
-    const detail::GaussianPacket p{packet.x0, packet.y0, packet.kx, packet.ky, packet.sigma};
+    return {packet.x0, packet.y0, packet.kx, packet.ky, packet.sigma};
+}
+
+// The packet's fault as an Error; nothing when it has none.
+void Check(const detail::MotionOperator& op, const detail::GaussianPacket& p)
+{
     switch (detail::CheckPacket(op, p)) {
     case detail::PacketProblem::None:
         break;
@@ -44,6 +46,30 @@ WaveFunction MakePacket(const Region& region, const Packet& packet)
     case detail::PacketProblem::BadWidth:
         throw Error(Cause::BadPacket, "must have a positive width sigma");
     }
+}
+
+} // namespace
+
+PacketFault CheckPacket(const Region& region, const Packet& packet)
+{
+    switch (detail::CheckPacket(OperatorOf(region), PacketOf(packet))) {
+    case detail::PacketProblem::None:
+        break;
+    case detail::PacketProblem::InWall:
+        return PacketFault::InWall;
+    case detail::PacketProblem::OutsideSquare:
+        return PacketFault::OutsideSquare;
+    case detail::PacketProblem::BadWidth:
+        return PacketFault::BadWidth;
+    }
+    return PacketFault::None;
+}
+
+WaveFunction MakePacket(const Region& region, const Packet& packet)
+{
+    const detail::MotionOperator op = OperatorOf(region);
+    const detail::GaussianPacket p = PacketOf(packet);
+    Check(op, p);
     return Joined(detail::MakePacket(op, p));
 }
 
@@ -69,6 +95,16 @@ Motion::Motion(const Region& region, const WaveFunction& psi0) : m_impl(std::mak
     }
     if (m.op.freeCells == 0 || !detail::NormaliseOnFreeCells(m.op, m.psi))
         throw Error(Cause::BadState, "is zero (or not finite) on the free cells: there is nothing to move");
+}
+
+Motion::Motion(const Region& region, const Packet& packet) : m_impl(std::make_unique<Impl>())
+{
+    Impl& m = *m_impl;
+    m.op = OperatorOf(region);
+    const detail::GaussianPacket p = PacketOf(packet);
+    Check(m.op, p);
+    // Already of unit norm: scaled again, its last bits would change.
+    m.psi = detail::MakePacket(m.op, p);
 }
 
 Motion::~Motion() = default;
@@ -109,6 +145,11 @@ StepPlan Motion::Plan() const
 int Motion::FreeCells() const
 {
     return m_impl->op.freeCells;
+}
+
+long Motion::Products() const
+{
+    return m_impl->step ? m_impl->step->Products() : 0;
 }
 
 std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times)

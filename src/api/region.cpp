@@ -2,6 +2,7 @@
 #include "veltrim/region.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "exact/lowest_states.h"
@@ -36,7 +37,7 @@ LatticeWalls LatticeOf(const Region& region)
 std::string Number(double v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.10g", v);
+    std::snprintf(text, sizeof text, "%.17g", v);
     return text;
 }
 
@@ -101,8 +102,8 @@ void Region::AddFieldFormula(const std::string& formula)
         if (!error.empty())
             throw Error(Cause::BadFormula, error, formula);
         throw Error(Cause::FieldNotFinite,
-                    Number(bad.value) + ", not a finite number, at x = " + Number(CellX(bad.column, m_side)) +
-                        ", y = " + Number(CellY(bad.row, m_side)) + " (column " + std::to_string(bad.column) +
+                    Number(bad.value) + ", not a finite number, at x = " + Number(detail::CellX(bad.column, m_side)) +
+                        ", y = " + Number(detail::CellY(bad.row, m_side)) + " (column " + std::to_string(bad.column) +
                         ", row " + std::to_string(bad.row) + ")",
                     formula);
     }
@@ -118,6 +119,29 @@ void Region::AddFieldPicture(const std::string& path, double vMax)
     AddField(values);
 }
 
+double Region::FieldLeast() const
+{
+    if (m_field.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    double least = 0.0, most = 0.0;
+    FieldRange(m_field, LatticeOf(*this), least, most);
+    return least;
+}
+
+double Region::FieldLargest() const
+{
+    if (m_field.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    double least = 0.0, most = 0.0;
+    FieldRange(m_field, LatticeOf(*this), least, most);
+    return most;
+}
+
+std::string FieldFormulaError(const std::string& formula)
+{
+    return FieldExpressionError(formula);
+}
+
 std::string Region::WallsHash() const
 {
     return detail::WallsHash(LatticeOf(*this));
@@ -126,6 +150,16 @@ std::string Region::WallsHash() const
 std::string Region::FieldHash() const
 {
     return detail::FieldHash(m_field);
+}
+
+double CellX(int column, int side)
+{
+    return detail::CellX(column, side);
+}
+
+double CellY(int row, int side)
+{
+    return detail::CellY(row, side);
 }
 
 double EnergyOfLambda(double lambda, int side)

@@ -2,9 +2,11 @@
 #include "veltrim/exact.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "exact/lowest_states.h"
+#include "exact/state_vectors.h"
 #include "parallel/pool.h"
 #include "veltrim/error.h"
 
@@ -69,8 +71,15 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
         throw Error(Cause::NoMemory, {});
     case ExactResult::NotCertified: {
         const detail::Certificate& c = s.certificate;
-        if (std::isfinite(s.doubtfulEnd))
-            throw Error(Cause::NoCertificate, "a level lies too close to an end of the range for its count to be trusted");
+        if (std::isfinite(s.doubtfulEnd)) {
+            const double end = detail::EnergyOfLambda(s.doubtfulEnd, s.side);
+            char text[40];
+            std::snprintf(text, sizeof text, "%.10g", end);
+            throw Error(Cause::NoCertificate,
+                        std::string("a level lies too close to the end ") + text +
+                            " of the range for its count to be trusted; move that end a little",
+                        {}, end);
+        }
         if (!s.slices.empty() || c.countBelow == 0)
             throw Error(Cause::NoCertificate, "the slices' counts were not matched by the levels found");
         throw Error(Cause::NoCertificate, std::to_string(c.countBelow) + " levels lie below the shift by inertia, " +
@@ -134,14 +143,31 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
     return Answer(std::move(states), question);
 }
 
+void NormaliseState(double* values, std::size_t count)
+{
+    detail::FixStateVector(values, count);
+}
+
 void UseThreads(int threads)
 {
-    Workers().Start(threads > 0 ? threads : HardwareThreads());
+    Workers().Start(threads > 0 ? threads : detail::HardwareThreads());
 }
 
 int Threads()
 {
     return Workers().Threads();
+}
+
+static_assert(kMaxThreads == MAX_THREADS);
+
+int HardwareThreads()
+{
+    return detail::HardwareThreads();
+}
+
+int ThreadsFromEnvironment()
+{
+    return detail::ThreadsFromEnvironment();
 }
 
 } // namespace veltrim

@@ -3,22 +3,20 @@
 
 #include <cmath>
 
-#include "exact/lowest_states.h"
-#include "spectrum/level_statistics.h"
+#include "api/statistics_of.h"
+#include "lattice/physical_units.h"
+#include "spectrum/brody.h"
+#include "spectrum/weyl_law.h"
 #include "veltrim/error.h"
 
 namespace veltrim {
 
-Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region)
+static_assert(kSpacingTop == detail::kSpacingTop);
+
+namespace detail {
+
+Statistics StatisticsOf(const LevelStatistics& st, int side)
 {
-    if (!region.Field().empty())
-        throw Error(Cause::BadQuestion, "level statistics speak of the walls alone: the region has a potential");
-    if (spectrum.side != region.Side())
-        throw Error(Cause::BadQuestion, "the spectrum is of another lattice");
-    if (std::isfinite(spectrum.range.from) && spectrum.range.countFrom > 0)
-        throw Error(Cause::BadQuestion, "level statistics need the spectrum from its lowest level on");
-    const detail::LevelStatistics st =
-        detail::ComputeLevelStatistics(spectrum.eigenvalues, region.Side(), region.Walls().data());
     Statistics out;
     out.levels = st.levelsUsed;
     out.levelsGiven = st.levelsGiven;
@@ -29,7 +27,7 @@ Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region)
     out.zeroSpacings = st.zeroSpacings;
     out.area = st.area;
     out.perimeter = st.perimeter;
-    out.cut = detail::EnergyOfLambda(st.cut, region.Side());
+    out.cut = EnergyOfLambda(st.cut, side);
     out.cutEigenvalue = st.cut;
     out.residualMean = st.residualMean;
     out.residualSpread = st.residualSpread;
@@ -37,7 +35,39 @@ Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region)
     out.histogramEdges = st.histogram.edges;
     out.histogramDensity = st.histogram.density;
     out.beyond = st.histogram.beyond;
+    out.staircase = st.levels;
+    for (const detail::CountPoint& p : st.weyl)
+        out.weyl.push_back({p.lambda, p.count});
     return out;
+}
+
+} // namespace detail
+
+Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region)
+{
+    if (!region.Field().empty())
+        throw Error(Cause::BadQuestion, "level statistics speak of the walls alone: the region has a potential");
+    if (spectrum.side != region.Side())
+        throw Error(Cause::BadQuestion, "the spectrum is of another lattice");
+    if (std::isfinite(spectrum.range.from) && spectrum.range.countFrom > 0)
+        throw Error(Cause::BadQuestion, "level statistics need the spectrum from its lowest level on");
+    return detail::StatisticsOf(
+        detail::ComputeLevelStatistics(spectrum.eigenvalues, region.Side(), region.Walls().data()), region.Side());
+}
+
+double WeylCount(double eigenvalue, double area, double perimeter)
+{
+    return detail::WeylCount(eigenvalue, area, perimeter);
+}
+
+double WeylAreaCount(double eigenvalue, double area)
+{
+    return detail::WeylAreaCount(eigenvalue, area);
+}
+
+double BrodyDensity(double s, double beta)
+{
+    return detail::BrodyDensity(s, beta);
 }
 
 } // namespace veltrim

@@ -7,7 +7,6 @@
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim::detail;
 
 CDC* BatchWindow::TimedHost::GetDC()
 {
@@ -37,27 +36,29 @@ void BatchWindow::Colour()
 
 bool BatchWindow::Import(const std::string& potential, std::string& message)
 {
-    auto walls = std::make_unique<WallMap>();
-    BmpFacts facts;
-    const BmpResult result = LoadBmpWalls(potential, m_view->m_nSide, *walls, &facts);
-    if (ImportRefused(result, facts, potential, message))
+    const int n = m_view->m_nSide;
+    const std::optional<veltrim::Region> region = LoadRegion(potential, n, message);
+    if (!region)
         return false;
+    // The view keeps its cells [column][row].
+    auto walls = std::make_unique<WallMap>();
+    walls->side = n;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            walls->cell[c][r] = region->IsWall(r, c) ? CELL_WALL : CELL_FREE;
     m_view->ApplyWallMap(*walls);
     m_host.DeliverPendingPaint();
     return true;
 }
 
-LatticeWalls BatchWindow::Walls() const
+veltrim::Region BatchWindow::Walls() const
 {
     const int n = m_view->m_nSide;
-    LatticeWalls walls;
-    walls.side = n;
-    walls.wall.resize(std::size_t(n) * n);
-    // The view keeps its cells [column][row].
+    veltrim::Region region(n);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
-            walls.wall[std::size_t(r) * n + c] = m_view->m_cell[c][r] == CELL_WALL;
-    return walls;
+            region.SetWall(r, c, m_view->m_cell[c][r] == CELL_WALL);
+    return region;
 }
 
 bool BatchWindow::WritePng(const std::string& path, std::string& error)

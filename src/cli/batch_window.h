@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cli/options.h"
-#include "lattice/lattice_matrix.h"
 #include "platform/headless_host.h"
+#include "veltrim/region.h"
 
 class CLatticeView;
 
@@ -35,7 +35,7 @@ public:
     bool Import(const std::string& potential, std::string& message);
 
     // The view's lattice as the exact solver takes it: row by row from the top.
-    veltrim::detail::LatticeWalls Walls() const;
+    veltrim::Region Walls() const;
 
     // The view's finished state in full, redrawn as the colour command asks for it, as a
     // PNG; false with the line that says why in error.

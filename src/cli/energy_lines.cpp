@@ -3,9 +3,6 @@
 
 #include <cstdio>
 
-#include "lattice/physical_units.h"
-
-using namespace veltrim::detail;
 
 void PrintEnergies(const std::string& label, const double* energy, std::size_t count)
 {
@@ -22,6 +19,8 @@ void PrintExact(const std::vector<double>& energy)
 
 void PrintExactMilliElectronVolts(const std::vector<double>& energy, double unitMeV)
 {
-    const std::vector<double> mev = InMilliElectronVolts(energy, unitMeV);
+    std::vector<double> mev(energy);
+    for (double& e : mev)
+        e *= unitMeV;
     PrintEnergies("exact-meV", mev.data(), mev.size());
 }

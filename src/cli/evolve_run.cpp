@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/evolve_run.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,18 +15,12 @@
 #include "cli/movie_frame.h"
 #include "cli/potential_field.h"
 #include "cli/run_outputs.h"
+#include "cli/batch_file.h"
 #include "cli/walls_import.h"
-#include "io/gif_writer.h"
-#include "io/json_numbers.h"
-#include "io/npy_slices.h"
-#include "io/output_files.h"
-#include "io/report_paths.h"
-#include "io/start_state.h"
-#include "motion/chebyshev.h"
-#include "motion/observables.h"
-#include "motion/packet.h"
-
-using namespace veltrim::detail;
+#include "veltrim/error.h"
+#include "veltrim/formats.h"
+#include "veltrim/motion.h"
+#include "veltrim/report.h"
 
 namespace {
 
@@ -75,6 +67,45 @@ private:
     bool m_bShown = false;
 };
 
+// The motion from --packet or --start; nothing, with the exit status in status, when it
+// cannot start (its line printed).
+std::unique_ptr<veltrim::Motion> Start(const EvolveOptions& evolve, const veltrim::Region& region, int& status)
+{
+    if (evolve.bPacket) {
+        const veltrim::Packet& packet = evolve.packet;
+        switch (veltrim::CheckPacket(region, packet)) {
+        case veltrim::PacketFault::None:
+            break;
+        case veltrim::PacketFault::InWall:
+            status = UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) +
+                                ") lies in a wall");
+            return nullptr;
+        case veltrim::PacketFault::OutsideSquare:
+            status = UsageError("--packet's centre must lie inside the unit square");
+            return nullptr;
+        case veltrim::PacketFault::BadWidth:
+            status = UsageError("--packet's sigma must be positive");
+            return nullptr;
+        }
+        return std::make_unique<veltrim::Motion>(region, packet);
+    }
+    veltrim::WaveFunction psi;
+    try {
+        psi = veltrim::ReadStartState(evolve.start, region.Side());
+    } catch (const veltrim::Error& e) {
+        const std::string side = std::to_string(region.Side());
+        status = Fail(veltrim::Describe(e) +
+                      (e.WhatCause() == veltrim::Cause::BadShape ? " as --side " + side + " needs" : ""));
+        return nullptr;
+    }
+    try {
+        return std::make_unique<veltrim::Motion>(region, psi);
+    } catch (const veltrim::Error&) {
+        status = Fail(evolve.start + " is zero on every free cell of the lattice: there is nothing to move");
+        return nullptr;
+    }
+}
+
 } // namespace
 
 int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
@@ -82,149 +113,106 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const CommonOptions& common = opt.common;
     const EvolveOptions& evolve = opt.evolve;
     const int n = common.nSide;
-    LatticeWalls walls;
     std::string message;
-    if (!LoadLatticeWalls(common.potential, n, walls, message))
+    std::optional<veltrim::Region> loaded = LoadRegion(common.potential, n, message);
+    if (!loaded)
         return Fail(message);
+    veltrim::Region& region = *loaded;
     // The potential of --field-expr and --field, as the exact solver takes it.
-    std::vector<double> field;
-    if (const int status = PrepareField(opt.field, walls, field); status != 0)
+    if (const int status = PrepareField(opt.field, region); status != 0)
         return status;
-    const MotionOperator op = MakeMotionOperator(walls, field);
-    if (op.freeCells == 0)
+    if (region.FreeCells() == 0)
         return Fail("the lattice has no free cell: every cell is a wall");
-
-    const GaussianPacket& packet = evolve.packet;
-    Wave psi;
-    if (evolve.bPacket) {
-        switch (CheckPacket(op, packet)) {
-        case PacketProblem::None:
-            break;
-        case PacketProblem::InWall:
-            return UsageError("--packet's centre (" + Number(packet.x0) + ", " + Number(packet.y0) +
-                              ") lies in a wall");
-        case PacketProblem::OutsideSquare:
-            return UsageError("--packet's centre must lie inside the unit square");
-        case PacketProblem::BadWidth:
-            return UsageError("--packet's sigma must be positive");
-        }
-        psi = MakePacket(op, packet);
-    } else {
-        std::string error;
-        if (!ReadStartState(evolve.start, n, psi, error))
-            return Fail(error);
-        if (!NormaliseOnFreeCells(op, psi))
-            return Fail(evolve.start + " is zero on every free cell of the lattice: there is nothing to move");
-    }
+    int status = 0;
+    const std::unique_ptr<veltrim::Motion> motion = Start(evolve, region, status);
+    if (!motion)
+        return status;
 
     const int frames = evolve.nFrames;
     const double step = evolve.time / frames;
-    ChebyshevPropagator propagator(op, step);
 
     // The frames' room is taken before the run.
     const bool bFrames = outputs.Wanted("--frames-npy"), bMovie = outputs.Wanted("--movie");
-    NpySliceFile framesFile;
+    veltrim::NpyStream framesFile;
     std::string error;
-    if (bFrames && !framesFile.OpenArray(common.outputs.framesNpy, {frames + 1, n, n}, "<c16", "frames", error))
+    if (bFrames && !Attempt([&] { framesFile.OpenFrames(common.outputs.framesNpy, frames + 1, n); }, error))
         return Fail(error);
-    GifMovie movie;
+    veltrim::GifMovie movie;
     const MovieLayout layout = LayoutMovie(n);
-    if (bMovie && !movie.Start(layout.size, layout.size, MoviePalette(), kFrameDelay, error))
-        return Fail("cannot write " + common.outputs.movie + ": " + error);
+    auto startMovie = [&] { movie.Start(common.outputs.movie, layout.size, layout.size, MoviePalette(), kFrameDelay); };
+    if (bMovie && !Attempt(startMovie, error))
+        return Fail(error);
 
-    std::vector<double> rows, pairs;
+    std::vector<double> pairs;
     std::vector<std::uint8_t> pixels;
-    QJsonArray measured;
+    std::vector<veltrim::MotionReport::Frame> measured;
     FrameProgress progress(frames);
     const Clock::time_point begin = Clock::now();
     for (int k = 0; k <= frames; ++k) {
         if (k > 0)
-            propagator.Step(psi);
+            motion->Advance(step);
         const double t = k == frames ? evolve.time : k * step;
-        const Observables o = Measure(op, psi, rows);
+        const veltrim::Observables o = motion->Measure();
         std::printf("%d %.17g %.17g %.17g %.17g %.17g\n", k, t, o.norm, o.energy, o.x, o.y);
-        QJsonObject frame;
-        frame["t"] = JsonNumber(t);
-        frame["norm"] = JsonNumber(o.norm);
-        frame["energy"] = JsonNumber(o.energy);
-        frame["x"] = JsonNumber(o.x);
-        frame["y"] = JsonNumber(o.y);
-        measured.append(frame);
-        if (bFrames) {
-            pairs.resize(2 * psi.Cells());
-            for (std::size_t p = 0; p < psi.Cells(); ++p) {
-                pairs[2 * p] = psi.re[p];
-                pairs[2 * p + 1] = psi.im[p];
+        measured.push_back({t, o});
+        if (bFrames || bMovie) {
+            const veltrim::WaveFunction psi = motion->State();
+            if (bFrames) {
+                pairs.resize(2 * psi.size());
+                for (std::size_t p = 0; p < psi.size(); ++p) {
+                    pairs[2 * p] = psi[p].real();
+                    pairs[2 * p + 1] = psi[p].imag();
+                }
+                if (!Attempt([&] { framesFile.Append(pairs.data(), pairs.size()); }, error))
+                    return Fail(error);
             }
-            if (!framesFile.Append(pairs.data(), pairs.size(), error))
-                return Fail(error);
-        }
-        if (bMovie) {
-            DrawMovieFrame(layout, op, psi, TimeLabel(t, step), pixels);
-            if (!movie.Add(pixels, error))
-                return Fail("cannot write " + common.outputs.movie + ": " + error);
+            if (bMovie) {
+                DrawMovieFrame(layout, region, psi, TimeLabel(t, step), pixels);
+                if (!Attempt([&] { movie.Add(pixels); }, error))
+                    return Fail(error);
+            }
         }
         if (k > 0)
             progress.Done(k);
     }
     std::fflush(stdout);
+    const veltrim::StepPlan plan = motion->Plan();
     if (common.bTiming) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        std::fprintf(stderr, "evolve: %.3f ms for %d frames, %ld products with H, %zu terms a substep\n", ms, frames,
-                     propagator.Products(), propagator.Plan().coeff.size());
+        std::fprintf(stderr, "evolve: %.3f ms for %d frames, %ld products with H, %d terms a substep\n", ms, frames,
+                     motion->Products(), plan.terms);
     }
 
     // The potential, the frames and the animation before the report, which names them.
     outputs.SetWriter("--potential-out", [&](const std::string& path, std::string& why) {
-        return WritePotentialNpy(path, walls, field, why);
+        return WritePotentialNpy(path, region, why);
     });
-    outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) { return framesFile.Commit(why); });
-    outputs.SetWriter("--movie", [&](const std::string& path, std::string& why) {
-        std::string reason;
-        if (!movie.Finish(reason)) {
-            why = "cannot write " + path + ": " + reason;
-            return false;
-        }
-        return WriteBatchFile(path, {movie.Bytes()}, why);
+    outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) {
+        return Attempt([&] { framesFile.Commit(); }, why);
+    });
+    outputs.SetWriter("--movie", [&](const std::string&, std::string& why) {
+        return Attempt([&] { movie.Write(); }, why);
     });
     outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
+        veltrim::MotionReport report;
+        report.side = n;
+        report.potential = common.potential;
+        report.freeCells = motion->FreeCells();
+        report.field = FieldReport(opt.field, region);
+        if (evolve.bPacket)
+            report.packet = evolve.packet;
+        if (!evolve.start.empty())
+            report.start = veltrim::PathFrom(path, evolve.start);
+        report.time = evolve.time;
+        report.steps = frames;
+        report.step = step;
+        report.plan = plan;
         // A file of this run as the report names it: beside the report, unless it went
         // to standard output or was not written.
-        auto named = [&](const char* option) { return JsonPath(outputs.NamedFrom(path, option)); };
-        QJsonObject root;
-        root["side"] = n;
-        root["potential"] = JsonPath(common.potential);
-        root["free_cells"] = op.freeCells;
-        const QJsonObject fieldReport = FieldReport(opt.field, walls, field);
-        root["field"] = fieldReport.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(fieldReport);
-        if (evolve.bPacket) {
-            QJsonObject p;
-            p["x0"] = packet.x0;
-            p["y0"] = packet.y0;
-            p["kx"] = packet.kx;
-            p["ky"] = packet.ky;
-            p["sigma"] = packet.sigma;
-            root["packet"] = p;
-        } else {
-            root["packet"] = QJsonValue(QJsonValue::Null);
-        }
-        root["start"] = evolve.start.empty() ? QJsonValue(QJsonValue::Null) : JsonPath(PathFrom(path, evolve.start));
-        root["time"] = evolve.time;
-        root["steps"] = frames;
-        root["step"] = step;
-        const ChebyshevPlan& plan = propagator.Plan();
-        QJsonObject method;
-        method["method"] = "chebyshev";
-        method["terms"] = int(plan.coeff.size());
-        method["substeps"] = plan.substeps;
-        method["error_bound"] = JsonNumber(plan.errorBound);
-        method["lowest"] = JsonNumber(op.lowest);
-        method["highest"] = JsonNumber(op.highest);
-        root["propagator"] = method;
-        root["movie"] = named("--movie");
-        root["frames_npy"] = named("--frames-npy");
-        root["frames"] = measured;
-        return WriteBatchFile(path, {QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString()}, why);
+        report.movie = outputs.NamedFrom(path, "--movie");
+        report.framesNpy = outputs.NamedFrom(path, "--frames-npy");
+        report.frames = measured;
+        return WriteBatchFile(path, {veltrim::MotionReportJson(report)}, why);
     });
     return outputs.WriteAll();
 }

@@ -12,7 +12,6 @@
 #include "cli/field_shade.h"
 #include "view/lattice_view.h"
 
-using namespace veltrim::detail;
 
 namespace {
 
@@ -130,19 +129,20 @@ bool FitsTheView(int nSide, int nEigen)
     return nSide <= MAX_SIDE && nEigen <= MAX_EIGEN;
 }
 
-void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const ExactStates& states)
+void PutExactStatesInView(CLatticeView& view, const veltrim::Region& region, const veltrim::Spectrum& states)
 {
-    const int n = walls.side;
-    const int k = states.states;
+    const int n = region.Side();
+    const int k = int(states.energies.size());
+    const std::vector<std::uint8_t>& wall = region.Walls();
     view.m_nSide = n;
     view.m_nEigen = k;
     for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r)
-            view.m_cell[c][r] = walls.wall[std::size_t(r) * n + c] ? CELL_WALL : CELL_FREE;
+            view.m_cell[c][r] = wall[std::size_t(r) * n + c] ? CELL_WALL : CELL_FREE;
     // The store keeps state e in vector K-1-e, indexed [column][row].
     for (int e = 0; e < k; ++e) {
-        view.m_energy[e] = states.energy[e];
-        const double* v = states.vectors.data() + std::size_t(e) * n * n;
+        view.m_energy[e] = states.energies[e];
+        const double* v = states.State(e);
         for (int c = 0; c < n; ++c)
             for (int r = 0; r < n; ++r)
                 view.m_eigvec[k - 1 - e][c][r] = v[std::size_t(r) * n + c];
@@ -163,11 +163,11 @@ void GridPanelOrigin(int side, int state, int& x, int& y)
     y = kLegend + (state / kColumns) * (kTitle + panel + kGap) + kTitle;
 }
 
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
-                   const std::vector<double>* field)
+void DrawExactGrid(const veltrim::Region& region, const veltrim::Spectrum& states, bool bGray, CSurface& surface)
 {
-    const int n = walls.side;
-    const int k = states.states;
+    const int n = region.Side();
+    const int k = int(states.energies.size());
+    const std::vector<std::uint8_t>& wall = region.Walls();
     const int scale = GridCellPixels(n);
     const int panel = n * scale;
     const int columns = std::min(k, kColumns);
@@ -176,26 +176,26 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
     surface.Fill(kBackground);
 
     std::optional<FieldShade> shade;
-    if (field)
-        shade.emplace(*field, walls, k > 0 ? states.energy[k - 1] : 0.0);
+    if (!region.Field().empty())
+        shade.emplace(region, k > 0 ? states.energies[k - 1] : 0.0);
     CDC dc;
     dc.AttachSurface(&surface);
     DrawLegend(dc, surface, bGray, shade && shade->Visible());
-    const std::uint32_t wall = CSurface::ToPixel(kGridWall);
+    const std::uint32_t wallPixel = CSurface::ToPixel(kGridWall);
     for (int e = 0; e < k; ++e) {
         int x0 = 0, y0 = 0;
         GridPanelOrigin(n, e, x0, y0);
-        const double* v = states.vectors.data() + std::size_t(e) * n * n;
+        const double* v = states.State(e);
         const std::size_t cells = std::size_t(n) * n;
         double top = 0.0;
         for (std::size_t i = 0; i < cells; ++i)
-            if (!walls.wall[i] && std::isfinite(v[i]))
+            if (!wall[i] && std::isfinite(v[i]))
                 top = std::max(top, std::fabs(v[i]));
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 const std::size_t cell = std::size_t(r) * n + c;
-                std::uint32_t pixel = wall;
-                if (!walls.wall[cell]) {
+                std::uint32_t pixel = wallPixel;
+                if (!wall[cell]) {
                     const COLORREF colour = GridColor(v[cell], top, bGray);
                     CellRgb rgb{std::uint8_t(GetRValue(colour)), std::uint8_t(GetGValue(colour)),
                                 std::uint8_t(GetBValue(colour))};
@@ -209,6 +209,6 @@ void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bG
         }
         Frame(surface, x0, y0, panel, panel);
         // The state's index in --vectors and the report, and its energy.
-        dc.TextOut(x0, y0 - kTitle + 2, std::to_string(e) + ":  E = " + Fixed(states.energy[e], 6));
+        dc.TextOut(x0, y0 - kTitle + 2, std::to_string(e) + ":  E = " + Fixed(states.energies[e], 6));
     }
 }

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "exact/lowest_states.h"
 #include "platform/dc.h"
-
-using veltrim::detail::LatticeWalls;
-using veltrim::detail::ExactStates;
+#include "veltrim/exact.h"
+#include "veltrim/region.h"
 
 class CLatticeView;
 
@@ -22,12 +20,11 @@ bool FitsTheView(int nSide, int nEigen);
 
 // Hands the states to the view as the finished result of a computation (its lattice,
 // states and energies), so the next full redraw shows them.
-void PutExactStatesInView(CLatticeView& view, const LatticeWalls& walls, const ExactStates& states);
+void PutExactStatesInView(CLatticeView& view, const veltrim::Region& region, const veltrim::Spectrum& states);
 
-// The grid picture for any side and K; with a field, its shade beneath every panel
-// (field_shade.h).
-void DrawExactGrid(const LatticeWalls& walls, const ExactStates& states, bool bGray, CSurface& surface,
-                   const std::vector<double>* field = nullptr);
+// The grid picture for any side and K; with the region's field, its shade beneath every
+// panel (field_shade.h).
+void DrawExactGrid(const veltrim::Region& region, const veltrim::Spectrum& states, bool bGray, CSurface& surface);
 
 // The grid's geometry: the pixels a cell takes on a side, and the top-left pixel of
 // state e's panel.

@@ -5,85 +5,80 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_file.h"
 #include "cli/batch_window.h"
 #include "cli/energy_lines.h"
 #include "cli/exact_picture.h"
 #include "cli/exact_solve.h"
 #include "cli/exit_status.h"
-#include "cli/potential_field.h"
 #include "cli/iterate_run.h"
+#include "cli/potential_field.h"
 #include "cli/png_file.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
 #include "cli/statistics_plot.h"
 #include "cli/walls_import.h"
-#include "io/npy_slices.h"
-#include "io/output_files.h"
-#include "io/statistics_json.h"
-#include "lattice/physical_units.h"
-
-using namespace veltrim::detail;
+#include "veltrim/formats.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The question in the solver's terms: its ends as eigenvalues of H, not energies.
-ExactOptions SolverOptions(const ExactRequest& request, int side)
+// The question as the library asks it.
+veltrim::Question QuestionOf(const ExactRequest& request)
 {
-    ExactOptions eo;
     switch (request.question) {
-    case ExactQuestion::Lowest:
-        eo.states = request.nStates;
-        break;
     case ExactQuestion::Slice:
-        eo.from = LambdaOfEnergy(request.from, side);
-        [[fallthrough]];
+        return veltrim::Question::Between(request.from, request.below);
     case ExactQuestion::Below:
-        eo.states = 0; // the solver's sign for a range
-        eo.below = LambdaOfEnergy(request.below, side);
+        return veltrim::Question::Below(request.below);
+    case ExactQuestion::Lowest:
         break;
     }
-    eo.memoryBytes = SliceMemory();
-    return eo;
+    return veltrim::Question::Lowest(request.nStates);
 }
 
-// The solve on run.walls, its lines on stdout (and with --timing on stderr), and the
+// The solve on run.region, its lines on stdout (and with --timing on stderr), and the
 // level statistics when they are asked for. The exit status.
-int Solve(const BatchOptions& opt, const RunOutputs& outputs, NpySliceFile& npy, ExactRunResult& run)
+int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream& npy, ExactRunResult& run)
 {
     const CommonOptions& common = opt.common;
-    ExactOptions eo = SolverOptions(opt.exact, common.nSide);
-    eo.field = run.field;
+    veltrim::SolveOptions so;
+    so.memoryBytes = SliceMemory();
     // The picture draws the states; the .npy takes them slice by slice as they come.
-    eo.bVectors = !common.outputs.png.empty();
+    so.vectors = !common.outputs.png.empty();
     std::string npyError;
     if (outputs.Wanted("--vectors")) {
-        eo.start = [&](int states) { return npy.Open(common.outputs.vectors, states, common.nSide, npyError); };
-        eo.sink = [&](int first, int count, const double* v) { return npy.Write(first, count, v, npyError); };
+        so.start = [&](int states) {
+            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, npyError);
+        };
+        so.sink = [&](int first, int count, const double* v) {
+            return Attempt([&] { npy.Write(first, count, v); }, npyError);
+        };
     }
-    ExactStates& exact = run.states;
     const Clock::time_point start = Clock::now();
-    const ExactResult result = SolveExact(run.walls, eo, exact);
-    if (result == ExactResult::Stopped)
-        return Fail(npyError);
-    // Wall cells carry no state: K is bounded by the free cells, known only now.
-    if (result == ExactResult::TooManyStates)
-        return UsageError(ExactFailureText(result, exact));
-    if (result != ExactResult::Ok)
-        return Fail(ExactFailureText(result, exact));
+    try {
+        run.spectrum = SolveExact(run.region, QuestionOf(opt.exact), so);
+    } catch (const veltrim::Error& e) {
+        if (e.WhatCause() == veltrim::Cause::Stopped)
+            return Fail(npyError);
+        // Wall cells carry no state: K is bounded by the free cells, known only now.
+        if (e.WhatCause() == veltrim::Cause::TooManyStates)
+            return UsageError(ExactFailureText(e));
+        return Fail(ExactFailureText(e));
+    }
+    const veltrim::Spectrum& exact = run.spectrum;
     if (common.bTiming)
         std::fprintf(stderr, "exact solve: %.3f ms, %d solves, %d factorisations\n",
                      std::chrono::duration<double, std::milli>(Clock::now() - start).count(), exact.solves,
                      exact.factorisations);
-    PrintExact(exact.energy);
+    PrintExact(exact.energies);
     if (opt.field.length > 0.0)
-        PrintExactMilliElectronVolts(exact.energy, UnitInMilliElectronVolts(opt.field.length, opt.field.mass));
+        PrintExactMilliElectronVolts(exact.energies,
+                                     veltrim::UnitInMilliElectronVolts(opt.field.length, opt.field.mass));
     std::fflush(stdout);
-    if (outputs.Wanted("--statistics")) {
-        run.levels = ComputeLevelStatistics(exact.lambda, run.walls.side, run.walls.wall.data());
-        run.statistics = StatisticsJson(run.levels);
-    }
+    if (outputs.Wanted("--statistics"))
+        run.statistics = veltrim::LevelStatisticsOf(exact, run.region);
     return 0;
 }
 
@@ -91,7 +86,7 @@ bool WriteStatistics(const ExactRunResult& run, const std::string& path, std::st
 {
     std::string png;
     QString why;
-    if (!DrawStatisticsPng(run.levels, run.walls.side, png, &why)) {
+    if (!DrawStatisticsPng(*run.statistics, run.region.Side(), png, &why)) {
         error = "cannot write " + path + ": " + why.toStdString();
         return false;
     }
@@ -104,12 +99,12 @@ bool WriteStatistics(const ExactRunResult& run, const std::string& path, std::st
 bool WriteStatesPng(const BatchOptions& opt, BatchWindow& window, const ExactRunResult& run, const std::string& path,
                     std::string& error)
 {
-    if (!FitsTheView(opt.common.nSide, opt.exact.nStates) || !run.field.empty()) {
+    if (!FitsTheView(opt.common.nSide, opt.exact.nStates) || !run.region.Field().empty()) {
         CSurface grid;
-        DrawExactGrid(run.walls, run.states, opt.common.bGray, grid, run.field.empty() ? nullptr : &run.field);
+        DrawExactGrid(run.region, run.spectrum, opt.common.bGray, grid);
         return WritePngFile(grid, path, error);
     }
-    PutExactStatesInView(window.View(), run.walls, run.states);
+    PutExactStatesInView(window.View(), run.region, run.spectrum);
     return window.WritePng(path, error);
 }
 
@@ -125,20 +120,25 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     if (opt.iteration.nPasses > 0) {
         if (const int status = RunPasses(common, opt.iteration, window, iteration); status != 0)
             return status;
-        run.walls = window.Walls();
-    } else if (std::string message; !LoadLatticeWalls(common.potential, common.nSide, run.walls, message)) {
+        run.region = window.Walls();
+    } else if (std::string message; const std::optional<veltrim::Region> region =
+                                        LoadRegion(common.potential, common.nSide, message)) {
+        run.region = *region;
+    } else {
         return Fail(message);
     }
-    if (const int status = PrepareField(opt.field, run.walls, run.field); status != 0)
+    if (const int status = PrepareField(opt.field, run.region); status != 0)
         return status;
-    NpySliceFile npy;
+    veltrim::NpyStream npy;
     if (const int status = Solve(opt, outputs, npy, run); status != 0)
         return status;
 
     outputs.SetWriter("--potential-out", [&](const std::string& path, std::string& error) {
-        return WritePotentialNpy(path, run.walls, run.field, error);
+        return WritePotentialNpy(path, run.region, error);
     });
-    outputs.SetWriter("--vectors", [&](const std::string&, std::string& error) { return npy.Commit(error); });
+    outputs.SetWriter("--vectors", [&](const std::string&, std::string& error) {
+        return Attempt([&] { npy.Commit(); }, error);
+    });
     outputs.SetWriter("--statistics", [&](const std::string& path, std::string& error) {
         return WriteStatistics(run, path, error);
     });
@@ -147,7 +147,7 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     });
     // The states are written before the report, which names them when they went to a file.
     outputs.SetWriter("--json", [&](const std::string& path, std::string& error) {
-        RunReport report = ReportOfRun(opt, iteration, &run);
+        veltrim::Report report = ReportOfRun(opt, iteration, &run);
         report.vectorsPath = outputs.NamedFrom(path, "--vectors");
         return WriteRunReport(path, report, error);
     });

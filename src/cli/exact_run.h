@@ -3,23 +3,20 @@
 // below an energy or in a slice, each answer with its certificate; after the window's
 // iteration when --passes is given too, on the walls of its view.
 #pragma once
-#include <QJsonObject>
-
-#include <vector>
+#include <optional>
 
 #include "cli/options.h"
-#include "exact/lowest_states.h"
-#include "spectrum/level_statistics.h"
+#include "veltrim/exact.h"
+#include "veltrim/region.h"
+#include "veltrim/statistics.h"
 
 class RunOutputs;
 
 // What the solve leaves for the outputs.
 struct ExactRunResult {
-    veltrim::detail::LatticeWalls walls;           // the lattice it ran on
-    std::vector<double> field;             // the potential; empty: none
-    veltrim::detail::ExactStates states;
-    veltrim::detail::LevelStatistics levels;       // with --statistics
-    QJsonObject statistics;                // their numbers for the report; empty: none
+    veltrim::Region region{veltrim::kMinSide}; // the lattice it ran on, with its field
+    veltrim::Spectrum spectrum;
+    std::optional<veltrim::Statistics> statistics; // with --statistics
 };
 
 // The whole run, its outputs checked by the caller and written here at its end (the

@@ -13,9 +13,6 @@
 #include <mutex>
 #include <thread>
 
-
-using namespace veltrim::detail;
-
 namespace {
 
 // Shows the latest stage once a second has passed, redrawn whenever it changes. The
@@ -42,11 +39,12 @@ public:
             std::fprintf(stderr, "\r\033[K");
     }
 
-    void Set(const ExactProgress& p)
+    void Set(const veltrim::Progress& p)
     {
-        m_code.store(p.stage == ExactProgress::Factorising  ? kFactorising
-                     : p.stage == ExactProgress::Certifying ? kCertifying
-                                                            : p.converged);
+        using Stage = veltrim::Progress::Stage;
+        m_code.store(p.stage == Stage::Factorising  ? kFactorising
+                     : p.stage == Stage::Certifying ? kCertifying
+                                                    : p.converged);
         m_states.store(p.states);
     }
 
@@ -118,77 +116,41 @@ std::size_t SliceMemory()
     return budget;
 }
 
-ExactResult SolveExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states)
+veltrim::Spectrum SolveExact(const veltrim::Region& region, const veltrim::Question& question,
+                             veltrim::SolveOptions options)
 {
     ProgressLine line;
-    opt.progress = [&](const ExactProgress& p) { line.Set(p); };
-    const ExactResult result = ComputeLowestStates(walls, opt, states);
-    if (result == ExactResult::Ok) {
-        line.Say(CertificateText(states));
-        if (const std::string note = ClusterNote(states); !note.empty())
-            line.Say(note);
-    }
-    return result;
+    options.progress = [&](const veltrim::Progress& p) { line.Set(p); };
+    veltrim::Spectrum spectrum = veltrim::Solve(region, question, options);
+    line.Say(CertificateText(spectrum));
+    if (const std::string note = ClusterNote(spectrum); !note.empty())
+        line.Say(note);
+    return spectrum;
 }
 
-std::string CertificateText(const ExactStates& states)
+std::string CertificateText(const veltrim::Spectrum& spectrum)
 {
-    const Certificate& c = states.certificate;
+    const veltrim::Certificate& c = spectrum.certificate;
     char text[200];
     std::snprintf(text, sizeof text, "certified: %d levels below the shift %.10g, as its inertia counts", c.levelsBelow,
-                  EnergyOfLambda(c.shift, states.side));
+                  c.shift);
     return text;
 }
 
-std::string ClusterNote(const ExactStates& states)
+std::string ClusterNote(const veltrim::Spectrum& spectrum)
 {
-    const Certificate& c = states.certificate;
-    if (c.clusterBeyond == 0)
+    const veltrim::Certificate& c = spectrum.certificate;
+    if (c.copiesBeyond == 0)
         return std::string();
-    return "note: level " + std::to_string(states.states) + " has " + std::to_string(c.clusterCopies) +
-           " copies, " + std::to_string(c.clusterBeyond) +
+    return "note: level " + std::to_string(spectrum.energies.size()) + " has " + std::to_string(c.levelCopies) +
+           " copies, " + std::to_string(c.copiesBeyond) +
            " of them beyond --eigen; the states given are some of them, and the certificate's shift lies above all";
 }
 
-namespace {
-
-std::string Energy(double lambda, int side)
+std::string ExactFailureText(const veltrim::Error& error)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", EnergyOfLambda(lambda, side));
-    return text;
-}
-
-} // namespace
-
-std::string ExactFailureText(ExactResult result, const ExactStates& states)
-{
-    switch (result) {
-    case ExactResult::Ok:
-        return std::string();
-    case ExactResult::TooManyStates:
-        return "--eigen " + std::to_string(states.states) + " is more than the " + std::to_string(states.freeCells) +
+    if (error.WhatCause() == veltrim::Cause::TooManyStates)
+        return "--eigen " + std::to_string(int(error.Value())) + " is more than the " + error.Detail() +
                " free cells of the lattice";
-    case ExactResult::NoFreeCell:
-        return "the lattice has no free cell: every cell is a wall";
-    case ExactResult::NoMemory:
-        return "not enough memory for the exact solve";
-    case ExactResult::NotCertified: {
-        const Certificate& c = states.certificate;
-        if (std::isfinite(states.doubtfulEnd))
-            return "no certified answer: a level lies too close to the end " + Energy(states.doubtfulEnd, states.side) +
-                   " of the range for its count to be trusted; move that end a little";
-        if (!states.slices.empty() || c.countBelow == 0)
-            return "no certified answer: the slices' counts were not matched by the levels found";
-        return "no certified answer: " + std::to_string(c.countBelow) +
-               " levels lie below the shift by inertia, the solver found " + std::to_string(c.levelsBelow);
-    }
-    case ExactResult::NotConverged:
-        break;
-    case ExactResult::Stopped:
-        return "the states could not be written";
-    case ExactResult::BadField:
-        return "the potential is not a finite number at every cell";
-    }
-    return "the exact solve did not converge";
+    return veltrim::Describe(error);
 }

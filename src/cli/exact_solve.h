@@ -5,27 +5,25 @@
 #include <cstddef>
 #include <string>
 
-#include "exact/lowest_states.h"
+#include "veltrim/error.h"
+#include "veltrim/exact.h"
 
-using veltrim::detail::ExactOptions;
-using veltrim::detail::ExactResult;
-using veltrim::detail::ExactStates;
-using veltrim::detail::LatticeWalls;
-
-// The memory that slices solved side by side may take (ExactOptions::memoryBytes).
+// The memory that slices solved side by side may take (SolveOptions::memoryBytes).
 std::size_t SliceMemory();
 
 // Solves for the K lowest states, or a range. While it runs longer than a second and
 // stderr is a terminal, one line there tells the stage (factorising, states converged
 // k/K, certifying); it is cleared at the end, and a terminal is then shown the
-// certificate's line (and the cluster's note, when there is one).
-ExactResult SolveExact(const LatticeWalls& walls, ExactOptions opt, ExactStates& states);
+// certificate's line (and the cluster's note, when there is one). Throws veltrim::Error.
+veltrim::Spectrum SolveExact(const veltrim::Region& region, const veltrim::Question& question,
+                             veltrim::SolveOptions options);
 
 // "certified: m levels below the shift E, as its inertia counts".
-std::string CertificateText(const ExactStates& states);
+std::string CertificateText(const veltrim::Spectrum& spectrum);
 
 // When the K-th level has copies beyond K, the line that says so; else empty.
-std::string ClusterNote(const ExactStates& states);
+std::string ClusterNote(const veltrim::Spectrum& spectrum);
 
-// One line for a failed solve (states as ComputeLowestStates left them).
-std::string ExactFailureText(ExactResult result, const ExactStates& states);
+// One line for a failed solve: the library's words, but K named as the option that asked
+// for it.
+std::string ExactFailureText(const veltrim::Error& error);

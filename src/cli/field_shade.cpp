@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/lattice_field.h"
-
-using namespace veltrim::detail;
 
 namespace {
 
@@ -21,10 +18,10 @@ std::uint8_t Screen(std::uint8_t colour, double shade)
 
 } // namespace
 
-FieldShade::FieldShade(const std::vector<double>& field, const LatticeWalls& walls, double top) : m_field(field)
+FieldShade::FieldShade(const veltrim::Region& region, double top) : m_field(region.Field())
 {
-    double most = 0.0;
-    FieldRange(field, walls, m_least, most);
+    m_least = region.FieldLeast();
+    const double most = region.FieldLargest();
     const double full = top > m_least && top < most ? top : most;
     if (std::isfinite(m_least) && full > m_least)
         m_span = full - m_least;

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "display/colors.h"
-#include "lattice/lattice_matrix.h"
-
-using veltrim::detail::LatticeWalls;
+#include "veltrim/region.h"
 
 class FieldShade {
 public:
     // top: the highest energy shown.
-    FieldShade(const std::vector<double>& field, const LatticeWalls& walls, double top);
+    // The region, with its field, must outlive the shade.
+    FieldShade(const veltrim::Region& region, double top);
     // The state's colour at a free cell with the field's shade beneath it.
     CellRgb Over(CellRgb state, std::size_t cell) const;
     // The full shade over a black cell, for the picture's legend.

@@ -6,18 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_file.h"
 #include "cli/batch_window.h"
 #include "cli/energy_lines.h"
 #include "cli/exit_status.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
-#include "exact/state_vectors.h"
-#include "io/npy_writer.h"
-#include "io/output_files.h"
+#include "veltrim/exact.h"
+#include "veltrim/formats.h"
 #include "view/command_ids.h"
 #include "view/lattice_view.h"
-
-using namespace veltrim::detail;
 
 namespace {
 
@@ -60,7 +58,7 @@ std::vector<double> PassStates(const CLatticeView& view)
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
                 v[std::size_t(r) * n + c] = view.m_eigvec[k - 1 - e][c][r];
-        FixStateVector(v, cells);
+        veltrim::NormaliseState(v, cells);
     }
     return out;
 }
@@ -112,8 +110,8 @@ int RunIterate(const BatchOptions& opt, RunOutputs& outputs)
 
     outputs.SetWriter("--vectors", [&](const std::string& path, std::string& error) {
         const std::vector<double> states = PassStates(window.View());
-        const std::string header = NpyHeader({opt.iteration.nEigen, common.nSide, common.nSide});
-        return WriteBatchFile(path, {header, NpyData(states.data(), states.size())}, error);
+        const std::vector<long long> shape = {opt.iteration.nEigen, common.nSide, common.nSide};
+        return Attempt([&] { veltrim::WriteNpy(path, shape, states.data(), states.size()); }, error);
     });
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
         return window.WritePng(path, error);

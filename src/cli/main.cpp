@@ -16,9 +16,7 @@
 #include "cli/options.h"
 #include "cli/qt_session.h"
 #include "cli/run_outputs.h"
-#include "parallel/pool.h"
-
-using namespace veltrim::detail;
+#include "veltrim/exact.h"
 
 int main(int argc, char** argv)
 {
@@ -35,15 +33,15 @@ int main(int argc, char** argv)
         return 0;
     }
     int threads = opt.common.nThreads;
-    if (threads == 0 && (threads = ThreadsFromEnvironment()) == 0)
-        return UsageError("VELTRIM_THREADS must be a whole number from 1 to " + std::to_string(MAX_THREADS));
+    if (threads == 0 && (threads = veltrim::ThreadsFromEnvironment()) == 0)
+        return UsageError("VELTRIM_THREADS must be a whole number from 1 to " + std::to_string(veltrim::kMaxThreads));
     // Every output is checked before anything is computed, so a mistyped folder fails
     // at once; once the run has ended each is written.
     RunOutputs outputs(RunOutputsOf(opt.common.outputs));
     if (!outputs.Check())
         return 1;
     outputs.SetStandardOutputAside();
-    Workers().Start(threads);
+    veltrim::UseThreads(threads);
     // Joining reports draws nothing; every other run needs Qt for its text and pictures.
     if (opt.mode == BatchMode::Merge)
         return RunMerge(opt.merge, outputs);

@@ -9,7 +9,6 @@
 
 #include "platform/dc.h"
 
-using namespace veltrim::detail;
 
 namespace {
 
@@ -64,10 +63,11 @@ MovieLayout LayoutMovie(int side)
     return m;
 }
 
-void DrawMovieFrame(const MovieLayout& layout, const MotionOperator& op, const Wave& psi, const std::string& label,
-                    std::vector<std::uint8_t>& pixels)
+void DrawMovieFrame(const MovieLayout& layout, const veltrim::Region& region, const veltrim::WaveFunction& psi,
+                    const std::string& label, std::vector<std::uint8_t>& pixels)
 {
     const int n = layout.side;
+    const std::vector<std::uint8_t>& wall = region.Walls();
     const int b = layout.pixelCells;
     const int blocks = (n + b - 1) / b; // across: one per cell, or per square of cells
     const double pi = 3.14159265358979323846;
@@ -84,11 +84,11 @@ void DrawMovieFrame(const MovieLayout& layout, const MotionOperator& op, const W
                 for (int c = bc * b; c < std::min(n, (bc + 1) * b); ++c) {
                     const std::size_t p = std::size_t(r) * n + c;
                     ++cells;
-                    if (!op.open[p]) {
+                    if (wall[p]) {
                         ++walls;
                         continue;
                     }
-                    const std::complex<double> v = psi.At(p);
+                    const std::complex<double> v = psi[p];
                     sum += std::norm(v);
                     along += v;
                 }

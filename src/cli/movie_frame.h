@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "motion/energy_operator.h"
-#include "motion/wave.h"
-
-using veltrim::detail::MotionOperator;
-using veltrim::detail::Wave;
+#include "veltrim/motion.h"
+#include "veltrim/region.h"
 
 constexpr int kMovieHues = 16;
 constexpr int kMovieLevels = 15;
@@ -42,7 +39,8 @@ MovieLayout LayoutMovie(int side);
 // it), relative to the frame's brightest pixel; a pixel of several cells shows their
 // mean |psi|^2 and the phase of their sum, and is a wall when at least half of them are.
 // label: the text for the corner (black on white); empty for none.
-void DrawMovieFrame(const MovieLayout& layout, const MotionOperator& op, const Wave& psi, const std::string& label,
+void DrawMovieFrame(const MovieLayout& layout, const veltrim::Region& region, const veltrim::WaveFunction& psi,
+                    const std::string& label,
                     std::vector<std::uint8_t>& pixels);
 
 // "t = 0.0150": the time with enough decimals to tell frames step apart.

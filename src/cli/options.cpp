@@ -4,8 +4,8 @@
 #include "cli/options.h"
 
 #include "cli/options_given.h"
-#include "lattice/physical_units.h"
-#include "parallel/pool.h"
+#include "veltrim/exact.h"
+#include "veltrim/region.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +16,6 @@
 #include <string_view>
 #include <tuple>
 
-using namespace veltrim::detail;
 
 bool IsNumber(std::string_view text)
 {
@@ -255,8 +254,8 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
             return false;
         }
     }
-    if (g.Has("--threads") && !ParseInt(g.threads, 1, MAX_THREADS, common.nThreads)) {
-        error = RangeError("--threads", g.threads, "a whole number from 1 to " + std::to_string(MAX_THREADS));
+    if (g.Has("--threads") && !ParseInt(g.threads, 1, veltrim::kMaxThreads, common.nThreads)) {
+        error = RangeError("--threads", g.threads, "a whole number from 1 to " + std::to_string(veltrim::kMaxThreads));
         return false;
     }
     if (g.Has("--client")) {
@@ -281,7 +280,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
         error = RangeError("--field-max", g.fieldMax, "0 or more (the potential at black, in the energy unit)");
         return false;
     }
-    if (g.Has("--length") && !ParseLength(g.length, opt.field.length)) {
+    if (g.Has("--length") && !veltrim::ParseLength(g.length, opt.field.length)) {
         error = "--length needs a positive length with its unit (nm, um, A or m), such as 20nm, not '" +
                 g.length + "'";
         return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "motion/packet.h"
+#include "veltrim/motion.h"
 
 // The files a run writes; each empty when not asked for, "-" for standard output.
 struct OutputPaths {
@@ -74,7 +74,7 @@ struct MergeOptions {
 // time in units of hbar over the energy unit.
 struct EvolveOptions {
     bool bPacket = false;
-    veltrim::detail::GaussianPacket packet; // with bPacket
+    veltrim::Packet packet;         // with bPacket
     std::string start;              // else a complex (N, N) .npy
     double time = 0.0;
     int nFrames = 0;

@@ -5,12 +5,12 @@
 #include "cli/options_given.h"
 
 #include "cli/run_outputs.h"
-#include "io/field_expression.h"
-#include "io/output_files.h"
+#include "veltrim/formats.h"
+#include "veltrim/region.h"
 
 #include <initializer_list>
 
-using namespace veltrim::detail;
+using veltrim::IsStandardOutput;
 
 namespace {
 
@@ -113,7 +113,7 @@ bool CheckField(const Given& g, std::string& error)
         return false;
     }
     if (bExpr) {
-        const std::string why = FieldExpressionError(g.fieldExpr);
+        const std::string why = veltrim::FieldFormulaError(g.fieldExpr);
         if (!why.empty()) {
             error = "--field-expr '" + g.fieldExpr + "' is not a formula: " + why;
             return false;

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/png_file.h"
 
-#include "io/output_files.h"
+#include "cli/batch_file.h"
 #include "platform/png.h"
-
-using namespace veltrim::detail;
 
 bool WritePngFile(const CSurface& picture, const std::string& path, std::string& error)
 {

@@ -1,53 +1,89 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/potential_field.h"
 
-#include <QJsonValue>
-
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
-#include "io/json_numbers.h"
-#include "io/lattice_field.h"
-#include "io/npy_writer.h"
-#include "io/output_files.h"
+#include "cli/batch_file.h"
+#include "veltrim/error.h"
+#include "veltrim/formats.h"
 
-using namespace veltrim::detail;
+namespace {
 
-int PrepareField(const FieldOptions& opt, const LatticeWalls& walls, std::vector<double>& field)
+std::string Number(double v)
 {
-    field.clear();
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+int Refuse(const std::string& line, int status)
+{
+    std::fprintf(stderr, "veltrim-batch: %s\n", line.c_str());
+    return status;
+}
+
+} // namespace
+
+int PrepareField(const FieldOptions& opt, veltrim::Region& region)
+{
+    region.ClearField();
     if (!opt.Any())
         return 0;
-    FieldSource source;
-    source.expression = opt.expression;
-    source.picture = opt.picture;
-    source.vMax = opt.vMax;
-    FieldFailure failure;
-    if (!LatticeFieldOf(source, walls, field, failure)) {
-        std::fprintf(stderr, "veltrim-batch: %s\n", failure.message.c_str());
-        return failure.status;
+    const int side = region.Side();
+    // Each part on a region of its own, and their sum checked here: an overflow of the
+    // sum is the command line's to word, by the cell's place.
+    std::vector<double> sum(std::size_t(side) * side, 0.0);
+    if (!opt.expression.empty()) {
+        veltrim::Region part(side, region.Walls());
+        try {
+            part.AddFieldFormula(opt.expression);
+        } catch (const veltrim::Error& e) {
+            if (e.WhatCause() == veltrim::Cause::BadFormula)
+                return Refuse("--field-expr '" + opt.expression + "' is not a formula: " + e.Detail(), 2);
+            return Refuse("--field-expr is " + e.Detail(), 1);
+        }
+        sum = part.Field();
     }
+    if (!opt.picture.empty()) {
+        veltrim::Region part(side, region.Walls());
+        try {
+            part.AddFieldPicture(opt.picture, opt.vMax);
+        } catch (const veltrim::Error& e) {
+            return Refuse("--field: " + e.Detail(), 1);
+        }
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += part.Field()[i];
+    }
+    // The sum of two finite values may still overflow.
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            if (!std::isfinite(sum[std::size_t(r) * side + c]))
+                return Refuse("the field is not a finite number at x = " + Number(veltrim::CellX(c, side)) +
+                                  ", y = " + Number(veltrim::CellY(r, side)) + " (column " + std::to_string(c) +
+                                  ", row " + std::to_string(r) + ")",
+                              1);
+    region.AddField(sum);
     return 0;
 }
 
-bool WritePotentialNpy(const std::string& path, const LatticeWalls& walls, const std::vector<double>& field,
-                       std::string& error)
+bool WritePotentialNpy(const std::string& path, const veltrim::Region& region, std::string& error)
 {
-    const std::string header = NpyHeader({walls.side, walls.side});
-    return WriteBatchFile(path, {header, NpyData(field.data(), field.size())}, error);
+    const std::vector<double>& field = region.Field();
+    return Attempt([&] { veltrim::WriteNpy(path, {region.Side(), region.Side()}, field.data(), field.size()); }, error);
 }
 
-QJsonObject FieldReport(const FieldOptions& opt, const LatticeWalls& walls, const std::vector<double>& field)
+std::optional<veltrim::FieldFacts> FieldReport(const FieldOptions& opt, const veltrim::Region& region)
 {
-    QJsonObject o;
-    if (field.empty())
-        return o;
-    o["expression"] = opt.expression.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(opt.expression));
-    o["picture"] = JsonPath(opt.picture);
-    o["v_max"] = opt.picture.empty() ? QJsonValue(QJsonValue::Null) : JsonNumber(opt.vMax);
-    double least = 0.0, most = 0.0;
-    FieldRange(field, walls, least, most);
-    o["min"] = JsonNumber(least);
-    o["max"] = JsonNumber(most);
-    o["hash"] = QString::fromStdString(FieldHash(field));
-    return o;
+    if (region.Field().empty())
+        return std::nullopt;
+    veltrim::FieldFacts f;
+    f.expression = opt.expression;
+    f.picture = opt.picture;
+    f.vMax = opt.vMax;
+    f.least = region.FieldLeast();
+    f.largest = region.FieldLargest();
+    f.hash = region.FieldHash();
+    return f;
 }

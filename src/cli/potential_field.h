@@ -1,25 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The potential of an exact run or a motion: made from the options on the run's walls,
+// The potential of an exact run or a motion: made from the options on the run's region,
 // its values written with --potential-out, and its description in the report.
 #pragma once
-#include <QJsonObject>
-
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "lattice/lattice_matrix.h"
 #include "cli/options.h"
+#include "veltrim/region.h"
+#include "veltrim/report.h"
 
-using veltrim::detail::LatticeWalls;
-
-// The field of the options on the walls (left empty without one). The exit status: 0,
-// else that of the failure, whose line has been printed.
-int PrepareField(const FieldOptions& opt, const LatticeWalls& walls, std::vector<double>& field);
+// Gives the region the field of the options (none without one). The exit status: 0, else
+// that of the failure, whose line has been printed: 2 for a formula that is not one, 1
+// for a value that is not finite or a picture that cannot be read.
+int PrepareField(const FieldOptions& opt, veltrim::Region& region);
 
 // --potential-out: the field as a float64 .npy of shape (N, N), row 0 at the top.
-bool WritePotentialNpy(const std::string& path, const LatticeWalls& walls, const std::vector<double>& field,
-                       std::string& error);
+bool WritePotentialNpy(const std::string& path, const veltrim::Region& region, std::string& error);
 
-// The report's "field": expression, picture, v_max, min and max on the free cells, hash.
-// Empty without a field.
-QJsonObject FieldReport(const FieldOptions& opt, const LatticeWalls& walls, const std::vector<double>& field);
+// The report's "field": how it was given, its least and largest value on the free cells,
+// its hash. None without a field.
+std::optional<veltrim::FieldFacts> FieldReport(const FieldOptions& opt, const veltrim::Region& region);

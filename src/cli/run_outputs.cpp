@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "cli/options.h"
-#include "io/output_files.h"
-#include "io/report_paths.h"
+#include "veltrim/formats.h"
 
-using namespace veltrim::detail;
+using veltrim::IsStandardOutput;
 
 std::vector<RunOutput> RunOutputsOf(const OutputPaths& paths)
 {
@@ -37,7 +36,7 @@ bool RunOutputs::Check() const
 {
     bool ok = true;
     for (const Entry& e : m_entries)
-        if (const std::string problem = OutputPathProblem(e.output.path); !problem.empty()) {
+        if (const std::string problem = veltrim::OutputPathProblem(e.output.path); !problem.empty()) {
             std::fprintf(stderr, "veltrim-batch: %s\n", problem.c_str());
             ok = false;
         }
@@ -48,7 +47,7 @@ void RunOutputs::SetStandardOutputAside() const
 {
     for (const Entry& e : m_entries)
         if (IsStandardOutput(e.output.path))
-            veltrim::detail::SetStandardOutputAside();
+            veltrim::SetStandardOutputAside();
 }
 
 RunOutputs::Entry* RunOutputs::Find(const std::string& option)
@@ -89,7 +88,7 @@ std::string RunOutputs::NamedFrom(const std::string& reportPath, const std::stri
     const Entry* e = Find(option);
     if (!e || !e->bWritten || IsStandardOutput(e->output.path))
         return std::string();
-    return PathFrom(reportPath, e->output.path);
+    return veltrim::PathFrom(reportPath, e->output.path);
 }
 
 int RunOutputs::WriteAll()

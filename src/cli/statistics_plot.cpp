@@ -21,12 +21,15 @@
 #include <cmath>
 #include <string>
 
-#include "io/atomic_file.h"
-#include "exact/lowest_states.h"
-#include "spectrum/brody.h"
-#include "spectrum/weyl_law.h"
+#include "veltrim/error.h"
+#include "veltrim/formats.h"
 
-using namespace veltrim::detail;
+using veltrim::BrodyDensity;
+using veltrim::EnergyOfLambda;
+using veltrim::kSpacingTop;
+using veltrim::Statistics;
+using veltrim::WeylAreaCount;
+using veltrim::WeylCount;
 
 namespace {
 
@@ -140,19 +143,19 @@ struct Pictures {
 
 // (a) The staircase of every level given against Weyl's law, with the continuum limit; the
 // inset shows what the two curves hide at their scale, the count less Weyl's.
-void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
+void StaircaseCharts(const Statistics& st, int side, Pictures& pics)
 {
     auto energy = [side](double lambda) { return EnergyOfLambda(lambda, side); };
-    const double top = energy(st.levels.empty() ? st.cut : st.levels.back());
-    const double cut = energy(st.cut);
+    const double top = energy(st.staircase.empty() ? st.cutEigenvalue : st.staircase.back());
+    const double cut = energy(st.cutEigenvalue);
 
     QChart* chart = pics.staircase = Chart(QStringLiteral("Level count against Weyl's law"));
     auto* steps = Line(QStringLiteral("levels below E, N(E)"), kBlue, 3);
     QList<QPointF> points;
-    points.reserve(qsizetype(2 * st.levels.size() + 1));
+    points.reserve(qsizetype(2 * st.staircase.size() + 1));
     points.append(QPointF(0, 0));
-    for (std::size_t i = 0; i < st.levels.size(); ++i) {
-        const double e = energy(st.levels[i]);
+    for (std::size_t i = 0; i < st.staircase.size(); ++i) {
+        const double e = energy(st.staircase[i]);
         points.append(QPointF(e, double(i)));
         points.append(QPointF(e, double(i + 1)));
     }
@@ -162,11 +165,11 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
                           .arg(Digits(st.area, st.area < 1000 ? 1 : 0), Digits(st.perimeter, 1)),
                       kVermillion, 2.5, Qt::DashLine);
     auto* area = Line(QStringLiteral("its area term A k²/4π alone"), kGray, 2, Qt::DotLine);
-    double highest = double(st.levels.size());
-    for (const CountPoint& p : st.weyl) {
-        weyl->append(energy(p.lambda), p.count);
-        area->append(energy(p.lambda), WeylAreaCount(p.lambda, st.area));
-        highest = std::max(highest, WeylAreaCount(p.lambda, st.area));
+    double highest = double(st.staircase.size());
+    for (const veltrim::CountPoint& p : st.weyl) {
+        weyl->append(energy(p.eigenvalue), p.count);
+        area->append(energy(p.eigenvalue), WeylAreaCount(p.eigenvalue, st.area));
+        highest = std::max(highest, WeylAreaCount(p.eigenvalue, st.area));
     }
     auto* x = Axis(QStringLiteral("energy E   (an empty square has E ≈ m² + n²)"), 0, top > 0 ? top : 1);
     // Head room for the legend above the curves.
@@ -175,9 +178,10 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
     chart->addAxis(y, Qt::AlignLeft);
     const bool bCutShown = cut < x->max();
     QLineSeries* limit =
-        CutLine(bCutShown ? QStringLiteral("continuum limit E = %1 (λ = %2)").arg(Digits(cut, 0), Digits(st.cut, 3))
+        CutLine(bCutShown ? QStringLiteral("continuum limit E = %1 (λ = %2)")
+                                .arg(Digits(cut, 0), Digits(st.cutEigenvalue, 3))
                           : QStringLiteral("all below the continuum limit E = %1 (λ = %2)")
-                                .arg(Digits(cut, 0), Digits(st.cut, 3)),
+                                .arg(Digits(cut, 0), Digits(st.cutEigenvalue, 3)),
                 cut, x, y, 2);
     Attach(chart, area, x, y);
     Attach(chart, steps, x, y);
@@ -185,7 +189,7 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
     Attach(chart, limit, x, y);
     if (bCutShown) {
         pics.cutTop = QPointF(cut, y->max());
-        const QString text = QStringLiteral("continuum limit:\n%1 levels below").arg(st.levelsUsed);
+        const QString text = QStringLiteral("continuum limit:\n%1 levels below").arg(st.levels);
         pics.cutLabel = new QGraphicsSimpleTextItem(text);
         pics.cutLabel->setFont(Font(17, true));
     }
@@ -200,10 +204,10 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
     auto* residual = Line(QString(), kBlue, 1.5);
     double largest = 1;
     QList<QPointF> mids;
-    mids.reserve(qsizetype(st.levels.size()));
-    for (std::size_t i = 0; i < st.levels.size(); ++i) {
-        const double r = double(i) + 0.5 - WeylCount(st.levels[i], st.area, st.perimeter);
-        mids.append(QPointF(energy(st.levels[i]), r));
+    mids.reserve(qsizetype(st.staircase.size()));
+    for (std::size_t i = 0; i < st.staircase.size(); ++i) {
+        const double r = double(i) + 0.5 - WeylCount(st.staircase[i], st.area, st.perimeter);
+        mids.append(QPointF(energy(st.staircase[i]), r));
         largest = std::max(largest, std::abs(r));
     }
     residual->replace(mids);
@@ -224,10 +228,11 @@ void StaircaseCharts(const LevelStatistics& st, int side, Pictures& pics)
 }
 
 // (b) The unfolded spacings against Poisson, Wigner and the fitted Brody law.
-QChart* SpacingChart(const LevelStatistics& st)
+QChart* SpacingChart(const Statistics& st)
 {
     QChart* chart = Chart(QStringLiteral("Spacings below the limit, unfolded"));
-    const SpacingHistogram& h = st.histogram;
+    const std::vector<double>& edges = st.histogramEdges;
+    const std::vector<double>& density = st.histogramDensity;
 
     QString counted = QStringLiteral("%1 spacings").arg(st.spacings.size());
     if (st.zeroSpacings > 0)
@@ -235,14 +240,14 @@ QChart* SpacingChart(const LevelStatistics& st)
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     double highest = 1;
-    for (std::size_t i = 0; i + 1 < h.edges.size(); ++i) {
-        upper->append(h.edges[i], h.density[i]);
-        upper->append(h.edges[i + 1], h.density[i]);
-        highest = std::max(highest, h.density[i]);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        upper->append(edges[i], density[i]);
+        upper->append(edges[i + 1], density[i]);
+        highest = std::max(highest, density[i]);
     }
-    if (!h.edges.empty()) {
-        lower->append(h.edges.front(), 0);
-        lower->append(h.edges.back(), 0);
+    if (!edges.empty()) {
+        lower->append(edges.front(), 0);
+        lower->append(edges.back(), 0);
     }
     auto* bars = new QAreaSeries(upper, lower);
     // The area does not own its edges.
@@ -265,7 +270,7 @@ QChart* SpacingChart(const LevelStatistics& st)
     QString fitted = QStringLiteral("Brody fit: too few spacings");
     if (bFit)
         fitted = QStringLiteral("Brody fit, β = %1 ± %2").arg(Digits(st.brody, 2), Digits(st.brodyError, 2));
-    if (st.bBrodyAtBound)
+    if (st.brodyAtBound)
         fitted += QStringLiteral(" (at the end of its range)");
     // The fit is to the positive spacings at their own mean; drawn in the histogram's units.
     const double share = st.spacings.empty() ? 1 : double(st.brodySpacings) / double(st.spacings.size());
@@ -314,7 +319,7 @@ void PlaceLegend(QChart* chart, bool bRight)
 
 } // namespace
 
-bool DrawStatisticsPng(const LevelStatistics& st, int side, std::string& png, QString* error)
+bool DrawStatisticsPng(const Statistics& st, int side, std::string& png, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -378,7 +383,7 @@ bool DrawStatisticsPng(const LevelStatistics& st, int side, std::string& png, QS
     return true;
 }
 
-bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path, QString* error)
+bool WriteStatisticsPng(const Statistics& st, int side, const QString& path, QString* error)
 {
     std::string png;
     QString why;
@@ -387,10 +392,11 @@ bool WriteStatisticsPng(const LevelStatistics& st, int side, const QString& path
             *error = QStringLiteral("cannot draw %1: %2").arg(path, why);
         return false;
     }
-    std::string reason;
-    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), {png}, reason)) {
+    try {
+        veltrim::WriteOutput(QFile::encodeName(path).toStdString(), {png});
+    } catch (const veltrim::Error& e) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, QFile::decodeName(reason.c_str()));
+            *error = QString::fromStdString(veltrim::Describe(e));
         return false;
     }
     return true;

@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/walls_import.h"
 
-#include "io/bmp_causes.h"
+#include "veltrim/error.h"
 
-using namespace veltrim::detail;
-
-std::string BmpCauseText(const BmpFacts& facts, const std::string& path)
+std::optional<veltrim::Region> LoadRegion(const std::string& potential, int nSide, std::string& message)
 {
-    if (facts.cause == BmpCause::None)
-        return std::string();
-    return "cannot import " + path + ": " + BmpCauseWords(facts);
-}
-
-bool ImportRefused(BmpResult result, const BmpFacts& facts, const std::string& path, std::string& message)
-{
-    if (result == BmpResult::Ok && facts.cause == BmpCause::None)
-        return false;
-    message = facts.cause != BmpCause::None ? BmpCauseText(facts, path) : "cannot import " + path + ": it cannot be read";
-    return true;
-}
-
-bool LoadLatticeWalls(const std::string& potential, int nSide, LatticeWalls& walls, std::string& message)
-{
-    walls.side = nSide;
-    walls.wall.assign(std::size_t(nSide) * std::size_t(nSide), 0);
     if (potential.empty())
-        return true;
-    BmpFacts facts;
-    const BmpResult result = LoadBmpWallGrid(potential, nSide, walls.wall, &facts);
-    return !ImportRefused(result, facts, potential, message);
+        return veltrim::Region(nSide);
+    try {
+        return veltrim::Region::FromBmp(potential, nSide);
+    } catch (const veltrim::Error& e) {
+        message = veltrim::Describe(e);
+        return std::nullopt;
+    }
 }

@@ -6,16 +6,86 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 
-#include "exact/lowest_states.h"
 #include "io/fnv_hash.h"
 #include "io/json_numbers.h"
+#include "io/report_keys.h"
+#include "io/statistics_json.h"
+#include "lattice/lattice_matrix.h"
 #include "lattice/physical_units.h"
 
 namespace veltrim::detail {
+
+namespace {
+
+QJsonObject FieldJson(const FieldFacts& f)
+{
+    QJsonObject o;
+    o[key::expression] =
+        f.expression.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(f.expression));
+    o[key::picture] = JsonPath(f.picture);
+    o[key::vMax] = f.picture.empty() ? QJsonValue(QJsonValue::Null) : JsonNumber(f.vMax);
+    o[key::least] = JsonNumber(f.least);
+    o[key::largest] = JsonNumber(f.largest);
+    o[key::hash] = QString::fromStdString(f.hash);
+    return o;
+}
+
+QJsonObject ExactJson(const Report& report, bool bUnits, double unitMeV)
+{
+    const veltrim::Spectrum& x = *report.exact;
+    QJsonObject exact;
+    exact[key::energies] = JsonNumbers(x.energies);
+    if (bUnits)
+        exact[key::energiesMeV] = JsonNumbers(InMilliElectronVolts(x.energies, unitMeV));
+    exact[key::eigenvalues] = JsonNumbers(x.eigenvalues);
+    exact[key::residuals] = JsonNumbers(x.residuals);
+    exact[key::freeCells] = x.freeCells;
+    const veltrim::Certificate& c = x.certificate;
+    QJsonObject cert;
+    cert[key::shift] = JsonNumber(c.shift);
+    cert[key::countBelow] = c.countBelow;
+    cert[key::levelsBelow] = c.levelsBelow;
+    cert[key::holds] = c.holds;
+    cert[key::margin] = JsonNumber(c.margin);
+    cert[key::levelCopies] = c.levelCopies;
+    cert[key::copiesBeyond] = c.copiesBeyond;
+    exact[key::certificate] = cert;
+    QJsonObject range;
+    // The bottom of the spectrum (-inf) is null.
+    range[key::from] = JsonNumber(x.range.from);
+    range[key::below] = x.range.below;
+    range[key::countFrom] = x.range.countFrom;
+    range[key::countBelow] = c.countBelow;
+    // Every level of the range is listed (the K lowest may leave some below the shift).
+    range[key::complete] = int(x.energies.size()) == c.countBelow - x.range.countFrom;
+    exact[key::range] = range;
+    QJsonArray slices;
+    for (const veltrim::Slice& p : x.slices) {
+        QJsonObject slice;
+        slice[key::from] = JsonNumber(p.from);
+        slice[key::below] = JsonNumber(p.below);
+        slice[key::countFrom] = p.countFrom;
+        slice[key::countBelow] = p.countBelow;
+        slice[key::levels] = p.levels;
+        slice[key::margin] = JsonNumber(p.margin);
+        slice[key::clearance] = JsonNumber(p.clearance);
+        slice[key::holds] = p.holds;
+        slices.append(slice);
+    }
+    exact[key::slices] = slices;
+    exact[key::wallsHash] = QString::fromStdString(report.wallsHash);
+    exact[key::vectors] = JsonPath(report.vectorsPath);
+    return exact;
+}
+
+} // namespace
+
+QJsonObject FieldReportJson(const FieldFacts& f)
+{
+    return FieldJson(f);
+}
 
 std::string WallsHash(const LatticeWalls& walls)
 {
@@ -28,82 +98,33 @@ std::string WallsHash(const LatticeWalls& walls)
     return h.Hex();
 }
 
-std::string JsonReportText(const RunReport& report)
+std::string JsonReportText(const Report& report)
 {
     QJsonObject root;
-    root["side"] = report.side;
-    root["eigen"] = report.eigen;
-    root["passes"] = report.passes;
-    root["color"] = report.bGray ? "gray" : "redblue";
-    root["potential"] = JsonPath(report.potential);
+    root[key::side] = report.side;
+    root[key::eigen] = report.eigen;
+    root[key::passes] = report.passes;
+    root[key::color] = report.gray ? "gray" : "redblue";
+    root[key::potential] = JsonPath(report.potential);
     QJsonArray passes;
     for (const std::vector<double>& energies : report.passEnergies)
         passes.append(JsonNumbers(energies));
-    root["pass_energies"] = passes;
-    root["field"] = report.field.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report.field);
+    root[key::passEnergies] = passes;
+    root[key::field] = report.field ? QJsonValue(FieldJson(*report.field)) : QJsonValue(QJsonValue::Null);
     const bool bUnits = report.length > 0.0;
     const double unitMeV = bUnits ? UnitInMilliElectronVolts(report.length, report.mass) : 0.0;
     if (bUnits) {
         QJsonObject units;
-        units["length_m"] = report.length;
-        units["mass_electron"] = report.mass;
-        units["energy_unit_meV"] = unitMeV;
-        root["units"] = units;
+        units[key::length] = report.length;
+        units[key::mass] = report.mass;
+        units[key::unitMeV] = unitMeV;
+        root[key::units] = units;
     } else {
-        root["units"] = QJsonValue(QJsonValue::Null);
+        root[key::units] = QJsonValue(QJsonValue::Null);
     }
-    if (report.exact) {
-        QJsonObject exact;
-        exact["energies"] = JsonNumbers(report.exact->energy);
-        if (bUnits) {
-            exact["energies_meV"] = JsonNumbers(InMilliElectronVolts(report.exact->energy, unitMeV));
-        }
-        exact["eigenvalues"] = JsonNumbers(report.exact->lambda);
-        exact["residuals"] = JsonNumbers(report.exact->residual);
-        exact["free_cells"] = report.exact->freeCells;
-        const Certificate& c = report.exact->certificate;
-        const int side = report.exact->side;
-        QJsonObject cert;
-        cert["shift"] = JsonNumber(EnergyOfLambda(c.shift, side));
-        cert["count_below"] = c.countBelow;
-        cert["levels_below"] = c.levelsBelow;
-        cert["holds"] = c.bHolds;
-        cert["margin"] = JsonNumber(EnergyOfLambda(c.margin, side));
-        cert["level_copies"] = c.clusterCopies;
-        cert["copies_beyond"] = c.clusterBeyond;
-        exact["certificate"] = cert;
-        const ExactStates& x = *report.exact;
-        const bool bRange = std::isfinite(report.below);
-        QJsonObject range;
-        range["from"] = JsonNumber(report.from);
-        range["below"] = bRange ? report.below : EnergyOfLambda(c.shift, side);
-        range["count_from"] = x.countFrom;
-        range["count_below"] = c.countBelow;
-        // Every level of the range is listed (the K lowest may leave some below the shift).
-        range["complete"] = int(x.energy.size()) == c.countBelow - x.countFrom;
-        exact["range"] = range;
-        QJsonArray slices;
-        for (const SliceProof& p : x.slices) {
-            QJsonObject slice;
-            slice["from"] = JsonNumber(EnergyOfLambda(p.from, side));
-            slice["below"] = JsonNumber(EnergyOfLambda(p.below, side));
-            slice["count_from"] = p.countFrom;
-            slice["count_below"] = p.countBelow;
-            slice["levels"] = p.levels;
-            slice["margin"] = JsonNumber(EnergyOfLambda(p.margin, side));
-            slice["clearance"] = JsonNumber(EnergyOfLambda(p.clearance, side));
-            slice["holds"] = p.bHolds;
-            slices.append(slice);
-        }
-        exact["slices"] = slices;
-        exact["walls_hash"] = QString::fromStdString(report.wallsHash);
-        exact["vectors"] = JsonPath(report.vectorsPath);
-        root["exact"] = exact;
-    } else {
-        root["exact"] = QJsonValue(QJsonValue::Null);
-    }
-    if (!report.statistics.isEmpty())
-        root["statistics"] = report.statistics;
+    root[key::exact] = report.exact ? QJsonValue(ExactJson(report, bUnits, unitMeV)) : QJsonValue(QJsonValue::Null);
+    if (report.statistics)
+        root[key::statistics] = StatisticsJson(*report.statistics);
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

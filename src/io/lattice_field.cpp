@@ -4,66 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "io/field_expression.h"
-#include "io/field_picture.h"
 #include "io/fnv_hash.h"
 
 namespace veltrim::detail {
-
-namespace {
-
-std::string Number(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-} // namespace
-
-bool LatticeFieldOf(const FieldSource& source, const LatticeWalls& walls, std::vector<double>& field,
-                    FieldFailure& failure)
-{
-    const int side = walls.side;
-    field.assign(std::size_t(side) * side, 0.0);
-    if (!source.expression.empty()) {
-        FieldCell bad;
-        std::string error;
-        if (!AddFieldExpression(source.expression, walls, field, bad, error)) {
-            if (!error.empty()) {
-                failure = {"--field-expr '" + source.expression + "' is not a formula: " + error, 2};
-            } else {
-                failure = {"--field-expr is " + Number(bad.value) + ", not a finite number, at x = " +
-                               Number(CellX(bad.column, side)) + ", y = " + Number(CellY(bad.row, side)) +
-                               " (column " + std::to_string(bad.column) + ", row " + std::to_string(bad.row) + ")",
-                           1};
-            }
-            return false;
-        }
-    }
-    if (!source.picture.empty()) {
-        std::string error;
-        if (!AddFieldPicture(source.picture, source.vMax, walls, field, error)) {
-            failure = {"--field: " + error, 1};
-            return false;
-        }
-    }
-    // The sum of two finite values may still overflow.
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c)
-            if (!std::isfinite(field[std::size_t(r) * side + c])) {
-                failure = {"the field is not a finite number at x = " + Number(CellX(c, side)) + ", y = " +
-                               Number(CellY(r, side)) + " (column " + std::to_string(c) + ", row " +
-                               std::to_string(r) + ")",
-                           1};
-                return false;
-            }
-    return true;
-}
 
 void FieldRange(const std::vector<double>& field, const LatticeWalls& walls, double& least, double& most)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The potential V of a run on its lattice, from a formula, a picture or both (their sum),
-// as the exact solver and the time evolution take it: side * side values in the energy
-// unit, row by row from the top (row 0 at the top, as the panels show it), 0 in walls.
+// What is said of a potential V on its lattice (made by veltrim::Region from a formula,
+// a picture or both): side * side values in the energy unit, row by row from the top
+// (row 0 at the top, as the panels show it), 0 in walls.
 //
 // Coordinates: the lattice spans the unit square; cell (column c, row r) has its centre
 // at x = (c+1)/(N+1) from the left and y = 1 - (r+1)/(N+1) from the bottom, and the wave
@@ -16,25 +16,6 @@
 #include "lattice/lattice_matrix.h"
 
 namespace veltrim::detail {
-
-struct FieldSource {
-    std::string expression; // V(x, y) for muparser; empty: none
-    std::string picture;    // a picture read by Qt; empty: none
-    double vMax = 0.0;      // the picture's V at black
-    bool Any() const { return !expression.empty() || !picture.empty(); }
-};
-
-// Why a field could not be made: the one-line message (without the program's name) and
-// the exit status that goes with it, 2 for a formula that is not one, 1 for a value
-// that is not finite or a picture that cannot be read.
-struct FieldFailure {
-    std::string message;
-    int status = 0;
-};
-
-// The field of the source on the walls' lattice. False with the failure.
-bool LatticeFieldOf(const FieldSource& source, const LatticeWalls& walls, std::vector<double>& field,
-                    FieldFailure& failure);
 
 // The least and the largest value on the free cells (NaN, NaN without a free cell).
 void FieldRange(const std::vector<double>& field, const LatticeWalls& walls, double& least, double& most);

@@ -47,21 +47,6 @@ std::string CannotWrite(const std::string& path, int err)
     return "cannot write " + Named(path) + ": " + EnglishErrorText(err);
 }
 
-bool WriteBatchFile(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error)
-{
-    int err = 0;
-    if (IsStandardOutput(path)) {
-        for (std::string_view bytes : pieces)
-            if (!err)
-                err = WriteAllTo(StandardOutputFd(), bytes);
-    } else {
-        err = WriteOutputFile(path, pieces);
-    }
-    if (err)
-        error = CannotWrite(path, err);
-    return err == 0;
-}
-
 std::string OutputPathProblem(const std::string& path)
 {
     if (IsStandardOutput(path))

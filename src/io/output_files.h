@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How veltrim-batch writes a file it was asked for: "-" is standard output, anything else
-// goes through the project's writer (platform/atomic_file.h), and a failure is one line
-// that names the path and the cause in English.
+// Outputs as the library writes them (veltrim::WriteOutput): "-" is standard output,
+// anything else goes through the project's writer (io/atomic_file.h), and a failure is
+// one line that names the path and the cause in English.
 #pragma once
-#include <initializer_list>
 #include <string>
-#include <string_view>
 
 namespace veltrim::detail {
 
@@ -20,9 +18,6 @@ int StandardOutputFd();
 
 // "cannot write PATH: CAUSE", the cause in the C library's English words.
 std::string CannotWrite(const std::string& path, int err);
-
-// The pieces one after the other to path; false with CannotWrite's line in error.
-bool WriteBatchFile(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error);
 
 // Before the run: "" when path can be expected to be written, else the line that says
 // why not (its folder missing, not a folder or not writable; the path a folder).

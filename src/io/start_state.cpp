@@ -10,6 +10,7 @@
 
 #include "io/npy_reader.h"
 #include "io/error_text.h"
+#include "veltrim/error.h"
 
 namespace veltrim::detail {
 
@@ -29,38 +30,31 @@ std::string Shape(const std::vector<long long>& shape)
 
 } // namespace
 
-bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& error)
+WaveFunction ReadStartState(const std::string& path, int side)
 {
     std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "rb"));
-    if (!fp) {
-        error = "cannot read " + path + ": " + EnglishErrorText(errno);
-        return false;
-    }
+    if (!fp)
+        throw Error(Cause::CannotRead, EnglishErrorText(errno), path);
     NpyArrayHeader header;
     std::string why;
     if (!ReadNpyArrayHeader(fp.get(), header, why)) {
-        error = path + " is " + (why == "not a .npy file" ? why : "not a .npy file this program reads: " + why);
-        return false;
+        const std::string what = why == "not a .npy file" ? why : "not a .npy file this program reads: " + why;
+        throw Error(Cause::BadFile, "is " + what, path);
     }
     const bool bDouble = header.descr == "<c16", bSingle = header.descr == "<c8";
-    if (!bDouble && !bSingle) {
-        error = path + " is not a complex array: its values are '" + header.descr +
-                "' (save it as complex128, e.g. with astype(complex))";
-        return false;
-    }
-    if (header.shape.size() != 2 || header.shape[0] != side || header.shape[1] != side) {
-        error = path + " has the shape " + Shape(header.shape) + ", not (" + std::to_string(side) + ", " +
-                std::to_string(side) + ") as --side " + std::to_string(side) + " needs";
-        return false;
-    }
-    psi = Wave(side);
+    if (!bDouble && !bSingle)
+        throw Error(Cause::BadFile,
+                    "is not a complex array: its values are '" + header.descr +
+                        "' (save it as complex128, e.g. with astype(complex))",
+                    path);
+    if (header.shape.size() != 2 || header.shape[0] != side || header.shape[1] != side)
+        throw Error(Cause::BadShape, Shape(header.shape), path, side);
+    WaveFunction psi(std::size_t(side) * side);
     const std::size_t width = bDouble ? sizeof(double) : sizeof(float);
     std::vector<unsigned char> row(2 * width * std::size_t(side));
     for (int line = 0; line < side; ++line) {
-        if (std::fread(row.data(), 1, row.size(), fp.get()) != row.size()) {
-            error = path + " is cut off: it holds fewer values than its shape says";
-            return false;
-        }
+        if (std::fread(row.data(), 1, row.size(), fp.get()) != row.size())
+            throw Error(Cause::BadFile, "is cut off: it holds fewer values than its shape says", path);
         for (int i = 0; i < side; ++i) {
             double re = 0.0, im = 0.0;
             if (bDouble) {
@@ -73,17 +67,14 @@ bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& e
                 re = fre;
                 im = fim;
             }
-            if (!std::isfinite(re) || !std::isfinite(im)) {
-                error = path + " holds a value that is not a finite number";
-                return false;
-            }
+            if (!std::isfinite(re) || !std::isfinite(im))
+                throw Error(Cause::BadFile, "holds a value that is not a finite number", path);
             // In Fortran order the file runs down the columns.
             const std::size_t cell = header.bFortranOrder ? std::size_t(i) * side + line : std::size_t(line) * side + i;
-            psi.re[cell] = re;
-            psi.im[cell] = im;
+            psi[cell] = {re, im};
         }
     }
-    return true;
+    return psi;
 }
 
 } // namespace veltrim::detail

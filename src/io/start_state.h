@@ -4,12 +4,12 @@
 #pragma once
 #include <string>
 
-#include "motion/wave.h"
+#include "veltrim/motion.h"
 
 namespace veltrim::detail {
 
-// Reads complex128 (or complex64, widened) in either order; psi gets side x side values
-// as they stand, walls and all. False with a one-line reason that names the file.
-bool ReadStartState(const std::string& path, int side, Wave& psi, std::string& error);
+// Reads complex128 (or complex64, widened) in either order: side x side values as they
+// stand, walls and all. Throws Error: CannotRead, BadFile, BadShape.
+WaveFunction ReadStartState(const std::string& path, int side);
 
 } // namespace veltrim::detail

@@ -6,36 +6,34 @@
 
 #include <cmath>
 
-#include "exact/lowest_states.h"
 #include "io/json_numbers.h"
 
 namespace veltrim::detail {
 
-QJsonObject StatisticsJson(const LevelStatistics& st)
+QJsonObject StatisticsJson(const Statistics& st)
 {
-    const int side = st.side;
     QJsonObject weyl;
     weyl["area"] = JsonNumber(st.area);
     weyl["perimeter"] = JsonNumber(st.perimeter);
     weyl["length_unit"] = "cell";
-    weyl["cut"] = JsonNumber(EnergyOfLambda(st.cut, side));
-    weyl["cut_eigenvalue"] = JsonNumber(st.cut);
+    weyl["cut"] = JsonNumber(st.cut);
+    weyl["cut_eigenvalue"] = JsonNumber(st.cutEigenvalue);
     weyl["energy_unit"] = "(N+1)^2 lambda / pi^2";
     weyl["residual_mean"] = JsonNumber(st.residualMean);
     weyl["residual_spread"] = JsonNumber(st.residualSpread);
 
     QJsonObject histogram;
-    histogram["edges"] = JsonNumbers(st.histogram.edges);
-    histogram["density"] = JsonNumbers(st.histogram.density);
-    histogram["beyond"] = st.histogram.beyond;
+    histogram["edges"] = JsonNumbers(st.histogramEdges);
+    histogram["density"] = JsonNumbers(st.histogramDensity);
+    histogram["beyond"] = st.beyond;
 
     QJsonObject o;
-    o["levels"] = st.levelsUsed;
+    o["levels"] = st.levels;
     o["levels_given"] = st.levelsGiven;
     o["brody"] = JsonNumber(st.brody);
     o["brody_error"] = JsonNumber(st.brodyError);
     o["brody_spacings"] = st.brodySpacings;
-    o["brody_at_bound"] = st.bBrodyAtBound;
+    o["brody_at_bound"] = st.brodyAtBound;
     o["zero_spacings"] = st.zeroSpacings;
     o["weyl"] = weyl;
     o["histogram"] = histogram;

@@ -3,13 +3,12 @@
 #pragma once
 #include <QJsonObject>
 
-#include "spectrum/level_statistics.h"
+#include "veltrim/statistics.h"
 
 namespace veltrim::detail {
 
-// Energies in the panels' energy unit of the statistics' lattice (EnergyOfLambda), each
-// beside its lattice eigenvalue; lengths in cells; spacings in mean spacings. A number that
-// is not finite (no fit) is null.
-QJsonObject StatisticsJson(const LevelStatistics& st);
+// Energies in the energy unit, each beside its lattice eigenvalue; lengths in cells;
+// spacings in mean spacings. A number that is not finite (no fit) is null.
+QJsonObject StatisticsJson(const Statistics& st);
 
 } // namespace veltrim::detail

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "veltrim/error.h"
+#include "veltrim/exact.h"
+
+namespace veltrim {
+
+namespace {
+
+std::string Text(double energy)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", energy);
+    return text;
+}
+
+std::string Ends(const Range& r)
+{
+    return "[" + (std::isfinite(r.from) ? Text(r.from) : std::string("bottom")) + ", " + Text(r.below) + ")";
+}
+
+// The joined proof is made in eigenvalues, as it always was, and given in energies again:
+// the round trip is kept so that a joined answer stays what it has always been, to the
+// last bit.
+double RoundTrip(double energy, int side)
+{
+    return EnergyOfLambda(LambdaOfEnergy(energy, side), side);
+}
+
+void Check(const std::vector<Spectrum>& slices)
+{
+    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
+        const Range& a = slices[i].range;
+        const Range& b = slices[i + 1].range;
+        if (!std::isfinite(b.from) || b.from < a.below)
+            throw Error(Cause::SlicesOverlap, Ends(a) + " and " + Ends(b), {}, double(i));
+        if (b.from > a.below)
+            throw Error(Cause::SlicesApart, "[" + Text(a.below) + ", " + Text(b.from) + ")", {}, double(i));
+        if (a.countBelow != b.countFrom)
+            throw Error(Cause::CountsDiffer,
+                        Text(a.below) + " differ: " + std::to_string(a.countBelow) + " levels below it in one slice, " +
+                            std::to_string(b.countFrom) + " in the next",
+                        {}, double(i));
+    }
+}
+
+} // namespace
+
+Spectrum Join(const std::vector<Spectrum>& slices)
+{
+    if (slices.empty())
+        throw Error(Cause::BadQuestion, "there are no slices to join");
+    Check(slices);
+    const Spectrum& first = slices.front();
+    const Spectrum& last = slices.back();
+    const int side = first.side;
+    Spectrum out;
+    out.side = side;
+    out.freeCells = first.freeCells;
+    out.range.from = first.range.from;
+    out.range.below = last.range.below;
+    out.range.countFrom = first.range.countFrom;
+    out.range.countBelow = last.range.countBelow;
+    Certificate& cert = out.certificate;
+    cert.shift = RoundTrip(last.range.below, side);
+    cert.countBelow = last.range.countBelow;
+    cert.levelsBelow = first.range.countFrom;
+    cert.holds = true;
+    double margin = std::numeric_limits<double>::infinity(); // the nearest, among eigenvalues
+    for (const Spectrum& s : slices) {
+        out.energies.insert(out.energies.end(), s.energies.begin(), s.energies.end());
+        out.eigenvalues.insert(out.eigenvalues.end(), s.eigenvalues.begin(), s.eigenvalues.end());
+        out.residuals.insert(out.residuals.end(), s.residuals.begin(), s.residuals.end());
+        for (Slice p : s.slices) {
+            p.from = RoundTrip(p.from, side);
+            p.below = RoundTrip(p.below, side);
+            p.margin = RoundTrip(p.margin, side);
+            p.clearance = RoundTrip(p.clearance, side);
+            out.slices.push_back(p);
+        }
+        cert.levelsBelow += int(s.energies.size());
+        margin = std::min(margin, LambdaOfEnergy(s.certificate.margin, side));
+        out.solves += s.solves;
+        out.factorisations += s.factorisations;
+    }
+    cert.margin = EnergyOfLambda(margin, side);
+    out.range.complete = int(out.energies.size()) == cert.countBelow - out.range.countFrom;
+    return out;
+}
+
+} // namespace veltrim

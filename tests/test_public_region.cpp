@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a door needs of a region and a motion besides solving, through the public headers
+// alone: the field's range over the free cells, a formula judged before any region
+// exists, a packet's faults, a motion started from a packet as the packet is, the
+// worker threads an environment asks for, and states scaled as the solver gives them.
+#include <veltrim/veltrim.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+TEST(PublicRegion, TheFieldsRangeIsOverTheFreeCellsAlone)
+{
+    veltrim::Region region(4);
+    EXPECT_TRUE(std::isnan(region.FieldLeast()));
+    EXPECT_TRUE(std::isnan(region.FieldLargest()));
+    std::vector<double> values(16);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i);
+    // The wall's value is the largest and the least is under the other wall: neither counts.
+    region.SetWall(0, 0, true);
+    region.SetWall(3, 3, true);
+    region.AddField(values);
+    EXPECT_EQ(region.FieldLeast(), 1.0);
+    EXPECT_EQ(region.FieldLargest(), 14.0);
+}
+
+TEST(PublicRegion, AFormulaIsJudgedWithoutARegion)
+{
+    const struct {
+        const char* formula;
+        bool bGood;
+    } cases[] = {{"x*y", true}, {"sin(3*x)+y^2", true}, {"x*", false}, {"z", false}, {"(x", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const std::string why = veltrim::FieldFormulaError(c.formula);
+        EXPECT_EQ(why.empty(), c.bGood) << why;
+        // The same words as the region's refusal.
+        veltrim::Region region(5);
+        try {
+            region.AddFieldFormula(c.formula);
+            EXPECT_TRUE(c.bGood);
+        } catch (const veltrim::Error& e) {
+            EXPECT_EQ(e.WhatCause(), veltrim::Cause::BadFormula);
+            EXPECT_EQ(e.Detail(), why);
+        }
+    }
+}
+
+TEST(PublicRegion, CellCentresAreInTheUnitSquare)
+{
+    EXPECT_EQ(veltrim::CellX(0, 9), 0.1);
+    EXPECT_EQ(veltrim::CellX(8, 9), 0.9);
+    EXPECT_EQ(veltrim::CellY(0, 9), 0.9); // row 0 at the top
+    EXPECT_EQ(veltrim::CellY(8, 9), 0.1);
+}
+
+TEST(PublicMotion, APacketsFaultIsToldByItsKind)
+{
+    veltrim::Region region(9);
+    region.SetWall(4, 4, true); // the centre cell
+    const struct {
+        veltrim::Packet packet;
+        veltrim::PacketFault fault;
+    } cases[] = {
+        {{0.3, 0.3, 0.0, 0.0, 0.1}, veltrim::PacketFault::None},
+        {{0.5, 0.5, 0.0, 0.0, 0.1}, veltrim::PacketFault::InWall},
+        {{1.0, 0.5, 0.0, 0.0, 0.1}, veltrim::PacketFault::OutsideSquare},
+        {{0.3, 0.0, 0.0, 0.0, 0.1}, veltrim::PacketFault::OutsideSquare},
+        {{0.3, 0.3, 0.0, 0.0, 0.0}, veltrim::PacketFault::BadWidth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        EXPECT_EQ(veltrim::CheckPacket(region, c.packet), c.fault);
+        if (c.fault != veltrim::PacketFault::None) {
+            EXPECT_THROW(veltrim::Motion(region, c.packet), veltrim::Error);
+        }
+    }
+}
+
+// Started from the packet itself, the motion holds MakePacket's values to the bit: scaled
+// to unit norm once more, the last bits would move.
+TEST(PublicMotion, AMotionFromAPacketStartsFromItsVeryValues)
+{
+    veltrim::Region region(33);
+    region.SetWall(2, 7, true);
+    region.AddFieldFormula("10*x");
+    const veltrim::Packet packet{0.4, 0.6, 3.0, -2.0, 0.08};
+    veltrim::Motion motion(region, packet);
+    EXPECT_EQ(motion.State(), veltrim::MakePacket(region, packet));
+    EXPECT_EQ(motion.Products(), 0);
+    motion.Advance(0.01);
+    motion.Advance(0.01);
+    const veltrim::StepPlan plan = motion.Plan();
+    EXPECT_GT(plan.terms, 0);
+    EXPECT_EQ(motion.Products(), 2L * plan.substeps * plan.terms);
+}
+
+TEST(PublicThreads, TheEnvironmentAsksForAWholeNumberInRange)
+{
+    const int hardware = veltrim::HardwareThreads();
+    EXPECT_GE(hardware, 1);
+    EXPECT_LE(hardware, veltrim::kMaxThreads);
+    const struct {
+        const char* value; // null: unset
+        int threads;
+    } cases[] = {{nullptr, hardware}, {"1", 1}, {"7", 7}, {"64", 64}, {"65", 0}, {"0", 0}, {"two", 0}, {"3x", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("VELTRIM_THREADS", c.value, 1);
+        else
+            unsetenv("VELTRIM_THREADS");
+        EXPECT_EQ(veltrim::ThreadsFromEnvironment(), c.threads);
+    }
+    unsetenv("VELTRIM_THREADS");
+}
+
+TEST(PublicExact, AStateIsScaledAsTheSolverGivesIt)
+{
+    const struct {
+        std::vector<double> in, out;
+    } cases[] = {
+        {{3.0, -4.0}, {-0.6, 0.8}},
+        {{0.0, 2.0, 0.0}, {0.0, 1.0, 0.0}},
+        {{-1.0, 0.5}, {0.8944271909999159, -0.4472135954999579}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> v = c.in;
+        veltrim::NormaliseState(v.data(), v.size());
+        ASSERT_EQ(v.size(), c.out.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_DOUBLE_EQ(v[i], c.out[i]) << i;
+    }
+}
+
+} // namespace
