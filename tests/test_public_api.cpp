@@ -203,8 +203,10 @@ TEST_F(PublicApi, GivesTheStatisticsOfTheReport)
 {
     const std::string stadium = kShapes + "/quarter-stadium.bmp";
     const veltrim::Region region = veltrim::Region::FromBmp(stadium, 80);
+    veltrim::SolveOptions levelsOnly;
+    levelsOnly.vectors = false;
     const veltrim::Statistics st =
-        veltrim::LevelStatisticsOf(veltrim::Solve(region, veltrim::Question::Lowest(200), {false}), region);
+        veltrim::LevelStatisticsOf(veltrim::Solve(region, veltrim::Question::Lowest(200), levelsOnly), region);
     const Outcome o = Exec("--exact --side 80 --eigen 200 --potential " + stadium + " --json " +
                            (dir / "r.json").string() + " --statistics " + (dir / "s.png").string());
     ASSERT_EQ(o.code, 0) << o.err;
