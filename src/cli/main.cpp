@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/version.h"
 #include "cli/evolve_run.h"
 #include "cli/exact_run.h"
 #include "cli/exit_status.h"
@@ -17,6 +16,7 @@
 #include "cli/qt_session.h"
 #include "cli/run_outputs.h"
 #include "veltrim/exact.h"
+#include "veltrim/version.h"
 
 int main(int argc, char** argv)
 {
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (opt.mode == BatchMode::Version) {
-        std::printf("veltrim-batch %s (%s)\n", kFileVersion, kAboutVersionLine);
+        std::printf("veltrim-batch %s (%s)\n", VELTRIM_VERSION_STRING, VELTRIM_VERSION_LINE);
         return 0;
     }
     int threads = opt.common.nThreads;
