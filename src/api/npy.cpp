@@ -11,16 +11,10 @@ namespace veltrim {
 
 namespace {
 
-// The stream's failures come as whole lines, "cannot write NAME: CAUSE": the cause and
-// the name become the error's facts, so that Describe gives the line back.
-[[noreturn]] void Refuse(const std::string& path, const std::string& line)
+// The stream says why it failed; the error names the file (or standard output) with it.
+[[noreturn]] void Refuse(const std::string& path, const std::string& cause)
 {
-    for (const std::string& name : {IsStandardOutput(path) ? std::string("standard output") : path, path}) {
-        const std::string head = "cannot write " + name + ": ";
-        if (line.compare(0, head.size(), head) == 0)
-            throw Error(Cause::CannotWrite, line.substr(head.size()), name);
-    }
-    throw Error(Cause::CannotWrite, line, path);
+    throw Error(Cause::CannotWrite, cause, IsStandardOutput(path) ? std::string("standard output") : path);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "io/npy_writer.h"
 #include "io/output_files.h"
 #include "io/atomic_file.h"
+#include "io/error_text.h"
 
 namespace veltrim::detail {
 
@@ -58,7 +59,7 @@ int PutAt(int fd, std::size_t offset, const char* bytes, std::size_t size)
 
 bool NpySliceFile::Fail(int err, std::string& error)
 {
-    error = CannotWrite(m_path, err);
+    error = EnglishErrorText(err);
     return false;
 }
 
@@ -110,7 +111,7 @@ bool NpySliceFile::OpenArray(const std::string& path, const std::vector<long lon
     if (::statvfs(FolderOf(target.path).c_str(), &fs) == 0) {
         const double room = double(fs.f_bavail) * double(fs.f_frsize);
         if (double(m_end) > room) {
-            error = "cannot write " + path + ": " + std::to_string(count) + " " + items + " need " +
+            error = std::to_string(count) + " " + items + " need " +
                     Gigabytes(double(m_end)) + ", its folder has " + Gigabytes(room) + " free";
             return false;
         }
@@ -143,7 +144,7 @@ bool NpySliceFile::Put(std::size_t offset, const char* bytes, std::size_t size, 
 bool NpySliceFile::Stream(std::size_t offset, const char* bytes, std::size_t size, std::string& error)
 {
     if (offset < m_streamed || m_waiting.count(offset)) {
-        error = "cannot write " + m_path + ": states written twice";
+        error = "states written twice";
         return false;
     }
     if (offset > m_streamed) {
@@ -193,7 +194,7 @@ bool NpySliceFile::Write(int first, int count, const double* values, std::string
     const std::size_t at = m_data + std::size_t(first) * m_cells * sizeof(double);
     const std::size_t size = std::size_t(count) * m_cells * sizeof(double);
     if ((m_stream < 0 && m_file.Fd() < 0) || first < 0 || count < 0 || at + size > m_end) {
-        error = "cannot write " + m_path + ": states beyond the array";
+        error = "states beyond the array";
         return false;
     }
     return Put(at, reinterpret_cast<const char*>(values), size, error);
@@ -203,7 +204,7 @@ bool NpySliceFile::Append(const double* values, std::size_t count, std::string& 
 {
     const std::size_t size = count * sizeof(double);
     if ((m_stream < 0 && m_file.Fd() < 0) || m_append + size > m_end) {
-        error = "cannot write " + m_path + ": values beyond the array";
+        error = "values beyond the array";
         return false;
     }
     if (!Put(m_append, reinterpret_cast<const char*>(values), size, error))
@@ -217,7 +218,7 @@ bool NpySliceFile::Commit(std::string& error)
     if (m_stream >= 0) {
         bool ok = Drain(error);
         if (ok && m_streamed != m_end) {
-            error = "cannot write " + m_path + ": states missing";
+            error = "states missing";
             ok = false;
         }
         if (m_bOwnStream && ::close(m_stream) != 0 && ok)
@@ -228,7 +229,7 @@ bool NpySliceFile::Commit(std::string& error)
         return ok;
     }
     if (m_file.Fd() < 0) {
-        error = "cannot write " + m_path + ": not open";
+        error = "not open";
         return false;
     }
     if (const int err = m_file.Commit())

@@ -24,18 +24,20 @@ public:
     NpySliceFile& operator=(const NpySliceFile&) = delete;
     ~NpySliceFile() { Abandon(); }
 
-    // An array of float64 of shape (states, side, side). False with a one-line reason.
-    bool Open(const std::string& path, int states, int side, std::string& error);
+    // An array of float64 of shape (states, side, side). Every call returns false on
+    // failure with its cause in `cause` (the system's words, or what went wrong), which
+    // the caller puts after the file's name.
+    bool Open(const std::string& path, int states, int side, std::string& cause);
     // An array of any shape whose last two axes are (side, side), of float64 or (descr
     // "<c16") complex128, which Append then takes as pairs of doubles; items names what the
     // first axis counts, for the message when the folder has too little room.
     bool OpenArray(const std::string& path, const std::vector<long long>& shape, const char* descr,
-                   const char* items, std::string& error);
+                   const char* items, std::string& cause);
     // states first ... first + count - 1, side * side values each; each state once.
-    bool Write(int first, int count, const double* values, std::string& error);
+    bool Write(int first, int count, const double* values, std::string& cause);
     // The whole array, from a stream of doubles: appends count values after the last.
-    bool Append(const double* values, std::size_t count, std::string& error);
-    bool Commit(std::string& error);
+    bool Append(const double* values, std::size_t count, std::string& cause);
+    bool Commit(std::string& cause);
     void Abandon();
 
 private:
