@@ -16,6 +16,7 @@
 #include "cli/png_file.h"
 #include "cli/run_outputs.h"
 #include "cli/run_report.h"
+#include "cli/run_results.h"
 #include "cli/statistics_plot.h"
 #include "cli/walls_import.h"
 #include "veltrim/formats.h"

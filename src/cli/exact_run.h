@@ -3,21 +3,9 @@
 // below an energy or in a slice, each answer with its certificate; after the window's
 // iteration when --passes is given too, on the walls of its view.
 #pragma once
-#include <optional>
-
 #include "cli/options.h"
-#include "veltrim/exact.h"
-#include "veltrim/region.h"
-#include "veltrim/statistics.h"
 
 class RunOutputs;
-
-// What the solve leaves for the outputs.
-struct ExactRunResult {
-    veltrim::Region region{veltrim::kMinSide}; // the lattice it ran on, with its field
-    veltrim::Spectrum spectrum;
-    std::optional<veltrim::Statistics> statistics; // with --statistics
-};
 
 // The whole run, its outputs checked by the caller and written here at its end (the
 // states' .npy is opened once their number is known and filled as slices come); returns

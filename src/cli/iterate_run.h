@@ -3,16 +3,11 @@
 // host, a line of energies for every rendered pass, and with --timing how long the
 // inversion and a pass took.
 #pragma once
-#include <vector>
-
 #include "cli/options.h"
+#include "cli/run_results.h"
 
 class BatchWindow;
 class RunOutputs;
-
-struct IterationResult {
-    std::vector<std::vector<double>> passEnergies; // passes 0 ... P, K energies each
-};
 
 // The passes in window, its walls first imported from --potential. The exit status: 0,
 // or 1 with the import's line on stderr.

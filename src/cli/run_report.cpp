@@ -2,8 +2,6 @@
 #include "cli/run_report.h"
 
 #include "cli/batch_file.h"
-#include "cli/exact_run.h"
-#include "cli/iterate_run.h"
 #include "cli/potential_field.h"
 
 namespace {

@@ -5,10 +5,8 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/run_results.h"
 #include "veltrim/report.h"
-
-struct ExactRunResult;
-struct IterationResult;
 
 // The report of the run's options and results; exact null without an exact solve. The
 // states' .npy is the caller's to name.
