@@ -1,25 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "veltrim/error.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "api/number_text.h"
 
 namespace veltrim {
 
 namespace {
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
-
 std::string Words(Cause cause, const std::string& detail, const std::string& subject, double value)
 {
     switch (cause) {
     case Cause::BadSide:
-        return "the side must be a whole number from 3 to 2048, not " + Number(value);
+        return "the side must be a whole number from 3 to 2048, not " + TenDigits(value);
     case Cause::BadWalls:
         return "the walls are not a square of side x side cells: " + detail;
     case Cause::BadField:
@@ -35,7 +29,7 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
     case Cause::BadQuestion:
         return detail;
     case Cause::TooManyStates:
-        return Number(value) + " states are more than the " + detail + " free cells of the lattice";
+        return TenDigits(value) + " states are more than the " + detail + " free cells of the lattice";
     case Cause::NoFreeCell:
         return "the lattice has no free cell: every cell is a wall";
     case Cause::NoMemory:
@@ -61,7 +55,7 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
     case Cause::BadFile:
         return subject + " " + detail;
     case Cause::BadShape:
-        return subject + " has the shape " + detail + ", not (" + Number(value) + ", " + Number(value) + ")";
+        return subject + " has the shape " + detail + ", not (" + TenDigits(value) + ", " + TenDigits(value) + ")";
     case Cause::CannotWrite:
         return "cannot write " + subject + ": " + detail;
     }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
+#include "api/number_text.h"
 #include "veltrim/error.h"
 #include "veltrim/exact.h"
 
@@ -12,16 +12,9 @@ namespace veltrim {
 
 namespace {
 
-std::string Text(double energy)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", energy);
-    return text;
-}
-
 std::string Ends(const Range& r)
 {
-    return "[" + (std::isfinite(r.from) ? Text(r.from) : std::string("bottom")) + ", " + Text(r.below) + ")";
+    return "[" + (std::isfinite(r.from) ? AllDigits(r.from) : std::string("bottom")) + ", " + AllDigits(r.below) + ")";
 }
 
 // The joined proof is made in eigenvalues, as it always was, and given in energies again:
@@ -40,10 +33,10 @@ void Check(const std::vector<Spectrum>& slices)
         if (!std::isfinite(b.from) || b.from < a.below)
             throw Error(Cause::SlicesOverlap, Ends(a) + " and " + Ends(b), {}, double(i));
         if (b.from > a.below)
-            throw Error(Cause::SlicesApart, "[" + Text(a.below) + ", " + Text(b.from) + ")", {}, double(i));
+            throw Error(Cause::SlicesApart, "[" + AllDigits(a.below) + ", " + AllDigits(b.from) + ")", {}, double(i));
         if (a.countBelow != b.countFrom)
             throw Error(Cause::CountsDiffer,
-                        Text(a.below) + " differ: " + std::to_string(a.countBelow) + " levels below it in one slice, " +
+                        AllDigits(a.below) + " differ: " + std::to_string(a.countBelow) + " levels below it in one slice, " +
                             std::to_string(b.countFrom) + " in the next",
                         {}, double(i));
     }

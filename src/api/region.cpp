@@ -14,6 +14,7 @@
 #include "lattice/bmp_reader.h"
 #include "lattice/cell_centres.h"
 #include "lattice/physical_units.h"
+#include "api/number_text.h"
 #include "veltrim/error.h"
 
 namespace veltrim {
@@ -34,12 +35,6 @@ LatticeWalls LatticeOf(const Region& region)
     return {region.Side(), region.Walls()};
 }
 
-std::string Number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
 
 } // namespace
 
@@ -102,8 +97,8 @@ void Region::AddFieldFormula(const std::string& formula)
         if (!error.empty())
             throw Error(Cause::BadFormula, error, formula);
         throw Error(Cause::FieldNotFinite,
-                    Number(bad.value) + ", not a finite number, at x = " + Number(detail::CellX(bad.column, m_side)) +
-                        ", y = " + Number(detail::CellY(bad.row, m_side)) + " (column " + std::to_string(bad.column) +
+                    AllDigits(bad.value) + ", not a finite number, at x = " + AllDigits(detail::CellX(bad.column, m_side)) +
+                        ", y = " + AllDigits(detail::CellY(bad.row, m_side)) + " (column " + std::to_string(bad.column) +
                         ", row " + std::to_string(bad.row) + ")",
                     formula);
     }

@@ -8,6 +8,7 @@
 #include "exact/lowest_states.h"
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
+#include "api/number_text.h"
 #include "veltrim/error.h"
 
 namespace veltrim {
@@ -73,10 +74,8 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
         const detail::Certificate& c = s.certificate;
         if (std::isfinite(s.doubtfulEnd)) {
             const double end = detail::EnergyOfLambda(s.doubtfulEnd, s.side);
-            char text[40];
-            std::snprintf(text, sizeof text, "%.10g", end);
             throw Error(Cause::NoCertificate,
-                        std::string("a level lies too close to the end ") + text +
+                        "a level lies too close to the end " + TenDigits(end) +
                             " of the range for its count to be trusted; move that end a little",
                         {}, end);
         }
