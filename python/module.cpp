@@ -1,0 +1,540 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Python module veltrim._veltrim, on the library's public headers alone.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "veltrim/veltrim.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The worker pool is one for the process and UseThreads wants it idle, so computations
+// from several Python threads take turns; the GIL is not held while one waits.
+std::mutex g_computing;
+
+PyObject* g_noCertificate = nullptr;
+
+// A NumPy array that owns the vector's memory: the vector is moved, never copied.
+template <typename T>
+py::array OwnedArray(std::vector<T>&& values, std::vector<py::ssize_t> shape)
+{
+    auto* owner = new std::vector<T>(std::move(values));
+    py::capsule free(owner, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>(std::move(shape), owner->data(), free);
+}
+
+void RaiseFromErrno(const std::string& path)
+{
+    // OSError picks its subclass (FileNotFoundError, PermissionError, ...) from errno.
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+}
+
+void Translate(const veltrim::Error& e)
+{
+    const std::string text = veltrim::Describe(e);
+    PyObject* type = PyExc_RuntimeError;
+    switch (e.WhatCause()) {
+    case veltrim::Cause::BadSide:
+    case veltrim::Cause::BadWalls:
+    case veltrim::Cause::BadField:
+    case veltrim::Cause::BadFormula:
+    case veltrim::Cause::FieldNotFinite:
+    case veltrim::Cause::BadPicture:
+    case veltrim::Cause::BmpRefused:
+    case veltrim::Cause::BadQuestion:
+    case veltrim::Cause::TooManyStates:
+    case veltrim::Cause::NoFreeCell:
+    case veltrim::Cause::BadPacket:
+    case veltrim::Cause::BadState:
+    case veltrim::Cause::SlicesOverlap:
+    case veltrim::Cause::SlicesApart:
+    case veltrim::Cause::CountsDiffer:
+    case veltrim::Cause::BadFile:
+    case veltrim::Cause::BadShape:
+        type = PyExc_ValueError;
+        break;
+    case veltrim::Cause::CannotRead:
+    case veltrim::Cause::CannotWrite:
+        type = PyExc_OSError;
+        break;
+    case veltrim::Cause::NoMemory:
+        type = PyExc_MemoryError;
+        break;
+    case veltrim::Cause::NoCertificate:
+        type = g_noCertificate;
+        break;
+    case veltrim::Cause::NotConverged:
+    case veltrim::Cause::Stopped:
+        break;
+    }
+    PyErr_SetString(type, text.c_str());
+}
+
+[[noreturn]] void Refuse(veltrim::Cause cause, const std::string& detail, const std::string& subject = {},
+                         double value = 0.0)
+{
+    throw veltrim::Error(cause, detail, subject, value);
+}
+
+std::string ShapeText(const py::array& a)
+{
+    std::string s = "an array of shape (";
+    for (py::ssize_t d = 0; d < a.ndim(); ++d) {
+        if (d > 0)
+            s.append(", ");
+        s.append(std::to_string(a.shape(d)));
+    }
+    s.append(a.ndim() == 1 ? ",)" : ")");
+    return s;
+}
+
+// A region as Python holds it: fixed once made, so that a running solve reads it
+// without the GIL and a view of its walls or field never goes stale.
+struct PyRegion {
+    veltrim::Region region;
+    std::string potential;  // the BMP the walls came from, as given; empty: an array
+    std::string expression; // the formula of the field, if any
+    int freeCells = 0;
+};
+
+using Walls = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Complexes = py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast>;
+
+PyRegion MakeRegion(veltrim::Region base, std::string potential, const std::optional<Doubles>& field,
+                    const std::optional<std::string>& expression)
+{
+    const int n = base.Side();
+    if (field) {
+        if (field->ndim() != 2 || field->shape(0) != n || field->shape(1) != n)
+            Refuse(veltrim::Cause::BadField, ShapeText(*field) + " for a side of " + std::to_string(n));
+    }
+    // The formula first and the array added to it, as the command line adds --field to
+    // --field-expr, so that the sums have the same bits.
+    if (expression)
+        base.AddFieldFormula(*expression);
+    if (field) {
+        const double* v = field->data();
+        base.AddField(std::vector<double>(v, v + std::size_t(n) * n));
+    }
+    PyRegion r{std::move(base), std::move(potential), expression.value_or(""), 0};
+    r.freeCells = r.region.FreeCells();
+    return r;
+}
+
+PyRegion RegionOfWalls(const Walls& walls, const std::optional<Doubles>& field,
+                       const std::optional<std::string>& expression)
+{
+    if (walls.ndim() != 2 || walls.shape(0) != walls.shape(1))
+        Refuse(veltrim::Cause::BadWalls, ShapeText(walls) + ", not a square");
+    const py::ssize_t n = walls.shape(0);
+    if (n < veltrim::kMinSide || n > veltrim::kMaxSide)
+        Refuse(veltrim::Cause::BadSide, {}, {}, double(n));
+    const bool* w = walls.data();
+    std::vector<std::uint8_t> cells(w, w + n * n);
+    return MakeRegion(veltrim::Region(int(n), std::move(cells)), {}, field, expression);
+}
+
+PyRegion EmptyRegion(int side, const std::optional<Doubles>& field, const std::optional<std::string>& expression)
+{
+    return MakeRegion(veltrim::Region(side), {}, field, expression);
+}
+
+PyRegion RegionOfBmp(const std::string& path, int side, const std::optional<Doubles>& field,
+                     const std::optional<std::string>& expression)
+{
+    if (side < veltrim::kMinSide || side > veltrim::kMaxSide)
+        Refuse(veltrim::Cause::BadSide, {}, {}, side);
+    // The reader says only that it cannot read; Python tells a missing file from the rest.
+    if (std::FILE* fp = std::fopen(path.c_str(), "rb"))
+        std::fclose(fp);
+    else
+        RaiseFromErrno(path);
+    return MakeRegion(veltrim::Region::FromBmp(path, side), path, field, expression);
+}
+
+// A read-only view of the region's memory that keeps the Python region alive.
+template <typename T, typename S>
+py::array View(const std::vector<S>& values, int side, py::handle owner)
+{
+    static_assert(sizeof(T) == sizeof(S));
+    py::array a(py::dtype::of<T>(), {py::ssize_t(side), py::ssize_t(side)}, {},
+                reinterpret_cast<const T*>(values.data()), owner);
+    py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return a;
+}
+
+double UnitMev(const PyRegion&, const py::object& length, double mass)
+{
+    double metres = 0.0;
+    if (py::isinstance<py::str>(length)) {
+        const std::string text = length.cast<std::string>();
+        if (!veltrim::ParseLength(text, metres))
+            throw py::value_error("'" + text + "' is not a positive length (such as 20nm, 0.5um, 35Å or 2e-8m)");
+    } else {
+        metres = length.cast<double>();
+        if (!(metres > 0.0) || !std::isfinite(metres))
+            throw py::value_error("the length must be a positive number of metres");
+    }
+    if (!(mass > 0.0) || !std::isfinite(mass))
+        throw py::value_error("the mass must be a positive number of electron masses");
+    return veltrim::UnitInMilliElectronVolts(metres, mass);
+}
+
+// What a solve gives, with what its report needs of the region and the question.
+struct PyResult {
+    veltrim::Spectrum spectrum; // without its states
+    py::object states;          // float64 (n, N, N), or None
+    py::array energies, residuals;
+    int eigen = 0;
+    std::string potential;
+    std::optional<veltrim::FieldFacts> field;
+    std::string wallsHash;
+};
+
+void SetThreads(const std::optional<int>& threads)
+{
+    if (!threads)
+        return;
+    if (*threads < 0 || *threads > veltrim::kMaxThreads)
+        throw py::value_error("threads must be from 0 (one for each hardware thread) to " +
+                              std::to_string(veltrim::kMaxThreads) + ", not " + std::to_string(*threads));
+}
+
+PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::optional<int>& threads, bool vectors)
+{
+    SetThreads(threads);
+    veltrim::SolveOptions options;
+    options.vectors = vectors;
+    veltrim::Spectrum s;
+    {
+        py::gil_scoped_release free;
+        std::lock_guard<std::mutex> turn(g_computing);
+        if (threads)
+            veltrim::UseThreads(*threads);
+        s = veltrim::Solve(r.region, question, options);
+    }
+    PyResult out;
+    const py::ssize_t n = py::ssize_t(s.energies.size()), side = s.side;
+    if (vectors)
+        out.states = OwnedArray(std::move(s.states), {n, side, side});
+    else
+        out.states = py::none();
+    s.states.clear();
+    out.energies = OwnedArray(std::vector<double>(s.energies), {n});
+    out.residuals = OwnedArray(std::vector<double>(s.residuals), {n});
+    out.eigen = question.kind == veltrim::Question::Kind::Lowest ? question.count : int(n);
+    out.potential = r.potential;
+    if (!r.region.Field().empty()) {
+        veltrim::FieldFacts f;
+        f.expression = r.expression;
+        f.least = r.region.FieldLeast();
+        f.largest = r.region.FieldLargest();
+        f.hash = r.region.FieldHash();
+        out.field = f;
+    }
+    out.wallsHash = r.region.WallsHash();
+    out.spectrum = std::move(s);
+    return out;
+}
+
+PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors)
+{
+    if (k < 1)
+        Refuse(veltrim::Cause::BadQuestion, "k must be at least 1, not " + std::to_string(k));
+    return Run(r, veltrim::Question::Lowest(k), threads, vectors);
+}
+
+PyResult Below(const PyRegion& r, double energy, const std::optional<int>& threads, bool vectors)
+{
+    if (!std::isfinite(energy))
+        Refuse(veltrim::Cause::BadQuestion, "the energy must be a finite number");
+    return Run(r, veltrim::Question::Below(energy), threads, vectors);
+}
+
+PyResult Between(const PyRegion& r, double from, double below, const std::optional<int>& threads, bool vectors)
+{
+    if (!std::isfinite(from) || !std::isfinite(below))
+        Refuse(veltrim::Cause::BadQuestion, "the range's ends must be finite numbers");
+    if (!(below > from))
+        Refuse(veltrim::Cause::BadQuestion, "the range [" + py::repr(py::float_(from)).cast<std::string>() + ", " +
+                                                py::repr(py::float_(below)).cast<std::string>() +
+                                                ") is empty: E1 must be above E0");
+    return Run(r, veltrim::Question::Between(from, below), threads, vectors);
+}
+
+py::dict CertificateOf(const PyResult& res)
+{
+    const veltrim::Certificate& c = res.spectrum.certificate;
+    py::dict d;
+    d["shift"] = c.shift;
+    d["count_below"] = c.countBelow;
+    d["levels_below"] = c.levelsBelow;
+    d["holds"] = c.holds;
+    d["margin"] = c.margin;
+    d["level_copies"] = c.levelCopies;
+    d["copies_beyond"] = c.copiesBeyond;
+    return d;
+}
+
+py::dict RangeOf(const PyResult& res)
+{
+    const veltrim::Range& g = res.spectrum.range;
+    py::dict d;
+    d["from"] = std::isinf(g.from) && g.from < 0 ? py::object(py::none()) : py::object(py::float_(g.from));
+    d["below"] = g.below;
+    d["count_from"] = g.countFrom;
+    d["count_below"] = g.countBelow;
+    d["complete"] = g.complete;
+    return d;
+}
+
+std::string JsonOf(const PyResult& res)
+{
+    veltrim::Report report;
+    report.side = res.spectrum.side;
+    report.eigen = res.eigen;
+    report.potential = res.potential;
+    report.field = res.field;
+    report.exact = res.spectrum;
+    report.wallsHash = res.wallsHash;
+    return veltrim::ReportJson(report);
+}
+
+py::array Packet(const PyRegion& r, double x0, double y0, double kx, double ky, double sigma)
+{
+    veltrim::WaveFunction psi = veltrim::MakePacket(r.region, {x0, y0, kx, ky, sigma});
+    const py::ssize_t n = r.region.Side();
+    return OwnedArray(std::move(psi), {n, n});
+}
+
+// Times spaced by one step from 0 (as numpy.linspace(0, T, F + 1) gives them) are
+// stepped by T / F, the step veltrim-batch --evolve takes, so that the frames have its
+// bits; other times are reached one difference after the other.
+bool EvenSteps(const std::vector<double>& times, double& step)
+{
+    const std::size_t f = times.size() - 1;
+    if (times.size() < 2 || times[0] != 0.0)
+        return false;
+    step = times.back() / double(f);
+    if (step == 0.0)
+        return false;
+    for (std::size_t k = 1; k < times.size(); ++k)
+        if (std::abs(times[k] - double(k) * step) > 1e-12 * std::abs(times.back()))
+            return false;
+    return true;
+}
+
+py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& times,
+                       const std::optional<int>& threads)
+{
+    const int n = r.region.Side();
+    if (psi0.ndim() != 2 || psi0.shape(0) != n || psi0.shape(1) != n)
+        Refuse(veltrim::Cause::BadState, ShapeText(psi0) + " for a side of " + std::to_string(n));
+    if (times.ndim() != 1)
+        throw py::value_error("times must be a 1-D sequence, not " + ShapeText(times));
+    const std::vector<double> t(times.data(), times.data() + times.shape(0));
+    for (const double v : t)
+        if (!std::isfinite(v))
+            throw py::value_error("every time must be a finite number");
+    SetThreads(threads);
+    const std::complex<double>* p = psi0.data();
+    const veltrim::WaveFunction start(p, p + std::size_t(n) * n);
+    const std::size_t cells = std::size_t(n) * n;
+    std::vector<std::complex<double>> frames(t.size() * cells);
+    {
+        py::gil_scoped_release free;
+        std::lock_guard<std::mutex> turn(g_computing);
+        if (threads)
+            veltrim::UseThreads(*threads);
+        veltrim::Motion motion(r.region, start);
+        double step = 0.0;
+        const bool even = EvenSteps(t, step);
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            if (even) {
+                if (k > 0)
+                    motion.Advance(step);
+            } else if (t[k] != motion.Time()) {
+                motion.Advance(t[k] - motion.Time());
+            }
+            const veltrim::WaveFunction psi = motion.State();
+            std::copy(psi.begin(), psi.end(), frames.begin() + std::ptrdiff_t(k * cells));
+        }
+    }
+    return OwnedArray(std::move(frames), {py::ssize_t(t.size()), n, n});
+}
+
+} // namespace
+
+PYBIND11_MODULE(_veltrim, m)
+{
+    m.doc() = "Certified stationary states and moving wave packets of a particle on an N x N lattice.";
+    m.attr("__version__") = VELTRIM_VERSION_STRING;
+
+    g_noCertificate = PyErr_NewExceptionWithDoc(
+        "veltrim.NoCertificate",
+        "No certified answer exists: the count of eigenvalues below the proof's shift never matched the levels "
+        "found.",
+        PyExc_RuntimeError, nullptr);
+    m.attr("NoCertificate") = py::handle(g_noCertificate);
+
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p)
+                std::rethrow_exception(p);
+        } catch (const veltrim::Error& e) {
+            Translate(e);
+        }
+    });
+
+    py::class_<PyRegion>(m, "Region", R"(An N x N lattice over the unit square, some cells walls, with an optional potential.
+
+Region(walls, field=None, field_expr=None)
+
+walls: an (N, N) array-like, nonzero for a wall, row 0 at the top; 3 <= N <= 2048.
+field: an (N, N) array of the potential in the energy unit (values in walls are ignored), or None.
+field_expr: a formula V(x, y) in veltrim-batch --field-expr's language, evaluated at each free
+    cell's centre; with field as well, the array is added to the formula's values.
+
+Everything given is copied once: later changes to the caller's arrays do not reach the region.
+A region never changes; its walls and field are read-only views of its own memory.
+Raises ValueError (with the command line's words) for a shape that is not (N, N), a side out
+of range, a field that is not finite or a formula that cannot be read.)")
+        .def(py::init([](const Walls& walls, const std::optional<Doubles>& field,
+                         const std::optional<std::string>& expression) {
+                 return RegionOfWalls(walls, field, expression);
+             }),
+             py::arg("walls"), py::arg("field") = py::none(), py::arg("field_expr") = py::none())
+        .def_static("empty", &EmptyRegion, py::arg("N"), py::arg("field") = py::none(),
+                    py::arg("field_expr") = py::none(),
+                    R"(empty(N, field=None, field_expr=None) -> Region
+
+The empty N x N square (no walls), with an optional potential as Region takes it.)")
+        .def_static("from_bmp", &RegionOfBmp, py::arg("path"), py::arg("side"), py::arg("field") = py::none(),
+                    py::arg("field_expr") = py::none(),
+                    R"(from_bmp(path, side, field=None, field_expr=None) -> Region
+
+The walls of a 24-bit BMP sampled onto a side x side lattice exactly as veltrim-batch --potential
+samples it (the pixel under each cell's bottom-left corner; dark is a wall).
+Raises FileNotFoundError for a missing file, OSError for a file that cannot be opened, and
+ValueError for a file that is not a usable BMP.)")
+        .def_property_readonly(
+            "side", [](const PyRegion& r) { return r.region.Side(); }, "N, the cells a side.")
+        .def_property_readonly(
+            "walls",
+            [](py::object self) {
+                const PyRegion& r = self.cast<const PyRegion&>();
+                return View<bool>(r.region.Walls(), r.region.Side(), self);
+            },
+            "bool (N, N), True for a wall, row 0 at the top (read-only).")
+        .def_property_readonly(
+            "field",
+            [](py::object self) -> py::object {
+                const PyRegion& r = self.cast<const PyRegion&>();
+                if (r.region.Field().empty())
+                    return py::none();
+                return View<double>(r.region.Field(), r.region.Side(), self);
+            },
+            "float64 (N, N), the potential in the energy unit (0 in walls; read-only), or None.")
+        .def_property_readonly(
+            "free_cells", [](const PyRegion& r) { return r.freeCells; }, "The cells that are not walls.")
+        .def("energy_unit_mev", &UnitMev, py::arg("length") = "20nm", py::arg("mass") = 0.067,
+             R"(energy_unit_mev(length="20nm", mass=0.067) -> float
+
+The energy unit pi^2 hbar^2 / (2 m L^2) in meV for a square of side `length` (a string such as
+"20nm", "0.5um", "35Å", "2e-8m", or a number of metres) and a particle of `mass` electron
+masses, as veltrim-batch --length/--mass take them.)")
+        .def("__repr__", [](const PyRegion& r) {
+            return "<veltrim.Region side=" + std::to_string(r.region.Side()) +
+                   " free_cells=" + std::to_string(r.freeCells) + (r.region.Field().empty() ? "" : " with a field") +
+                   ">";
+        });
+
+    py::class_<PyResult>(m, "Result", R"(A certified answer of lowest, below or between.
+
+energies: float64 (n,), ascending, in the energy unit.
+states: float64 (n, N, N), [state][row][column], 0 in walls, unit norm with the largest-magnitude
+    component positive; None when asked without vectors.
+residuals: float64 (n,), |H v - lambda v| of each state.
+certificate, range: dicts with the keys of the JSON report's.
+to_json(): the JSON report veltrim-batch would write for the same run.)")
+        .def_property_readonly(
+            "energies", [](const PyResult& r) { return r.energies; }, "float64 (n,), ascending, in the energy unit.")
+        .def_property_readonly(
+            "states", [](const PyResult& r) { return r.states; },
+            "float64 (n, N, N) [state][row][column], or None without vectors.")
+        .def_property_readonly(
+            "residuals", [](const PyResult& r) { return r.residuals; }, "float64 (n,): |H v - lambda v|.")
+        .def_property_readonly("certificate", &CertificateOf,
+                               "dict: shift, count_below, levels_below, holds, margin, level_copies, copies_beyond.")
+        .def_property_readonly("range", &RangeOf,
+                               "dict: from (None for the bottom of the spectrum), below, count_from, count_below, "
+                               "complete.")
+        .def("to_json", &JsonOf, R"(to_json() -> str
+
+The JSON report veltrim-batch --exact --json would write for the same run, without the window's
+iteration and without units; "potential" is null for walls given as an array (walls_hash
+identifies them).)")
+        .def("__len__", [](const PyResult& r) { return r.spectrum.energies.size(); })
+        .def("__repr__", [](const PyResult& r) {
+            return "<veltrim.Result " + std::to_string(r.spectrum.energies.size()) + " levels" +
+                   (r.states.is_none() ? "" : " with states") + ">";
+        });
+
+    m.def("lowest", &Lowest, py::arg("region"), py::arg("k"), py::arg("threads") = py::none(),
+          py::arg("vectors") = true,
+          R"(lowest(region, k, threads=None, vectors=True) -> Result
+
+The k lowest levels of the region, certified, and their states unless vectors=False.
+threads: worker threads for this and later computations (0: one per hardware thread);
+    None leaves the pool as it is.
+The interpreter is free while it computes (the GIL is released); computations from several
+threads take turns. Raises ValueError for k < 1 or k above the free cells, NoCertificate when
+no certified answer exists.)");
+    m.def("below", &Below, py::arg("region"), py::arg("E"), py::arg("threads") = py::none(),
+          py::arg("vectors") = false,
+          R"(below(region, E, threads=None, vectors=False) -> Result
+
+Every level below the energy E, certified; the states only with vectors=True.
+threads as for lowest. Raises ValueError for an E that is not finite, NoCertificate when no
+certified answer exists.)");
+    m.def("between", &Between, py::arg("region"), py::arg("E0"), py::arg("E1"), py::arg("threads") = py::none(),
+          py::arg("vectors") = false,
+          R"(between(region, E0, E1, threads=None, vectors=False) -> Result
+
+Every level in [E0, E1), certified; the states only with vectors=True.
+threads as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when no
+certified answer exists.)");
+    m.def("packet", &Packet, py::arg("region"), py::arg("x0"), py::arg("y0"), py::arg("kx"), py::arg("ky"),
+          py::arg("sigma"),
+          R"(packet(region, x0, y0, kx, ky, sigma) -> complex128 (N, N)
+
+The Gaussian packet of veltrim-batch --packet: |psi|^2 of width sigma about (x0, y0) in the unit
+square's coordinates (y from the bottom), moving with exp(i pi (kx x + ky y)), zero in walls,
+unit norm. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
+    m.def("evolve", &EvolvePacket, py::arg("region"), py::arg("psi0"), py::arg("times"),
+          py::arg("threads") = py::none(),
+          R"(evolve(region, psi0, times, threads=None) -> complex128 (len(times), N, N)
+
+exp(-i t H_E) psi0 for each t of times (in units of hbar over the energy unit), H_E the
+region's Hamiltonian with its potential. psi0 is taken as --start takes it: its values in
+walls dropped and the rest scaled to unit norm.
+Times from 0 in equal steps (numpy.linspace(0, T, F + 1)) are stepped by T / F, as
+veltrim-batch --evolve T --frames F steps, so the frames have the same bits as its
+--frames-npy; any other times are reached one difference after the other.
+threads as for lowest. Raises ValueError for psi0 not (N, N), zero on every free cell, or a time
+that is not finite.)");
+}
