@@ -159,10 +159,18 @@ PyRegion RegionOfBmp(const std::string& path, int side, const std::optional<Doub
     if (side < veltrim::kMinSide || side > veltrim::kMaxSide)
         Refuse(veltrim::Cause::BadSide, {}, {}, side);
     // The reader says only that it cannot read; Python tells a missing file from the rest.
-    if (std::FILE* fp = std::fopen(path.c_str(), "rb"))
-        std::fclose(fp);
-    else
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp)
         RaiseFromErrno(path);
+    // A folder opens but does not read (EISDIR).
+    errno = 0;
+    const bool unread = std::fgetc(fp) == EOF && std::ferror(fp);
+    const int why = errno;
+    std::fclose(fp);
+    if (unread) {
+        errno = why;
+        RaiseFromErrno(path);
+    }
     return MakeRegion(veltrim::Region::FromBmp(path, side), path, field, expression);
 }
 
