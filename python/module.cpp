@@ -26,6 +26,8 @@ std::mutex g_computing;
 
 PyObject* g_noCertificate = nullptr;
 
+constexpr int kMaxLowest = 20000;
+
 // A NumPy array that owns the vector's memory: the vector is moved, never copied.
 template <typename T>
 py::array OwnedArray(std::vector<T>&& values, std::vector<py::ssize_t> shape)
@@ -181,7 +183,7 @@ py::array View(const std::vector<S>& values, int side, py::handle owner)
     static_assert(sizeof(T) == sizeof(S));
     py::array a(py::dtype::of<T>(), {py::ssize_t(side), py::ssize_t(side)}, {},
                 reinterpret_cast<const T*>(values.data()), owner);
-    py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    a.attr("flags").attr("writeable") = false;
     return a;
 }
 
@@ -261,8 +263,10 @@ PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::op
 
 PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors)
 {
-    if (k < 1)
-        Refuse(veltrim::Cause::BadQuestion, "k must be at least 1, not " + std::to_string(k));
+    // The command line's bound, so that a script asks no more than veltrim-batch takes.
+    if (k < 1 || k > kMaxLowest)
+        Refuse(veltrim::Cause::BadQuestion,
+               "k must be at least 1 and at most " + std::to_string(kMaxLowest) + ", not " + std::to_string(k));
     return Run(r, veltrim::Question::Lowest(k), threads, vectors);
 }
 
@@ -510,8 +514,8 @@ The k lowest levels of the region, certified, and their states unless vectors=Fa
 threads: worker threads for this and later computations (0: one per hardware thread);
     None leaves the pool as it is.
 The interpreter is free while it computes (the GIL is released); computations from several
-threads take turns. Raises ValueError for k < 1 or k above the free cells, NoCertificate when
-no certified answer exists.)");
+threads take turns. Raises ValueError for k < 1, k above 20000 or above the free cells,
+NoCertificate when no certified answer exists.)");
     m.def("below", &Below, py::arg("region"), py::arg("E"), py::arg("threads") = py::none(),
           py::arg("vectors") = false,
           R"(below(region, E, threads=None, vectors=False) -> Result

@@ -126,6 +126,7 @@ ERRORS = [
     ("formula", lambda: veltrim.Region.empty(5, field_expr="2*(x+"), ValueError, "is not a formula"),
     ("formula not finite", lambda: veltrim.Region.empty(5, field_expr="1/(x-x)"), ValueError, "finite"),
     ("k below 1", lambda: veltrim.lowest(square(5), 0), ValueError, "at least 1"),
+    ("k above the limit", lambda: veltrim.lowest(square(200), 20001), ValueError, "at most 20000"),
     ("k above the free cells", lambda: veltrim.lowest(square(5), 26), ValueError, "25 free cells"),
     ("no free cell", lambda: veltrim.lowest(veltrim.Region(np.ones((4, 4))), 1), ValueError, "no free cell"),
     ("empty range", lambda: veltrim.between(square(5), 10, 10), ValueError, "E1 must be above E0"),
