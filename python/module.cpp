@@ -432,14 +432,10 @@ of range, a field that is not finite or a formula that cannot be read.)")
              py::arg("walls"), py::arg("field") = py::none(), py::arg("field_expr") = py::none())
         .def_static("empty", &EmptyRegion, py::arg("N"), py::arg("field") = py::none(),
                     py::arg("field_expr") = py::none(),
-                    R"(empty(N, field=None, field_expr=None) -> Region
-
-The empty N x N square (no walls), with an optional potential as Region takes it.)")
+                    R"(The empty N x N square (no walls), with an optional potential as Region takes it.)")
         .def_static("from_bmp", &RegionOfBmp, py::arg("path"), py::arg("side"), py::arg("field") = py::none(),
                     py::arg("field_expr") = py::none(),
-                    R"(from_bmp(path, side, field=None, field_expr=None) -> Region
-
-The walls of a 24-bit BMP sampled onto a side x side lattice exactly as veltrim-batch --potential
+                    R"(The walls of a 24-bit BMP sampled onto a side x side lattice exactly as veltrim-batch --potential
 samples it (the pixel under each cell's bottom-left corner; dark is a wall).
 Raises FileNotFoundError for a missing file, OSError for a file that cannot be opened, and
 ValueError for a file that is not a usable BMP.)")
@@ -464,9 +460,7 @@ ValueError for a file that is not a usable BMP.)")
         .def_property_readonly(
             "free_cells", [](const PyRegion& r) { return r.freeCells; }, "The cells that are not walls.")
         .def("energy_unit_mev", &UnitMev, py::arg("length") = "20nm", py::arg("mass") = 0.067,
-             R"(energy_unit_mev(length="20nm", mass=0.067) -> float
-
-The energy unit pi^2 hbar^2 / (2 m L^2) in meV for a square of side `length` (a string such as
+             R"(The energy unit pi^2 hbar^2 / (2 m L^2) in meV for a square of side `length` (a string such as
 "20nm", "0.5um", "35Å", "2e-8m", or a number of metres) and a particle of `mass` electron
 masses, as veltrim-batch --length/--mass take them.)")
         .def("__repr__", [](const PyRegion& r) {
@@ -495,10 +489,8 @@ to_json(): the JSON report veltrim-batch would write for the same run.)")
         .def_property_readonly("range", &RangeOf,
                                "dict: from (None for the bottom of the spectrum), below, count_from, count_below, "
                                "complete.")
-        .def("to_json", &JsonOf, R"(to_json() -> str
-
-The JSON report veltrim-batch --exact --json would write for the same run, without the window's
-iteration and without units; "potential" is null for walls given as an array (walls_hash
+        .def("to_json", &JsonOf, R"(The JSON report veltrim-batch --exact --json would write for the same run, as a str:
+without the window's iteration, units or statistics, and "vectors" null; "potential" is null for walls given as an array (walls_hash
 identifies them).)")
         .def("__len__", [](const PyResult& r) { return r.spectrum.energies.size(); })
         .def("__repr__", [](const PyResult& r) {
@@ -508,9 +500,7 @@ identifies them).)")
 
     m.def("lowest", &Lowest, py::arg("region"), py::arg("k"), py::arg("threads") = py::none(),
           py::arg("vectors") = true,
-          R"(lowest(region, k, threads=None, vectors=True) -> Result
-
-The k lowest levels of the region, certified, and their states unless vectors=False.
+          R"(The k lowest levels of the region, certified, and their states unless vectors=False.
 threads: worker threads for this and later computations (0: one per hardware thread);
     None leaves the pool as it is.
 The interpreter is free while it computes (the GIL is released); computations from several
@@ -518,31 +508,23 @@ threads take turns. Raises ValueError for k < 1, k above 20000 or above the free
 NoCertificate when no certified answer exists.)");
     m.def("below", &Below, py::arg("region"), py::arg("E"), py::arg("threads") = py::none(),
           py::arg("vectors") = false,
-          R"(below(region, E, threads=None, vectors=False) -> Result
-
-Every level below the energy E, certified; the states only with vectors=True.
+          R"(Every level below the energy E, certified; the states only with vectors=True.
 threads as for lowest. Raises ValueError for an E that is not finite, NoCertificate when no
 certified answer exists.)");
     m.def("between", &Between, py::arg("region"), py::arg("E0"), py::arg("E1"), py::arg("threads") = py::none(),
           py::arg("vectors") = false,
-          R"(between(region, E0, E1, threads=None, vectors=False) -> Result
-
-Every level in [E0, E1), certified; the states only with vectors=True.
+          R"(Every level in [E0, E1), certified; the states only with vectors=True.
 threads as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when no
 certified answer exists.)");
     m.def("packet", &Packet, py::arg("region"), py::arg("x0"), py::arg("y0"), py::arg("kx"), py::arg("ky"),
           py::arg("sigma"),
-          R"(packet(region, x0, y0, kx, ky, sigma) -> complex128 (N, N)
-
-The Gaussian packet of veltrim-batch --packet: |psi|^2 of width sigma about (x0, y0) in the unit
-square's coordinates (y from the bottom), moving with exp(i pi (kx x + ky y)), zero in walls,
-unit norm. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
+          R"(A complex128 (N, N) array: the Gaussian packet of veltrim-batch --packet, |psi|^2 of
+width sigma about (x0, y0) in the unit square's coordinates (y from the bottom), moving with
+exp(i pi (kx x + ky y)), zero in walls, unit norm. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
     m.def("evolve", &EvolvePacket, py::arg("region"), py::arg("psi0"), py::arg("times"),
           py::arg("threads") = py::none(),
-          R"(evolve(region, psi0, times, threads=None) -> complex128 (len(times), N, N)
-
-exp(-i t H_E) psi0 for each t of times (in units of hbar over the energy unit), H_E the
-region's Hamiltonian with its potential. psi0 is taken as --start takes it: its values in
+          R"(A complex128 (len(times), N, N) array: exp(-i t H_E) psi0 for each t of times (in
+units of hbar over the energy unit), H_E the region's Hamiltonian with its potential. psi0 is taken as --start takes it: its values in
 walls dropped and the rest scaled to unit norm.
 Times from 0 in equal steps (numpy.linspace(0, T, F + 1)) are stepped by T / F, as
 veltrim-batch --evolve T --frames F steps, so the frames have the same bits as its

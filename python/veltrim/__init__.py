@@ -22,4 +22,9 @@ from ._veltrim import (
     packet,
 )
 
+# Named where users find them, in reprs and in pickles to come.
+for _type in (NoCertificate, Region, Result):
+    _type.__module__ = __name__
+del _type
+
 __all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "packet", "__version__"]
