@@ -87,3 +87,12 @@ def test_frames_equal_the_command_lines_frames(batch, shapes, tmp_path):
     theirs = np.load(tmp_path / "f.npy")
     assert frames.dtype == np.complex128 and frames.shape == (6, 24, 24)
     np.testing.assert_array_equal(frames, theirs)
+
+
+@pytest.mark.parametrize("threads", [2, 0])
+def test_frames_are_the_same_bits_for_any_thread_count(threads):
+    r = veltrim.Region.empty(48, field_expr=FORMULA)
+    psi0 = veltrim.packet(r, 0.4, 0.6, 8, -3, 0.07)
+    times = np.linspace(0, 0.01, 4)
+    np.testing.assert_array_equal(veltrim.evolve(r, psi0, times, threads=1),
+                                  veltrim.evolve(r, psi0, times, threads=threads))
