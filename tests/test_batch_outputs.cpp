@@ -136,6 +136,40 @@ TEST_F(BatchOutputs, PathsAreCheckedBeforeTheRun)
     EXPECT_FALSE(fs::exists(dir / "stats.png"));
 }
 
+// Two outputs on one file would keep only the one written last: however the file is
+// named, that is refused before the run, naming both options, and the file is left as
+// it was. A device takes any number of them.
+TEST_F(BatchOutputs, TwoOutputsOnOneFileAreRefused)
+{
+    std::ofstream(dir / "kept.json") << "old";
+    fs::create_symlink("kept.json", dir / "link.json");
+    fs::create_hard_link(dir / "kept.json", dir / "hard.json");
+    fs::create_symlink("new.npy", dir / "dangling.npy");
+    fs::create_directories(dir / "sub");
+    const struct {
+        std::string outputs, first, second;
+    } cases[] = {
+        {" --json " + Path("a.json") + " --vectors " + Path("a.json"), "--vectors", "--json"},
+        {" --json " + Path("a.json") + " --png " + Path("sub/../a.json"), "--png", "--json"},
+        {" --json " + Path("kept.json") + " --vectors " + Path("link.json"), "--vectors", "--json"},
+        {" --json " + Path("hard.json") + " --png " + Path("kept.json"), "--png", "--json"},
+        {" --vectors " + Path("dangling.npy") + " --png " + Path("new.npy"), "--vectors", "--png"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Exec(std::string(kRun) + c.outputs);
+        EXPECT_EQ(o.code, 2) << c.outputs;
+        EXPECT_EQ(o.out, "") << c.outputs;
+        EXPECT_EQ(o.err.rfind("veltrim-batch: " + c.first + " and " + c.second + " name one file", 0), 0u)
+            << c.outputs << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_EQ(ReadAll(dir / "kept.json"), "old") << c.outputs;
+        EXPECT_FALSE(fs::exists(dir / "a.json")) << c.outputs;
+        EXPECT_FALSE(fs::exists(dir / "new.npy")) << c.outputs;
+    }
+    const Outcome devices = Exec(std::string(kRun) + " --json /dev/null --vectors /dev/null --png /dev/null");
+    EXPECT_EQ(devices.code, 0) << devices.err;
+}
+
 // A write that fails at the end (here at a file size limit, as a full disk would) is a
 // line of its own; the others are still written, and a file that was there stays whole.
 TEST_F(BatchOutputs, EveryOutputIsAttemptedAndEachFailureIsALine)
