@@ -54,7 +54,7 @@ std::string BmpCauseWords(const BmpFacts& f)
         cause = "not a BMP file: it does not start with \"BM\"";
         break;
     case BmpCause::HeadersCut:
-        cause = "cut off: a BMP's two headers take 54 bytes, the file has " + Bytes(f.bytesRead);
+        cause = "cut off: a BMP's two headers take " + Bytes(f.headersSize) + ", the file has " + Bytes(f.bytesRead);
         break;
     case BmpCause::NotTwentyFour:
         cause = "a BMP of " + Number(f.bitCount) + " bits per pixel; only 24-bit BMPs are read";

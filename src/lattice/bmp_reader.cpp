@@ -358,6 +358,65 @@ BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& w
     return result;
 }
 
+bool BmpCutOff(std::FILE* fp, BmpFacts& f)
+{
+    f = BmpFacts();
+    const long start = std::ftell(fp);
+    if (start < 0)
+        return false;
+    FileSource src(fp);
+    f.fileSize = src.Size();
+    // The file header and the information header's own size, then as much of the
+    // information header as says where the rows are and how large they are.
+    std::uint8_t headers[kHeadersEnd] = {};
+    const std::size_t got = src.Read(headers, kHeadersEnd);
+    std::fseek(fp, start, SEEK_SET);
+    if (f.fileSize < 0 || got < 2 || headers[0] != 'B' || headers[1] != 'M')
+        return false;
+    const std::uint64_t infoSize = got >= kFileHeaderSize + 4 ? U32(headers + kFileHeaderSize) : kInfoHeaderSize;
+    // OS/2's header has 16-bit sizes and no compression; every later one starts as
+    // Windows' 40 bytes do.
+    const bool bOs2 = infoSize == 12;
+    const std::uint64_t headersEnd =
+        kFileHeaderSize + (bOs2 ? 12 : infoSize < kInfoHeaderSize ? kInfoHeaderSize : infoSize);
+    f.headersSize = (long long)headersEnd;
+    if (std::uint64_t(f.fileSize) < headersEnd) {
+        f.bytesRead = f.fileSize;
+        f.cause = BmpCause::HeadersCut;
+        return true;
+    }
+    const std::uint8_t* info = headers + kFileHeaderSize;
+    std::int64_t width, height;
+    std::uint32_t compression = 0;
+    if (bOs2) {
+        width = U16(info + 4);
+        height = U16(info + 6);
+        f.bitCount = U16(info + 10);
+    } else {
+        width = std::int32_t(U32(info + 4));
+        height = std::int32_t(U32(info + 8));
+        f.bitCount = U16(info + 14);
+        compression = U32(info + 16);
+    }
+    f.width = width;
+    f.height = height;
+    const std::uint64_t offBits = U32(headers + 10);
+    f.rowsAt = offBits > headersEnd ? offBits : headersEnd;
+    // Uncompressed rows (and those of bit fields) are padded to four bytes each; the
+    // compressed ones say their size, when they do.
+    const std::uint64_t w = std::uint64_t(width < 0 ? -width : width);
+    const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
+    const std::uint64_t rowSize = (w * f.bitCount + 31) / 32 * 4; // at most 2^32 * 2^16
+    const bool bPlain = compression == 0 || compression == 3 || compression == 6;
+    f.rowsSize = bPlain ? (h != 0 && rowSize > UINT64_MAX / h ? UINT64_MAX : h * rowSize) : U32(info + 20);
+    const std::uint64_t fileSize = std::uint64_t(f.fileSize);
+    if (f.rowsAt > fileSize || f.rowsSize > fileSize - f.rowsAt) {
+        f.cause = BmpCause::RowsCut;
+        return true;
+    }
+    return false;
+}
+
 BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::uint8_t>& walls, BmpFacts* facts)
 {
     const auto fp = OpenBmp(path, facts);
