@@ -32,6 +32,7 @@ enum class BmpCause {
     Empty,         // no byte at all
     NotBmp,        // it does not start with "BM"
     HeadersCut,    // fewer than the 54 bytes of the two headers
+    Os2Header,     // OS/2's 12-byte information header, whose fields lie elsewhere
     NotTwentyFour, // bitCount bits per pixel
     TopDown,       // a negative height: rows stored from the top
     NoPixels,      // a width or height of 0, or a negative width
