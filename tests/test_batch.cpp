@@ -217,6 +217,13 @@ TEST_F(Batch, OptionsFollowTheUsualConventions)
         {"--exact --side 2 --eigen 3", "--side must be from 3 to 2048 with --exact, not 2"},
         {"--side 30 --eigen 3 --passes 2 --exact=yes", "--exact takes no value"},
         {"--side 30 --eigen 3 --passes 2 --threads=", "--threads needs a value"},
+        // An empty value never takes the next argument for its own.
+        {"--side 30 --eigen 3 --passes 2 --json= --threads=2", "--json needs a value"},
+        {"--side 30 --eigen 3 --passes 2 --vectors= --json=run.json", "--vectors needs a value"},
+        {"--side=30 --eigen= 3 --passes 2", "--eigen needs a value"},
+        {"--exact --side 30 --slice= 1 2", "--slice needs a value"},
+        {"--merge= a.json b.json", "--merge needs a value"},
+        {"--side 30 --eigen 3 --passes 2 --field-expr= x", "--field-expr needs a value"},
         {"--side 30 --eigen 3 --passes 2 --client 800", "--client must be WxH"},
         {"--side 30 --eigen 3 --passes", "--passes needs a value"},
         {"--exact --side 30 --slice 1", "--slice needs two energies E0 E1"},

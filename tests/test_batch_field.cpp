@@ -283,6 +283,52 @@ TEST_F(BatchField, EveryRefusalIsOneLineWithItsExitStatus)
     }
 }
 
+// Qt would decode a cut-off BMP from whatever lies past its end; the field refuses it
+// with the cause the wall import gives the same file, for any bit count.
+TEST_F(BatchField, ACutOffBmpIsRefusedAsTheWallImportRefusesIt)
+{
+    const auto whole = bmpfile::Picture(
+        30, 30, [](int x, int y) { return bmpfile::Rgb{std::uint8_t(x * 8), std::uint8_t(y * 8), 90}; });
+    bmpfile::Layout deep;
+    deep.bitCount = 32;
+    const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path p = dir / name;
+        EXPECT_TRUE(bmpfile::WriteFile(p.string(), bytes));
+        return p.string();
+    };
+    const struct {
+        std::string path, cause;
+        bool bWallsToo; // the wall import reads it too, and gives the same cause
+    } cases[] = {
+        // 30 rows of 92 bytes from byte 54 end at byte 2814.
+        {write("cut.bmp", std::vector<std::uint8_t>(whole.begin(), whole.end() - 100)),
+         "cut off: its header gives 30 x 30 pixels, 2760 bytes of rows from byte 54 to byte 2814, the file has "
+         "2714 bytes",
+         true},
+        {write("short.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 22)),
+         "cut off: a BMP's two headers take 54 bytes, the file has 22 bytes", true},
+        // 32 bits a pixel: 30 rows of 120 bytes, where the file holds the 92 of 24 bits.
+        {write("deep.bmp", bmpfile::Picture(30, 30, [](int, int) { return bmpfile::Rgb{1, 2, 3}; }, deep)),
+         "cut off: its header gives 30 x 30 pixels, 3600 bytes of rows from byte 54 to byte 3654, the file has "
+         "2814 bytes",
+         false},
+    };
+    const std::string exact = "--exact --side 31 --eigen 3 ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome field = Exec(exact + "--field '" + c.path + "' --field-max 10");
+        EXPECT_EQ(field.code, 1);
+        EXPECT_EQ(field.out, "");
+        EXPECT_EQ(field.err, "veltrim-batch: --field: cannot read " + c.path + " as a picture: " + c.cause + "\n");
+        if (c.bWallsToo)
+            EXPECT_EQ(Exec(exact + "--potential '" + c.path + "'").err,
+                      "veltrim-batch: cannot import " + c.path + ": " + c.cause + "\n");
+    }
+    // Whole, the same picture is a field.
+    const Outcome o = Exec(exact + "--field '" + write("whole.bmp", whole) + "' --field-max 10");
+    EXPECT_EQ(o.code, 0) << o.err;
+}
+
 TEST_F(BatchField, TheCertificateHoldsWithDeepWellsAndHugeBarriers)
 {
     // Two deep wells and a barrier of 1e8 over a corner, on the sparse and sliced paths.

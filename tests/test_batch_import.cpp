@@ -37,6 +37,30 @@ bmpfile::Rgb Gray(int x, int y)
     return {v, v, v};
 }
 
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> bytes, std::size_t more)
+{
+    bytes.resize(bytes.size() + more);
+    return bytes;
+}
+
+// A white 24-bit picture with OS/2's 12-byte information header (16-bit sizes).
+std::vector<std::uint8_t> Os2Picture(std::uint16_t width, std::uint16_t height)
+{
+    const std::size_t rows = bmpfile::RowSize(width) * height;
+    std::vector<std::uint8_t> v(26 + rows, 0xff);
+    v[0] = 'B';
+    v[1] = 'M';
+    bmpfile::Put32(v, 2, std::uint32_t(v.size()));
+    bmpfile::Put32(v, 6, 0);
+    bmpfile::Put32(v, 10, 26);
+    bmpfile::Put32(v, 14, 12);
+    bmpfile::Put16(v, 18, width);
+    bmpfile::Put16(v, 20, height);
+    bmpfile::Put16(v, 22, 1);
+    bmpfile::Put16(v, 24, 24);
+    return v;
+}
+
 TEST_F(BatchImport, EachRefusalNamesTheFileAndItsCause)
 {
     const auto good = bmpfile::Picture(30, 30, Gray);
@@ -68,6 +92,13 @@ TEST_F(BatchImport, EachRefusalNamesTheFileAndItsCause)
         {File("top-down.bmp", topDown),
          "a top-down BMP (height -30, rows stored from the top); only bottom-up BMPs are read: save it bottom-up"},
         {File("zero.bmp", bmpfile::Headers(0, 30)), "a BMP of 0 x 30 pixels, which has none to sample"},
+        // Sizes past 2^63 told as they are, not wrapped negative.
+        {File("huge.bmp", Padded(bmpfile::Headers(0x7fffffff, 0x7fffffff), 64)),
+         "cut off: its header gives 2147483647 x 2147483647 pixels, 13835058048839712768 bytes of rows from byte 54 "
+         "to byte 13835058048839712822, the file has 118 bytes"},
+        {File("os2.bmp", Os2Picture(30, 30)),
+         "an OS/2 BMP (its information header takes 12 bytes); only Windows BMPs of 24 bits per pixel are read: "
+         "save it as a Windows BMP"},
     };
     if (::geteuid() != 0) { // root reads any file
         const std::string locked = File("locked.bmp", good);

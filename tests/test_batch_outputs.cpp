@@ -136,6 +136,83 @@ TEST_F(BatchOutputs, PathsAreCheckedBeforeTheRun)
     EXPECT_FALSE(fs::exists(dir / "stats.png"));
 }
 
+// Two outputs on one file would keep only the one written last: however the file is
+// named, that is refused before the run, naming both options, and the file is left as
+// it was. A device takes any number of them.
+TEST_F(BatchOutputs, TwoOutputsOnOneFileAreRefused)
+{
+    std::ofstream(dir / "kept.json") << "old";
+    fs::create_symlink("kept.json", dir / "link.json");
+    fs::create_hard_link(dir / "kept.json", dir / "hard.json");
+    fs::create_symlink("new.npy", dir / "dangling.npy");
+    fs::create_directories(dir / "sub");
+    const struct {
+        std::string outputs, first, second;
+    } cases[] = {
+        {" --json " + Path("a.json") + " --vectors " + Path("a.json"), "--vectors", "--json"},
+        {" --json " + Path("a.json") + " --png " + Path("sub/../a.json"), "--png", "--json"},
+        {" --json " + Path("kept.json") + " --vectors " + Path("link.json"), "--vectors", "--json"},
+        {" --json " + Path("hard.json") + " --png " + Path("kept.json"), "--png", "--json"},
+        {" --vectors " + Path("dangling.npy") + " --png " + Path("new.npy"), "--vectors", "--png"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Exec(std::string(kRun) + c.outputs);
+        EXPECT_EQ(o.code, 2) << c.outputs;
+        EXPECT_EQ(o.out, "") << c.outputs;
+        EXPECT_EQ(o.err.rfind("veltrim-batch: " + c.first + " and " + c.second + " name one file", 0), 0u)
+            << c.outputs << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_EQ(ReadAll(dir / "kept.json"), "old") << c.outputs;
+        EXPECT_FALSE(fs::exists(dir / "a.json")) << c.outputs;
+        EXPECT_FALSE(fs::exists(dir / "new.npy")) << c.outputs;
+    }
+    const Outcome devices = Exec(std::string(kRun) + " --json /dev/null --vectors /dev/null --png /dev/null");
+    EXPECT_EQ(devices.code, 0) << devices.err;
+}
+
+// A reader that stops early closes its pipe: that ends the output it reads, and only
+// that. The report is still written whole and the run says which output was cut off;
+// the lines alone end as a pipe's writer conventionally does, quietly by SIGPIPE.
+TEST_F(BatchOutputs, AClosedPipeEndsItsOwnOutputOnly)
+{
+    const std::string report = Path("run.json");
+    const struct {
+        std::string args, reader;
+        int code;     // the run's, as the shell sees it (128 + 13 for SIGPIPE)
+        std::string says; // its one line of complaint, or none
+        int side;     // of the report, 0 when none is asked for
+    } cases[] = {
+        {"--exact --side 100 --eigen 10 --vectors - --json " + report, "head -c 100", 1,
+         "veltrim-batch: cannot write standard output: Broken pipe", 100},
+        {"--evolve --side 40 --packet 0.25,0.5,12,0,0.08 --time 0.04 --frames 8 --frames-npy - --json " + report,
+         "head -c 100", 1, "veltrim-batch: cannot write standard output: Broken pipe", 40},
+        {"--side 30 --eigen 3 --passes 2000 --json " + report, "head -1", 1,
+         "veltrim-batch: the lines on standard output were cut off: its reader has gone", 30},
+        {"--side 30 --eigen 3 --passes 2000", "head -1", 141, "", 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "run.json");
+        const std::string cmd = "bash -c \"'" + std::string(VELTRIM_BATCH) + "' " + c.args + " 2>'" +
+                                (dir / "err").string() + "' | " + c.reader + " >/dev/null; exit \\${PIPESTATUS[0]}\"";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        // The lines go to standard error when a file takes standard output.
+        std::vector<std::string> complaints;
+        for (const std::string& line : Lines(ReadAll(dir / "err")))
+            if (line.rfind("veltrim-batch: ", 0) == 0)
+                complaints.push_back(line);
+        EXPECT_EQ(complaints, c.says.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.says})
+            << c.args;
+        if (c.side == 0)
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(dir / "run.json")), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << c.args;
+        EXPECT_EQ(doc.object()["side"].toInt(), c.side) << c.args;
+    }
+}
+
 // A write that fails at the end (here at a file size limit, as a full disk would) is a
 // line of its own; the others are still written, and a file that was there stays whole.
 TEST_F(BatchOutputs, EveryOutputIsAttemptedAndEachFailureIsALine)

@@ -377,6 +377,13 @@ TEST(BmpReader, FactsNameTheCause)
     bmpfile::Put32(text, 18, 1);
     bmpfile::Put32(text, 22, 1);
     bmpfile::Put16(text, 28, 24);
+    std::vector<std::uint8_t> os2(26 + 4 * bmpfile::RowSize(4), 0xff);
+    os2[0] = 'B';
+    os2[1] = 'M';
+    bmpfile::Put32(os2, 10, 26);
+    bmpfile::Put32(os2, 14, 12);
+    bmpfile::Put32(os2, 18, 4 | (4 << 16));
+    bmpfile::Put32(os2, 22, 1 | (24 << 16));
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -395,6 +402,9 @@ TEST(BmpReader, FactsNameTheCause)
         {"width 0", bmpfile::Headers(0, 4), BmpResult::DataShort, BmpCause::NoPixels},
         {"cut in its rows", std::vector<std::uint8_t>(good.begin(), good.end() - 100), BmpResult::DataShort,
          BmpCause::RowsCut},
+        // The window reads OS/2's header as Windows' and finds 65535 bits a pixel in its
+        // white rows, as it always has; a script is told what the file is.
+        {"OS/2's header", os2, BmpResult::NotTwentyFour, BmpCause::Os2Header},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -414,6 +424,12 @@ TEST(BmpReader, FactsNameTheCause)
     EXPECT_EQ(facts.height, 30);
     EXPECT_EQ(facts.rowsAt, 54u);
     EXPECT_EQ(facts.rowsSize, 30u * bmpfile::RowSize(30));
+    // The largest sizes a header can give stay exact in 64 bits.
+    auto huge = bmpfile::Headers(0x7fffffff, 0x7fffffff);
+    huge.resize(huge.size() + 64);
+    EXPECT_EQ(ReadBmpWalls(huge.data(), huge.size(), 30, *m, &facts), BmpResult::DataShort);
+    EXPECT_EQ(facts.cause, BmpCause::RowsCut);
+    EXPECT_EQ(facts.rowsSize, 2147483647ull * (3ull * 2147483647 + 3));
 
     // From a path: what the open or the read ran into.
     TempDir dir;

@@ -131,17 +131,20 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const int frames = evolve.nFrames;
     const double step = evolve.time / frames;
 
-    // The frames' room is taken before the run.
     const bool bFrames = outputs.Wanted("--frames-npy"), bMovie = outputs.Wanted("--movie");
     veltrim::NpyStream framesFile;
-    std::string error;
-    if (bFrames && !Attempt([&] { framesFile.OpenFrames(common.outputs.framesNpy, frames + 1, n); }, error))
-        return Fail(error);
+    // A failed write ends its own output alone (a reader that stops early closes the
+    // pipe): the motion goes on for the lines and the other outputs, and the failure is
+    // told with theirs at the end.
+    std::string framesError, movieError;
+    // Their room is taken before the run, so a file that cannot be made fails at once.
+    if (bFrames && !Attempt([&] { framesFile.OpenFrames(common.outputs.framesNpy, frames + 1, n); }, framesError))
+        return Fail(framesError);
     veltrim::GifMovie movie;
     const MovieLayout layout = LayoutMovie(n);
     auto startMovie = [&] { movie.Start(common.outputs.movie, layout.size, layout.size, MoviePalette(), kFrameDelay); };
-    if (bMovie && !Attempt(startMovie, error))
-        return Fail(error);
+    if (bMovie && !Attempt(startMovie, movieError))
+        return Fail(movieError);
 
     std::vector<double> pairs;
     std::vector<std::uint8_t> pixels;
@@ -157,19 +160,17 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         measured.push_back({t, o});
         if (bFrames || bMovie) {
             const veltrim::WaveFunction psi = motion->State();
-            if (bFrames) {
+            if (bFrames && framesError.empty()) {
                 pairs.resize(2 * psi.size());
                 for (std::size_t p = 0; p < psi.size(); ++p) {
                     pairs[2 * p] = psi[p].real();
                     pairs[2 * p + 1] = psi[p].imag();
                 }
-                if (!Attempt([&] { framesFile.Append(pairs.data(), pairs.size()); }, error))
-                    return Fail(error);
+                Attempt([&] { framesFile.Append(pairs.data(), pairs.size()); }, framesError);
             }
-            if (bMovie) {
+            if (bMovie && movieError.empty()) {
                 DrawMovieFrame(layout, region, psi, TimeLabel(t, step), pixels);
-                if (!Attempt([&] { movie.Add(pixels); }, error))
-                    return Fail(error);
+                Attempt([&] { movie.Add(pixels); }, movieError);
             }
         }
         if (k > 0)
@@ -188,10 +189,14 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         return WritePotentialNpy(path, region, why);
     });
     outputs.SetWriter("--frames-npy", [&](const std::string&, std::string& why) {
-        return Attempt([&] { framesFile.Commit(); }, why);
+        if (!framesError.empty())
+            why = framesError;
+        return framesError.empty() && Attempt([&] { framesFile.Commit(); }, why);
     });
     outputs.SetWriter("--movie", [&](const std::string&, std::string& why) {
-        return Attempt([&] { movie.Write(); }, why);
+        if (!movieError.empty())
+            why = movieError;
+        return movieError.empty() && Attempt([&] { movie.Write(); }, why);
     });
     outputs.SetWriter("--json", [&](const std::string& path, std::string& why) {
         veltrim::MotionReport report;

@@ -48,13 +48,17 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
     so.memoryBytes = SliceMemory();
     // The picture draws the states; the .npy takes them slice by slice as they come.
     so.vectors = !common.outputs.png.empty();
-    std::string npyError;
+    // A file that cannot be made stops the solve at once; a write that fails later ends
+    // the .npy alone (a reader that stops early closes the pipe): the solve goes on for the
+    // lines and the other outputs, and the failure is told with theirs at the end.
     if (outputs.Wanted("--vectors")) {
         so.start = [&](int states) {
-            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, npyError);
+            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, run.vectorsError);
         };
         so.sink = [&](int first, int count, const double* v) {
-            return Attempt([&] { npy.Write(first, count, v); }, npyError);
+            if (run.vectorsError.empty())
+                Attempt([&] { npy.Write(first, count, v); }, run.vectorsError);
+            return true;
         };
     }
     const Clock::time_point start = Clock::now();
@@ -62,7 +66,7 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
         run.spectrum = SolveExact(run.region, QuestionOf(opt.exact), so);
     } catch (const veltrim::Error& e) {
         if (e.WhatCause() == veltrim::Cause::Stopped)
-            return Fail(npyError);
+            return Fail(run.vectorsError);
         // Wall cells carry no state: K is bounded by the free cells, known only now.
         if (e.WhatCause() == veltrim::Cause::TooManyStates)
             return UsageError(ExactFailureText(e));
@@ -138,6 +142,10 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
         return WritePotentialNpy(path, run.region, error);
     });
     outputs.SetWriter("--vectors", [&](const std::string&, std::string& error) {
+        if (!run.vectorsError.empty()) {
+            error = run.vectorsError;
+            return false;
+        }
         return Attempt([&] { npy.Commit(); }, error);
     });
     outputs.SetWriter("--statistics", [&](const std::string& path, std::string& error) {

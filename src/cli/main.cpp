@@ -4,6 +4,10 @@
 // the exact states, the joining of slices' reports, or a motion. Each is a run of its own
 // (iterate_run, exact_run, merge_run, evolve_run); here the line is read and the run is
 // chosen.
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -18,15 +22,63 @@
 #include "veltrim/exact.h"
 #include "veltrim/version.h"
 
+namespace {
+
+int RunMode(const BatchOptions& opt, RunOutputs& outputs)
+{
+    // Joining reports draws nothing; every other run needs Qt for its text and pictures.
+    if (opt.mode == BatchMode::Merge)
+        return RunMerge(opt.merge, outputs);
+    const QtSession qt;
+    switch (opt.mode) {
+    case BatchMode::Evolve:
+        return RunEvolve(opt, outputs);
+    case BatchMode::Exact:
+        return RunExact(opt, outputs);
+    default:
+        return RunIterate(opt, outputs);
+    }
+}
+
+// Whether the reader of standard output's pipe (or socket) has gone.
+bool ReaderGone()
+{
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+}
+
+// The lines the run printed, once it has ended. A reader that stopped early (head -1)
+// ends the lines only. With nothing else asked for the run ends as a pipe's writer
+// conventionally does, quietly by SIGPIPE; else that is a line of its own and exit 1, the
+// other outputs having been written.
+int LinesWritten(int status, bool bOtherOutputs)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const bool bGone = ReaderGone();
+    if (bGone && !bOtherOutputs) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    std::fprintf(stderr, "veltrim-batch: the lines on standard output were cut off: %s\n",
+                 bGone ? "its reader has gone" : "it could not be written");
+    return status == 0 ? 1 : status;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // A reader that stops early closes a pipe: that ends the output it reads, never the
+    // run, whose other outputs are still to be written (EPIPE instead of SIGPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
     BatchOptions opt;
     std::string error;
     if (!ParseBatchOptions(argc, argv, opt, error))
         return UsageError(error);
     if (opt.mode == BatchMode::Help) {
         std::fputs(kBatchHelp, stdout);
-        return 0;
+        return LinesWritten(0, false);
     }
     if (opt.mode == BatchMode::Version) {
         std::printf("veltrim-batch %s (%s)\n", VELTRIM_VERSION_STRING, VELTRIM_VERSION_LINE);
@@ -42,16 +94,5 @@ int main(int argc, char** argv)
         return 1;
     outputs.SetStandardOutputAside();
     veltrim::UseThreads(threads);
-    // Joining reports draws nothing; every other run needs Qt for its text and pictures.
-    if (opt.mode == BatchMode::Merge)
-        return RunMerge(opt.merge, outputs);
-    const QtSession qt;
-    switch (opt.mode) {
-    case BatchMode::Evolve:
-        return RunEvolve(opt, outputs);
-    case BatchMode::Exact:
-        return RunExact(opt, outputs);
-    default:
-        return RunIterate(opt, outputs);
-    }
+    return LinesWritten(RunMode(opt, outputs), !RunOutputsOf(opt.common.outputs).empty());
 }

@@ -125,6 +125,12 @@ Scan ScanLine(const CLI::App& app, int argc, char** argv, std::string& error)
             error = std::string(name) + " takes no value";
             return Scan::Error;
         }
+        // "--json=" is a value given as nothing; CLI11 would take the next argument
+        // for it instead, and "--json= --threads=2" would write a file "--threads=2".
+        if (option->get_expected_max() != 0 && name.size() + 1 == std::string_view(argv[i]).size()) {
+            error = std::string(name) + " needs a value";
+            return Scan::Error;
+        }
         if (name == "--help" || name == "-h")
             return Scan::Help;
         if (name == "--version")

@@ -8,7 +8,11 @@
 #include "veltrim/formats.h"
 #include "veltrim/region.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
 
 using veltrim::IsStandardOutput;
 
@@ -145,6 +149,60 @@ bool CheckStandardOutput(const OutputPaths& outputs, std::string& error)
     return true;
 }
 
+// Where a path ends once every link is followed, even a link to a file not yet made
+// (weakly_canonical alone stops at a dangling link and would miss that its target is
+// another output's).
+std::filesystem::path Resolved(std::filesystem::path path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Relative names are made absolute first: nothing of "./a" may exist yet, and
+    // weakly_canonical would then leave it apart from "a".
+    path = fs::absolute(path, ec);
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : resolved.lexically_normal();
+}
+
+// Two outputs on one file would leave only the last written: the same file by its device
+// and inode when it exists, else the same path once resolved. A device (/dev/null) or a
+// pipe may take any number of them.
+bool CheckOneFileEach(const OutputPaths& outputs, std::string& error)
+{
+    struct Named {
+        const RunOutput* output;
+        bool bExists;
+        struct stat st;
+        std::filesystem::path resolved;
+    };
+    const std::vector<RunOutput> all = RunOutputsOf(outputs);
+    std::vector<Named> files;
+    for (const RunOutput& o : all) {
+        if (IsStandardOutput(o.path))
+            continue;
+        Named n{&o, false, {}, Resolved(o.path)};
+        n.bExists = ::stat(o.path.c_str(), &n.st) == 0;
+        if (n.bExists && !S_ISREG(n.st.st_mode))
+            continue;
+        for (const Named& m : files) {
+            const bool bSame = n.bExists && m.bExists ? n.st.st_dev == m.st.st_dev && n.st.st_ino == m.st.st_ino
+                                                      : n.resolved == m.resolved;
+            if (bSame) {
+                error = m.output->option + " and " + o.option + " name one file ('" + m.output->path + "', '" +
+                        o.path + "'): give each its own";
+                return false;
+            }
+        }
+        files.push_back(n);
+    }
+    return true;
+}
+
 // Everything comes from the reports: only where to write goes with them.
 bool CheckMerge(const Given& g, std::string& error)
 {
@@ -228,7 +286,7 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
 
 bool CheckOptions(const Given& g, const BatchOptions& opt, std::string& error)
 {
-    if (!CheckStandardOutput(opt.common.outputs, error))
+    if (!CheckStandardOutput(opt.common.outputs, error) || !CheckOneFileEach(opt.common.outputs, error))
         return false;
     if (!g.merge.empty())
         return CheckMerge(g, error);

@@ -3,6 +3,7 @@
 // runs fill them, the writers (the report among them) read them.
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "veltrim/exact.h"
@@ -17,4 +18,5 @@ struct ExactRunResult {
     veltrim::Region region{veltrim::kMinSide}; // the lattice it ran on, with its field
     veltrim::Spectrum spectrum;
     std::optional<veltrim::Statistics> statistics; // with --statistics
+    std::string vectorsError; // why --vectors ended early, told once the run has ended
 };

@@ -14,7 +14,8 @@ std::string Number(long long v)
     return std::to_string(v);
 }
 
-std::string Bytes(long long v)
+// Unsigned: a header may give rows of up to 2^64 bytes, which a file never holds.
+std::string Bytes(unsigned long long v)
 {
     return v == 1 ? std::string("1 byte") : std::to_string(v) + " bytes";
 }
@@ -54,7 +55,12 @@ std::string BmpCauseWords(const BmpFacts& f)
         cause = "not a BMP file: it does not start with \"BM\"";
         break;
     case BmpCause::HeadersCut:
-        cause = "cut off: a BMP's two headers take 54 bytes, the file has " + Bytes(f.bytesRead);
+        cause = "cut off: a BMP's two headers take " + Bytes((unsigned long long)f.headersSize) + ", the file has " +
+                Bytes((unsigned long long)f.bytesRead);
+        break;
+    case BmpCause::Os2Header:
+        cause = "an OS/2 BMP (its information header takes 12 bytes); only Windows BMPs of 24 bits per pixel are "
+                "read: save it as a Windows BMP";
         break;
     case BmpCause::NotTwentyFour:
         cause = "a BMP of " + Number(f.bitCount) + " bits per pixel; only 24-bit BMPs are read";
@@ -69,9 +75,10 @@ std::string BmpCauseWords(const BmpFacts& f)
     case BmpCause::RowsCut: {
         const unsigned long long end = f.rowsAt + f.rowsSize;
         cause = "cut off: its header gives " + Number(f.width) + " x " + Number(f.height) + " pixels, " +
-                Bytes((long long)f.rowsSize) + " of rows from byte " + std::to_string(f.rowsAt) + " to byte " +
+                Bytes(f.rowsSize) + " of rows from byte " + std::to_string(f.rowsAt) + " to byte " +
                 std::to_string(end) + ", " +
-                (f.fileSize >= 0 ? "the file has " + Bytes(f.fileSize) : std::string("the stream ended before"));
+                (f.fileSize >= 0 ? "the file has " + Bytes((unsigned long long)f.fileSize)
+                                 : std::string("the stream ended before"));
         break;
     }
     case BmpCause::TooLarge:

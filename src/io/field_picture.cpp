@@ -6,6 +6,10 @@
 #include <QImageReader>
 
 #include <cstdint>
+#include <cstdio>
+
+#include "io/bmp_causes.h"
+#include "lattice/bmp_reader.h"
 
 namespace veltrim::detail {
 
@@ -19,6 +23,18 @@ double PixelLuminance(unsigned red, unsigned green, unsigned blue)
 bool AddFieldPicture(const std::string& path, double vMax, const LatticeWalls& walls, std::vector<double>& field,
                      std::string& error)
 {
+    // Qt's BMP decoder reads on past the end of a cut-off file (what it shows then changes
+    // from run to run), so a BMP's sizes are held against the file's length first, as
+    // the wall import holds them.
+    if (std::FILE* fp = std::fopen(path.c_str(), "rb")) {
+        BmpFacts facts;
+        const bool bCut = BmpCutOff(fp, facts);
+        std::fclose(fp);
+        if (bCut) {
+            error = "cannot read " + path + " as a picture: " + BmpCauseWords(facts);
+            return false;
+        }
+    }
     QImageReader reader(QFile::decodeName(path.c_str()));
     // The picture as stored: a rotation noted in its metadata would turn the lattice.
     reader.setAutoTransform(false);

@@ -13,6 +13,17 @@ namespace {
 constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint64_t kInfoHeaderSize = 40;
 constexpr std::uint64_t kHeadersEnd = kFileHeaderSize + kInfoHeaderSize;
+constexpr std::uint32_t kOs2InfoHeaderSize = 12;
+
+// The limits that keep every size below in 64-bit unsigned arithmetic without a check at
+// run time: W and H are signed 32-bit (so at most 2^31 - 1 once positive), a 24-bit row
+// takes 3 W bytes and its padding, and the rows start at a 32-bit offset.
+constexpr std::uint64_t kMaxDimension = INT32_MAX;
+constexpr std::uint64_t kMaxRowSize = 3 * kMaxDimension + 3;
+static_assert(kMaxRowSize <= UINT64_MAX / kMaxDimension, "the rows' size fits in 64 bits");
+static_assert(kMaxDimension * kMaxRowSize <= UINT64_MAX - UINT32_MAX, "so does where they end");
+// Another decoder's bit counts: 64 is the deepest a BMP holds.
+constexpr std::uint64_t kMaxBitCount = 64;
 
 std::uint16_t U16(const std::uint8_t* p)
 {
@@ -233,7 +244,10 @@ BmpResult ReadWalls(ByteSource& src, int nSide, Put put, BmpFacts& f)
         return BmpResult::InfoHeaderShort;
     }
     f.bitCount = U16(infoHeader + 14);
-    // All sizes in 64 bits: W and H are 32-bit signed, a row is up to 3 * 2^31 bytes.
+    // The window reads OS/2's header as Windows' (and says what that gives); a script is
+    // told what the file is.
+    if (U32(infoHeader) == kOs2InfoHeaderSize)
+        Note(f, BmpCause::Os2Header);
     const std::int64_t width = std::int32_t(U32(infoHeader + 4));
     const std::int64_t height = std::int32_t(U32(infoHeader + 8));
     f.width = width;
@@ -248,16 +262,13 @@ BmpResult ReadWalls(ByteSource& src, int nSide, Put put, BmpFacts& f)
         Note(f, height < 0 && width > 0 ? BmpCause::TopDown : BmpCause::NoPixels);
         return BmpResult::DataShort;
     }
-    const std::uint64_t rowSize = std::uint64_t(3 * width + width % 4);
+    const std::uint64_t w = std::uint64_t(width), h = std::uint64_t(height); // both up to kMaxDimension
+    const std::uint64_t rowSize = 3 * w + w % 4;
     // The rows start where the file header says, when that lies past the headers (a
     // larger information header or a gap); a smaller offset is not believed.
     const std::uint64_t offBits = U32(fileHeader + 10);
     f.rowsAt = offBits > kHeadersEnd ? offBits : kHeadersEnd;
-    if (std::uint64_t(height) > UINT64_MAX / rowSize) {
-        Note(f, BmpCause::TooLarge);
-        return BmpResult::DataShort;
-    }
-    const std::uint64_t blockSize = std::uint64_t(height) * rowSize;
+    const std::uint64_t blockSize = h * rowSize;
     f.rowsSize = blockSize;
 
     if (offBits > kHeadersEnd && !src.Skip(offBits - kHeadersEnd)) {
@@ -356,6 +367,71 @@ BmpResult ReadBmpWallGrid(std::FILE* fp, int nSide, std::vector<std::uint8_t>& w
     if (result == BmpResult::Ok)
         walls.swap(grid);
     return result;
+}
+
+bool BmpCutOff(std::FILE* fp, BmpFacts& f)
+{
+    f = BmpFacts();
+    const long start = std::ftell(fp);
+    if (start < 0)
+        return false;
+    FileSource src(fp);
+    f.fileSize = src.Size();
+    // The file header and the information header's own size, then as much of the
+    // information header as says where the rows are and how large they are.
+    std::uint8_t headers[kHeadersEnd] = {};
+    const std::size_t got = src.Read(headers, kHeadersEnd);
+    std::fseek(fp, start, SEEK_SET);
+    if (f.fileSize < 0 || got < 2 || headers[0] != 'B' || headers[1] != 'M')
+        return false;
+    const std::uint64_t infoSize = got >= kFileHeaderSize + 4 ? U32(headers + kFileHeaderSize) : kInfoHeaderSize;
+    // OS/2's header has 16-bit sizes and no compression; every later one starts as
+    // Windows' 40 bytes do.
+    const bool bOs2 = infoSize == 12;
+    const std::uint64_t headersEnd =
+        kFileHeaderSize + (bOs2 ? 12 : infoSize < kInfoHeaderSize ? kInfoHeaderSize : infoSize);
+    f.headersSize = (long long)headersEnd;
+    if (std::uint64_t(f.fileSize) < headersEnd) {
+        f.bytesRead = f.fileSize;
+        f.cause = BmpCause::HeadersCut;
+        return true;
+    }
+    const std::uint8_t* info = headers + kFileHeaderSize;
+    std::int64_t width, height;
+    std::uint32_t compression = 0;
+    if (bOs2) {
+        width = U16(info + 4);
+        height = U16(info + 6);
+        f.bitCount = U16(info + 10);
+    } else {
+        width = std::int32_t(U32(info + 4));
+        height = std::int32_t(U32(info + 8));
+        f.bitCount = U16(info + 14);
+        compression = U32(info + 16);
+    }
+    f.width = width;
+    f.height = height;
+    const std::uint64_t offBits = U32(headers + 10);
+    f.rowsAt = offBits > headersEnd ? offBits : headersEnd;
+    // Uncompressed rows (and those of bit fields) are padded to four bytes each; the
+    // compressed ones say their size, when they do.
+    const std::uint64_t w = std::uint64_t(width < 0 ? -width : width);
+    const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
+    if (std::uint64_t(f.bitCount) > kMaxBitCount)
+        return false; // no BMP: its decoder refuses it
+    const std::uint64_t rowSize = (w * f.bitCount + 31) / 32 * 4; // below 2^35
+    const bool bPlain = compression == 0 || compression == 3 || compression == 6;
+    if (bPlain && h != 0 && rowSize > (UINT64_MAX - UINT32_MAX) / h) {
+        f.cause = BmpCause::TooLarge;
+        return true;
+    }
+    f.rowsSize = bPlain ? h * rowSize : U32(info + 20);
+    const std::uint64_t fileSize = std::uint64_t(f.fileSize);
+    if (f.rowsAt > fileSize || f.rowsSize > fileSize - f.rowsAt) {
+        f.cause = BmpCause::RowsCut;
+        return true;
+    }
+    return false;
 }
 
 BmpResult LoadBmpWallGrid(const std::string& path, int nSide, std::vector<std::uint8_t>& walls, BmpFacts* facts)

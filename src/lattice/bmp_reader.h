@@ -32,6 +32,7 @@ enum class BmpCause {
     Empty,         // no byte at all
     NotBmp,        // it does not start with "BM"
     HeadersCut,    // fewer than the 54 bytes of the two headers
+    Os2Header,     // OS/2's 12-byte information header, whose fields lie elsewhere
     NotTwentyFour, // bitCount bits per pixel
     TopDown,       // a negative height: rows stored from the top
     NoPixels,      // a width or height of 0, or a negative width
@@ -46,6 +47,7 @@ struct BmpFacts {
     int err = 0;                     // errno of a failed open or read
     long long fileSize = -1;         // bytes in the file; -1 when it cannot tell (a pipe)
     long long bytesRead = 0;         // of the headers, when they were cut off
+    long long headersSize = 54;      // the two headers' bytes (26 for OS/2's)
     int bitCount = 0;
     long long width = 0, height = 0;
     unsigned long long rowsAt = 0;   // where the pixel rows start, by the file header
@@ -64,6 +66,13 @@ BmpResult ReadBmpCells(const std::uint8_t* data, std::size_t size, int nSide, co
                        BmpFacts* facts = nullptr);
 // The same from the file at path, opened here (OpenFailed when it cannot be).
 BmpResult LoadBmpCells(const std::string& path, int nSide, const BmpCellSink& put, BmpFacts* facts = nullptr);
+
+// For a picture read by another decoder (Qt's, of any bit count and compression): whether
+// the file starts as a BMP whose headers, or the rows they give, go past the end of the
+// file. True with facts saying so (HeadersCut, RowsCut); false for a whole BMP, a file
+// that is no BMP, or one whose length cannot be told (a pipe). Reads from the current
+// position (the start) and leaves the position where it was.
+bool BmpCutOff(std::FILE* fp, BmpFacts& facts);
 
 // The same rule onto a lattice of any side (at least 1), for the exact solver: walls[row *
 // side + column] is 1 for a wall cell, rows counted from the top. Written only when Ok.
