@@ -33,26 +33,9 @@ detail::GaussianPacket PacketOf(const Packet& packet)
     return {packet.x0, packet.y0, packet.kx, packet.ky, packet.sigma};
 }
 
-// The packet's fault as an Error; nothing when it has none.
-void Check(const detail::MotionOperator& op, const detail::GaussianPacket& p)
+PacketFault FaultOf(detail::PacketProblem problem)
 {
-    switch (detail::CheckPacket(op, p)) {
-    case detail::PacketProblem::None:
-        break;
-    case detail::PacketProblem::InWall:
-        throw Error(Cause::BadPacket, "has its centre in a wall");
-    case detail::PacketProblem::OutsideSquare:
-        throw Error(Cause::BadPacket, "must have its centre inside the unit square");
-    case detail::PacketProblem::BadWidth:
-        throw Error(Cause::BadPacket, "must have a positive width sigma");
-    }
-}
-
-} // namespace
-
-PacketFault CheckPacket(const Region& region, const Packet& packet)
-{
-    switch (detail::CheckPacket(OperatorOf(region), PacketOf(packet))) {
+    switch (problem) {
     case detail::PacketProblem::None:
         break;
     case detail::PacketProblem::InWall:
@@ -63,6 +46,28 @@ PacketFault CheckPacket(const Region& region, const Packet& packet)
         return PacketFault::BadWidth;
     }
     return PacketFault::None;
+}
+
+// The packet's fault as an Error; nothing when it has none.
+void Check(const detail::MotionOperator& op, const detail::GaussianPacket& p)
+{
+    switch (FaultOf(detail::CheckPacket(op, p))) {
+    case PacketFault::None:
+        break;
+    case PacketFault::InWall:
+        throw Error(Cause::BadPacket, "has its centre in a wall");
+    case PacketFault::OutsideSquare:
+        throw Error(Cause::BadPacket, "must have its centre inside the unit square");
+    case PacketFault::BadWidth:
+        throw Error(Cause::BadPacket, "must have a positive width sigma");
+    }
+}
+
+} // namespace
+
+PacketFault CheckPacket(const Region& region, const Packet& packet)
+{
+    return FaultOf(detail::CheckPacket(OperatorOf(region), PacketOf(packet)));
 }
 
 WaveFunction MakePacket(const Region& region, const Packet& packet)
