@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving from the window, on the headless host: the walls as a BMP that the import and
-// veltrim-batch read back to the same cells at every side, the result picture as the
-// batch draws it for the same run, and failures that change nothing.
+// veltrim-batch read back to the same cells at every side, the result picture as the window
+// shows it and the batch draws that pass, and failures that change nothing.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -185,17 +185,23 @@ TEST_F(Save, TheResultPictureIsTheBatchPictureOfTheSameRun)
     ASSERT_TRUE(bmpfile::WriteFile(walls, bmpfile::Picture(40, 40, [](int x, int y) {
         return (x - 14) * (x - 14) + (y - 22) * (y - 22) < 49 || x == 30 ? bmpfile::kBlack : bmpfile::kWhite;
     })));
+    // Pump n comes after pass n has been shown, as --passes n ends. A stop chosen in pump n
+    // ends the run with pass n + 1 computed but not shown, until the window is redrawn.
+    enum When { kStopped, kRedrawn, kDuring };
     struct Case {
         int side, eigen, passes;
-        bool gray, during;
+        bool gray;
+        When when;
     };
     const Case cases[] = {
-        {31, 3, 4, false, false},
-        {50, 10, 3, true, false},
-        {30, 5, 6, false, true},
+        {31, 3, 4, false, kStopped},
+        {50, 10, 3, true, kStopped},
+        {30, 5, 6, false, kDuring},
+        {51, 5, 3, true, kRedrawn},
     };
     for (const Case& k : cases) {
-        const std::string name = std::to_string(k.side) + "_" + std::to_string(k.eigen) + (k.during ? "_during" : "");
+        const char* whenName[] = {"_stopped", "_redrawn", "_during"};
+        const std::string name = std::to_string(k.side) + "_" + std::to_string(k.eigen) + whenName[k.when];
         SCOPED_TRACE(name);
         view->DoCommand(ID_CALC_RESET);
         view->DoCommand(SideCommand(k.side));
@@ -203,15 +209,19 @@ TEST_F(Save, TheResultPictureIsTheBatchPictureOfTheSameRun)
         view->DoCommand(k.gray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
         ASSERT_TRUE(Command(ID_FILE_LOAD_POTENTIAL, walls));
         const std::string saved = (dir / (name + ".png")).string();
-        if (k.during) {
-            // Pump n comes after pass n has been drawn, as --passes n ends.
+        if (k.when == kDuring) {
             Run(k.passes + 3, [&](int n) {
                 if (n == k.passes) {
                     EXPECT_TRUE(Command(ID_FILE_SAVE_RESULTS, saved));
                 }
             });
+        } else if (k.when == kStopped) {
+            Run(k.passes);
+            ASSERT_TRUE(Command(ID_FILE_SAVE_RESULTS, saved));
         } else {
             Run(k.passes - 1);
+            view->DoCommand(k.gray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+            host->DeliverPendingPaint();
             ASSERT_TRUE(Command(ID_FILE_SAVE_RESULTS, saved));
         }
         EXPECT_TRUE(host->messages.empty());

@@ -20,7 +20,9 @@ CLatticeView::CLatticeView()
       m_cyClient(0),
       m_rcProgress{100, 570, 800, 590},
       m_nSide(30),
-      m_nEigen(5)
+      m_nEigen(5),
+      m_nShown(SHOWN_NONE),
+      m_bResultsOnMem(0)
 {
     for (auto& column : m_cell)
         for (int& c : column)

@@ -22,6 +22,13 @@ constexpr int STATE_EDITING = 0;
 constexpr int STATE_FINISHED = 1;
 constexpr int STATE_COMPUTING = 2;
 
+// What the window's result area shows, and so what 結果の保存 writes: the result canvas as
+// it is now, the kept copy of a picture the canvas has since moved on from, or no result
+// picture (a redraw while computing whitens the window until the next pass is shown).
+constexpr int SHOWN_NONE = 0;
+constexpr int SHOWN_CANVAS = 1;
+constexpr int SHOWN_KEPT = 2;
+
 class CLatticeView : public CWnd {
 public:
     CLatticeView();
@@ -94,9 +101,18 @@ public:
     int PrepareCanvas();
     void CopyCanvas(CDC* pDC);
     void RenderResults();
-    // The result canvas and the energy labels, as RenderResults leaves them on the
+    // A result canvas and its energy labels, as RenderResults leaves them on the
     // off-screen canvas, onto the top-left 900 x 600 pixels of pDC.
-    void DrawResultPicture(CDC* pDC);
+    void DrawResultPicture(CDC* pDC, const CanvasBits& bits, const double (&energy)[MAX_EIGEN]);
+    // The off-screen canvas has just gone to the window: it shows what that canvas holds.
+    void NoteShown();
+    // The result canvas is about to change without the window being given it: the picture
+    // the window shows is copied aside, so a save still writes what is on the screen.
+    void KeepShownPicture();
+    // The result area as the window shows it, 900 x 600, onto pDC (the save's picture).
+    void DrawShownPicture(CDC* pDC);
+    // The whole of pDC's cx x cy pixels white, as a full redraw starts.
+    void WhitenPicture(CDC* pDC, int cx, int cy);
     void RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE]);
     void FillSquare(int x, int y, int nSize, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void DrawEnergyLabel(CDC* pDC, int nPanel, double dEnergy);
@@ -134,6 +150,13 @@ public:
         BITMAPINFOHEADER m_dibHeader;
         std::uint8_t m_dibBits[CANVAS_HEIGHT][CANVAS_STRIDE];
     };
+
+    // The window's result area: SHOWN_*; whether the off-screen canvas holds the result
+    // picture of the current result canvas; and the kept copy, canvas and energies.
+    int m_nShown;
+    int m_bResultsOnMem;
+    CanvasBits m_keptBits;
+    double m_keptEnergy[MAX_EIGEN];
 
     // Eigenstate store: m_energy[e] belongs to m_eigvec[K-1-e].
     double m_energy[MAX_EIGEN];

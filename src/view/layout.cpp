@@ -46,6 +46,7 @@ void CLatticeView::OnSize(UINT /*nType*/, int cx, int cy)
 
     m_cxClient = cx;
     m_cyClient = cy;
+    m_bResultsOnMem = 0; // a new bitmap, drawn at the next paint
 
     CDC* pClientDC = GetDC();
     m_bmpMem.CreateCompatibleBitmap(pClientDC, cx, cy);
@@ -58,11 +59,22 @@ void CLatticeView::OnSize(UINT /*nType*/, int cx, int cy)
 void CLatticeView::OnPaint(CDC* pPaintDC)
 {
     if (m_bRedraw) {
+        // Whitened first; only a finished computation's results are drawn on it again.
+        m_bResultsOnMem = 0;
         DrawLattice(&m_dcMem, -1, -1);
         m_bRedraw = 0;
     }
     // The host has clipped the paint context to the area that needs painting.
     pPaintDC->BitBlt(0, 0, m_cxClient, m_cyClient, &m_dcMem, 0, 0, SRCCOPY);
+    NoteShown();
+}
+
+void CLatticeView::WhitenPicture(CDC* pDC, int cx, int cy)
+{
+    CDrawTools tools(pDC);
+    tools.Select(kBackground, kBackground, 0);
+    pDC->Rectangle(0, 0, cx, cy);
+    tools.Restore();
 }
 
 void CLatticeView::OnDestroy()
@@ -80,11 +92,8 @@ void CLatticeView::DrawLattice(CDC* pDC, int nCol, int nRow)
 {
     CDrawTools tools(pDC);
 
-    if (nCol == -1) {
-        tools.Select(kBackground, kBackground, 0);
-        pDC->Rectangle(0, 0, m_cxClient, m_cyClient);
-        tools.Restore();
-    }
+    if (nCol == -1)
+        WhitenPicture(pDC, m_cxClient, m_cyClient);
 
     // The results always go to the canvas, whatever pDC is.
     if (m_nState == STATE_FINISHED)

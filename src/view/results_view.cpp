@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The result display of the view: the canvas and its colour ramps, the panels with their
 // energy labels, and the progress bar. The drawing itself lives in display/.
+#include <cstring>
+
 #include "display/canvas.h"
 #include "display/colors.h"
 #include "display/labels.h"
@@ -15,6 +17,7 @@ int CLatticeView::PrepareCanvas()
 {
     BuildColorTable(m_colorTable);
     ClearCanvas(m_dibHeader, m_dibBits);
+    m_nShown = SHOWN_NONE;
     InvalidateAll();
     return 0;
 }
@@ -30,16 +33,42 @@ void CLatticeView::RenderResults()
     const int k = m_nEigen;
     ParallelFor(k, SlotsFor(long(k) * m_nSide * m_nSide, 2L * MAX_SIDE * MAX_SIDE),
                 [&](int, int p) { RenderPanel(p, m_eigvec[k - 1 - p]); });
-    DrawResultPicture(&m_dcMem);
+    DrawResultPicture(&m_dcMem, m_dibBits, m_energy);
+    m_bResultsOnMem = 1;
 }
 
-void CLatticeView::DrawResultPicture(CDC* pDC)
+void CLatticeView::DrawResultPicture(CDC* pDC, const CanvasBits& bits, const double (&energy)[MAX_EIGEN])
 {
     // The labels go on after the copy, so they never enter the result canvas and each
     // rendering starts from a clean copy.
-    CopyCanvas(pDC);
+    CopyCanvasTo(pDC, m_dibHeader, bits);
     for (int p = 0; p < m_nEigen; ++p)
-        DrawEnergyLabel(pDC, p, m_energy[p]);
+        DrawEnergyLabel(pDC, p, energy[p]);
+}
+
+void CLatticeView::NoteShown()
+{
+    m_nShown = m_bResultsOnMem ? SHOWN_CANVAS : SHOWN_NONE;
+}
+
+void CLatticeView::KeepShownPicture()
+{
+    // Only a picture of the canvas needs keeping; one kept already stays what is shown.
+    if (m_nShown != SHOWN_CANVAS)
+        return;
+    std::memcpy(m_keptBits, m_dibBits, sizeof m_keptBits);
+    std::memcpy(m_keptEnergy, m_energy, sizeof m_keptEnergy);
+    m_nShown = SHOWN_KEPT;
+}
+
+void CLatticeView::DrawShownPicture(CDC* pDC)
+{
+    if (m_nShown == SHOWN_CANVAS)
+        DrawResultPicture(pDC, m_dibBits, m_energy);
+    else if (m_nShown == SHOWN_KEPT)
+        DrawResultPicture(pDC, m_keptBits, m_keptEnergy);
+    else
+        WhitenPicture(pDC, CANVAS_WIDTH, CANVAS_HEIGHT);
 }
 
 void CLatticeView::RenderPanel(int nPanel, const double (*pVec)[MAX_SIDE])

@@ -58,15 +58,15 @@ void CLatticeView::OnSaveResults()
     std::string path;
     if (!ChooseSavePath({"PNGファイル(*.png)|*.png||", "png"}, path))
         return;
-    // The result canvas of the last rendering and its labels, drawn on a picture of its
-    // own: all 900 x 600 pixels whatever the window's size, and the off-screen canvas
-    // (which a redraw while computing leaves white) is left alone.
+    // The result area as the window shows it (after a stop, the pass before the last
+    // one until the window is next painted), drawn on a picture of its own: all 900 x 600
+    // pixels whatever the window's size, and the off-screen canvas is left alone.
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap picture;
     picture.CreateCompatibleBitmap(&dc, CANVAS_WIDTH, CANVAS_HEIGHT);
     CBitmap* pOld = dc.SelectObject(&picture);
-    DrawResultPicture(&dc);
+    DrawShownPicture(&dc);
     dc.SelectObject(pOld);
     std::string bytes;
     if (!EncodePng(picture.Surface(), bytes)) {

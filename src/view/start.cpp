@@ -47,6 +47,10 @@ int CLatticeView::IterateEigenstates()
     SetStartVectors(n, k, m_eigvec);
 
     for (;;) {
+        // A stop chosen in the previous pass's pump ends the run with this pass, whose
+        // picture the window is not given: what it shows is kept for saving first.
+        if (m_bStopRequest)
+            KeepShownPicture();
         NormalizeBasis(n, k, m_eigvec);
         EstimateEnergies(n, k, m_eigvec, m_cell, m_diagonal, m_couplingX, m_couplingY, m_energy);
         RenderResults();
@@ -60,6 +64,7 @@ int CLatticeView::IterateEigenstates()
         }
 
         pDC->BitBlt(0, 0, m_cxClient, m_cyClient, &m_dcMem, 0, 0, SRCCOPY);
+        NoteShown();
         PumpMessages();
 
         // W = G V by block rows, the bar marking each row as it begins (drawn here, on the

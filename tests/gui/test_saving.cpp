@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QWindow>
 
 #include <array>
 #include <cerrno>
@@ -21,7 +23,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "display/canvas.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -248,7 +252,9 @@ TEST_F(SavingTest, AFastStrokeIsSavedAndLoadsBack)
             ASSERT_EQ(View().m_cell[c][r], (*drawn)[c][r]) << c << "," << r;
 }
 
-// The picture the window saves after a run is the one veltrim-batch draws for the same run.
+// The picture the window saves after a run is the one veltrim-batch draws: right after the
+// stop the window still shows the pass before the last, as a run of one pass fewer draws
+// it; redrawn (表示 → 赤と青), it shows the last pass, as the same run draws it.
 TEST_F(SavingTest, TheSavedResultIsTheBatchPictureOfTheSameRun)
 {
     constexpr int kPasses = 5;
@@ -266,24 +272,152 @@ TEST_F(SavingTest, TheSavedResultIsTheBatchPictureOfTheSameRun)
     ASSERT_EQ(View().m_nState, STATE_FINISHED);
 
     // Chosen from the menu, as a user does.
-    QMenu* pFile = OpenPopup(Frame(), kFileMenu);
-    ASSERT_NE(pFile, nullptr);
-    QAction* pSave = ItemOf(pFile, ID_FILE_SAVE_RESULTS);
-    ASSERT_TRUE(pSave->isEnabled());
-    SaveChooser t;
-    QTimer::singleShot(0, [&] { WorkTheChooser(t, Path("result")); });
-    ClickItem(pFile, pSave);
-    QTRY_VERIFY(QFile::exists(Path("result.png")));
+    auto saveFromMenu = [&](const char* name) {
+        QMenu* pFile = OpenPopup(Frame(), kFileMenu);
+        ASSERT_NE(pFile, nullptr);
+        QAction* pSave = ItemOf(pFile, ID_FILE_SAVE_RESULTS);
+        ASSERT_TRUE(pSave->isEnabled());
+        SaveChooser t;
+        QTimer::singleShot(0, [&, name] { WorkTheChooser(t, Path(name)); });
+        ClickItem(pFile, pSave);
+        QTRY_VERIFY(QFile::exists(Path(name) + QStringLiteral(".png")));
+    };
+    saveFromMenu("stopped");
+    Frame().DoCommand(ID_VIEW_REDBLUE);
+    QCoreApplication::processEvents();
+    saveFromMenu("redrawn");
 
-    const std::string batchPng = Path("batch.png").toStdString();
-    const std::string cmd = std::string("'") + VELTRIM_BATCH + "' --side 30 --eigen 5 --passes " +
-                            std::to_string(kPasses) + " --potential '" + Path("walls.bmp").toStdString() +
-                            "' --png '" + batchPng + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const QImage window(Path("result.png"));
-    const QImage batch(QString::fromStdString(batchPng));
-    ASSERT_EQ(window.size(), QSize(900, 600));
-    ASSERT_FALSE(batch.isNull());
-    EXPECT_TRUE(window.convertToFormat(QImage::Format_RGB32) ==
-                batch.copy(0, 0, 900, 600).convertToFormat(QImage::Format_RGB32));
+    for (const auto& [name, passes] : {std::pair{"stopped", kPasses - 1}, std::pair{"redrawn", kPasses}}) {
+        SCOPED_TRACE(name);
+        const std::string batchPng = Path("batch.png").toStdString();
+        const std::string cmd = std::string("'") + VELTRIM_BATCH + "' --side 30 --eigen 5 --passes " +
+                                std::to_string(passes) + " --potential '" + Path("walls.bmp").toStdString() +
+                                "' --png '" + batchPng + "' >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const QImage window(Path(name) + QStringLiteral(".png"));
+        const QImage batch(QString::fromStdString(batchPng));
+        ASSERT_EQ(window.size(), QSize(900, 600));
+        ASSERT_FALSE(batch.isNull());
+        EXPECT_TRUE(window.convertToFormat(QImage::Format_RGB32) ==
+                    batch.copy(0, 0, 900, 600).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+namespace {
+
+// The view's result area as the window system shows it: the view's top-left 900 x 600
+// pixels, as far as the view reaches, read back from the screen (under Xvfb, the X
+// server's own pixels; offscreen, the window's backing store). Never a paint of the view,
+// which would show the view's canvas anew.
+QImage ShownResultArea(CMainFrame& frame, CQtViewHost& host)
+{
+    QTest::qWait(30); // what a closed dialog covered is shown again
+    const QPoint at = host.mapTo(&frame, QPoint(0, 0));
+    const int w = std::min(CANVAS_WIDTH, host.width());
+    const int h = std::min(CANVAS_HEIGHT, host.height());
+    return frame.screen()->grabWindow(frame.winId(), at.x(), at.y(), w, h).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The pixels where the saved picture and the screen differ, the progress bar's strip
+// aside (the bar is not in the saved picture); the first of them in where.
+int Differences(const QImage& saved, const QImage& shown, const CRect& strip, QPoint& where)
+{
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom)
+                continue;
+            if (saved.pixel(x, y) == shown.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                where = {x, y};
+        }
+    return count;
+}
+
+struct ShownCase {
+    int side, eigen;
+    bool gray;
+    int stopPump; // the stop is chosen in this pump; the pump before it saves while computing
+    // The other colour chosen just before that save: the window is white until the next
+    // pass is shown, and so is the saved picture.
+    bool recolour;
+};
+
+// Short runs, where the pass the window is not given differs most: other shapes and
+// energies in the high states, panels of the other sign.
+const ShownCase kShownCases[] = {
+    {30, 5, false, 2, false}, {31, 10, true, 1, false}, {50, 3, false, 4, true},
+    {51, 10, true, 3, false}, {71, 5, false, 2, false},
+};
+
+} // namespace
+
+// 結果の保存 writes exactly what the window's result area shows: while computing, right
+// after a stop (when the window keeps the pass before the last one), and once a redraw
+// shows the last pass in the other colour; saving changes nothing on the screen.
+TEST_F(SavingTest, TheSavedResultIsWhatTheWindowShows)
+{
+    ASSERT_GE(Host().width(), CANVAS_WIDTH);
+    ASSERT_GE(Host().height(), CANVAS_HEIGHT);
+    int nSaves = 0;
+    for (const ShownCase& c : kShownCases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + ", K = " + std::to_string(c.eigen) +
+                     (c.gray ? ", gray" : ", red and blue"));
+        View().DoCommand(SideCommand(c.side));
+        View().DoCommand(EigenCommand(c.eigen));
+        View().DoCommand(c.gray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+        for (int r = c.side / 5; r < 4 * c.side / 5; ++r)
+            View().m_cell[c.side / 3][r] = CELL_WALL;
+        for (int col = c.side / 2; col < c.side - 2; ++col)
+            View().m_cell[col][c.side / 2] = CELL_WALL;
+
+        auto saveAndCompare = [&](const char* when, bool bWhite = false) {
+            SCOPED_TRACE(when);
+            const QString path = Path(("result" + std::to_string(nSaves++) + ".png").c_str());
+            Save(ID_FILE_SAVE_RESULTS, path);
+            const QImage shown = ShownResultArea(Frame(), Host());
+            ASSERT_EQ(shown.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
+            const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(saved.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
+            QPoint where;
+            EXPECT_EQ(Differences(saved, shown, View().m_rcProgress, where), 0)
+                << "first at " << where.x() << "," << where.y();
+            if (bWhite) {
+                QImage white(saved.size(), QImage::Format_RGB32);
+                white.fill(Qt::white);
+                EXPECT_TRUE(saved == white);
+            }
+        };
+        QCoreApplication::processEvents(); // the lattice painted, as before a user's start
+        bool bGray = c.gray;
+        PumpScript script(Host(), View(), [&](int n) {
+            if (n == c.stopPump - 1) {
+                if (c.recolour) {
+                    bGray = !bGray;
+                    Frame().DoCommand(bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+                }
+                saveAndCompare(c.recolour ? "while computing, just recoloured" : "while computing", c.recolour);
+            }
+            if (n == c.stopPump)
+                Frame().DoCommand(ID_CALC_STOP);
+        });
+        Frame().DoCommand(ID_CALC_START);
+        ASSERT_FALSE(script.HitLimit());
+        ASSERT_EQ(View().m_nState, STATE_FINISHED);
+
+        const QImage stopped = ShownResultArea(Frame(), Host());
+        saveAndCompare("after the stop");
+        EXPECT_TRUE(ShownResultArea(Frame(), Host()) == stopped) << "saving changed the window";
+        View().DoCommand(bGray ? ID_VIEW_REDBLUE : ID_VIEW_GRAY);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ShownResultArea(Frame(), Host()) == stopped) << "the redraw shows the last pass";
+        saveAndCompare("redrawn");
+
+        View().DoCommand(ID_CALC_RESET);
+        for (auto& column : View().m_cell)
+            for (int& cell : column)
+                cell = CELL_FREE;
+    }
 }
