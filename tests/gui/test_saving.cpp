@@ -339,9 +339,9 @@ int Differences(const QImage& saved, const QImage& shown, const CRect& strip, QP
 struct ShownCase {
     int side, eigen;
     bool gray;
-    int stopPump; // the stop is chosen in this pump; the pump before it saves while computing
-    // The other colour chosen just before that save: the window is white until the next
-    // pass is shown, and so is the saved picture.
+    int stopPump; // the stop is chosen in this pump, right after a save
+    // The other colour chosen in the pump before, and a save just after it: the window is
+    // white until the next pass is shown, and so is the saved picture.
     bool recolour;
 };
 
@@ -352,11 +352,16 @@ const ShownCase kShownCases[] = {
     {51, 10, true, 3, false}, {71, 5, false, 2, false},
 };
 
+QImage Rgb32(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-// 結果の保存 writes exactly what the window's result area shows: while computing, right
-// after a stop (when the window keeps the pass before the last one), and once a redraw
-// shows the last pass in the other colour; saving changes nothing on the screen.
+// 結果の保存 writes exactly what the window's result area shows: while computing; right
+// after a stop, when the window still shows the pass it showed as the stop was chosen;
+// and once a redraw shows the last pass. Saving changes nothing on the screen.
 TEST_F(SavingTest, TheSavedResultIsWhatTheWindowShows)
 {
     ASSERT_GE(Host().width(), CANVAS_WIDTH);
@@ -373,47 +378,53 @@ TEST_F(SavingTest, TheSavedResultIsWhatTheWindowShows)
         for (int col = c.side / 2; col < c.side - 2; ++col)
             View().m_cell[col][c.side / 2] = CELL_WALL;
 
-        auto saveAndCompare = [&](const char* when, bool bWhite = false) {
+        // Saves through the chooser and compares the file with the screen; its path.
+        auto saveAndCompare = [&](const char* when) {
             SCOPED_TRACE(when);
             const QString path = Path(("result" + std::to_string(nSaves++) + ".png").c_str());
             Save(ID_FILE_SAVE_RESULTS, path);
             const QImage shown = ShownResultArea(Frame(), Host());
-            ASSERT_EQ(shown.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
-            const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(saved.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
+            const QImage saved = Rgb32(path);
+            EXPECT_EQ(shown.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
+            EXPECT_EQ(saved.size(), QSize(CANVAS_WIDTH, CANVAS_HEIGHT));
             QPoint where;
-            EXPECT_EQ(Differences(saved, shown, View().m_rcProgress, where), 0)
-                << "first at " << where.x() << "," << where.y();
-            if (bWhite) {
-                QImage white(saved.size(), QImage::Format_RGB32);
-                white.fill(Qt::white);
-                EXPECT_TRUE(saved == white);
+            if (shown.size() == saved.size()) {
+                EXPECT_EQ(Differences(saved, shown, View().m_rcProgress, where), 0)
+                    << "first at " << where.x() << "," << where.y();
             }
+            return path;
         };
         QCoreApplication::processEvents(); // the lattice painted, as before a user's start
         bool bGray = c.gray;
+        QString whenStopped;
         PumpScript script(Host(), View(), [&](int n) {
-            if (n == c.stopPump - 1) {
-                if (c.recolour) {
-                    bGray = !bGray;
-                    Frame().DoCommand(bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
-                }
-                saveAndCompare(c.recolour ? "while computing, just recoloured" : "while computing", c.recolour);
+            if (c.recolour && n == c.stopPump - 1) {
+                bGray = !bGray;
+                Frame().DoCommand(bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+                QImage white(CANVAS_WIDTH, CANVAS_HEIGHT, QImage::Format_RGB32);
+                white.fill(Qt::white);
+                EXPECT_TRUE(Rgb32(saveAndCompare("while computing, just recoloured")) == white);
             }
-            if (n == c.stopPump)
+            if (n == c.stopPump) {
+                whenStopped = saveAndCompare("while computing, as the stop is chosen");
                 Frame().DoCommand(ID_CALC_STOP);
+            }
         });
         Frame().DoCommand(ID_CALC_START);
         ASSERT_FALSE(script.HitLimit());
         ASSERT_EQ(View().m_nState, STATE_FINISHED);
 
         const QImage stopped = ShownResultArea(Frame(), Host());
-        saveAndCompare("after the stop");
+        const QString afterStop = saveAndCompare("after the stop");
+        EXPECT_TRUE(Rgb32(afterStop) == Rgb32(whenStopped)) << "the window keeps the pass it showed";
         EXPECT_TRUE(ShownResultArea(Frame(), Host()) == stopped) << "saving changed the window";
+        // The same colour chosen again redraws the window with the last pass.
+        View().DoCommand(bGray ? ID_VIEW_GRAY : ID_VIEW_REDBLUE);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Rgb32(saveAndCompare("redrawn")) == Rgb32(afterStop)) << "the last pass is another";
         View().DoCommand(bGray ? ID_VIEW_REDBLUE : ID_VIEW_GRAY);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(ShownResultArea(Frame(), Host()) == stopped) << "the redraw shows the last pass";
-        saveAndCompare("redrawn");
+        saveAndCompare("redrawn in the other colour");
 
         View().DoCommand(ID_CALC_RESET);
         for (auto& column : View().m_cell)
