@@ -64,6 +64,16 @@ void Translate(const veltrim::Error& e)
     case veltrim::Cause::SlicesOverlap:
     case veltrim::Cause::SlicesApart:
     case veltrim::Cause::CountsDiffer:
+    case veltrim::Cause::SliceNotHeld:
+    case veltrim::Cause::SliceNotRange:
+    case veltrim::Cause::LevelsUnsorted:
+    case veltrim::Cause::LevelOutside:
+    case veltrim::Cause::LevelsMiscounted:
+    case veltrim::Cause::LevelsMismatched:
+    case veltrim::Cause::ProofMismatched:
+    case veltrim::Cause::OtherRegion:
+    case veltrim::Cause::CountDisproved:
+    case veltrim::Cause::LevelDisproved:
     case veltrim::Cause::BadFile:
     case veltrim::Cause::BadShape:
         type = PyExc_ValueError;
