@@ -114,11 +114,11 @@ void CheckRegion(const Spectrum& s, const Spectrum& first, std::size_t i)
 {
     std::string what;
     if (s.side != first.side)
-        what = "its side is " + std::to_string(s.side) + ", the first slice's " + std::to_string(first.side);
+        what = "its side is " + std::to_string(s.side) + ", the lowest slice's " + std::to_string(first.side);
     else if (s.freeCells != first.freeCells || s.wallsHash != first.wallsHash)
-        what = "its walls are not the first slice's";
+        what = "its walls are not the lowest slice's";
     else if (s.fieldHash != first.fieldHash)
-        what = "its potential is not the first slice's";
+        what = "its potential is not the lowest slice's";
     if (!what.empty())
         Fault(Cause::OtherRegion, i, what);
 }

@@ -23,8 +23,9 @@ namespace {
 constexpr double kUnitLength = 1e-10;
 // Two states of copies of one level are orthogonal to far better than this.
 constexpr double kOrthogonal = 1e-6;
-// A residual taken again is the slice's own to within the rounding of its sums.
-constexpr double kResidualRounding = 1e-12;
+// A residual taken again is the slice's own (the same sums on the same state) to within
+// their rounding, a tiny part of the solver's tolerance.
+constexpr double kResidualRounding = 1e-8;
 
 [[noreturn]] void Disproved(Cause cause, std::size_t slice, const std::string& detail)
 {
@@ -89,7 +90,7 @@ void CheckStates(detail::Recount& recount, const Region& region, const Spectrum&
         const double lambda = s.eigenvalues[std::size_t(k)];
         const double residual = recount.Residual(v.data(), lambda);
         const double said = s.residuals[std::size_t(k)];
-        if (!(residual <= recount.ResidualLimit()) || !(residual <= 2.0 * said + kResidualRounding))
+        if (!(residual <= recount.ResidualLimit()) || !(residual <= 2.0 * said + kResidualRounding * recount.ResidualLimit()))
             Disproved(Cause::LevelDisproved, i,
                       level + ": |H v - E v| of its state is " + AllDigits(residual) + ", the slice says " +
                           AllDigits(said));
