@@ -59,7 +59,8 @@ struct Certificate {
     int levelsBelow = 0; // levels found below sigma
     bool holds = false;  // the two agree, and sigma is further from every level than its error
     double margin = 0.0; // from sigma to the nearest level
-    int levelCopies = 0; // copies of the last level given among those below sigma
+    int levelCopies = 0; // copies of the last level given among those below sigma: of the K-th, or
+                         // of a range's last (1 or more; 0 in a range without levels)
     int copiesBeyond = 0; // of them, the ones past the K asked for
 };
 
