@@ -72,6 +72,16 @@ protected:
     }
 };
 
+// An edit that sets exact.object.key.
+Edit Put(const char* object, const char* key, const QJsonValue& value)
+{
+    return [=](QJsonObject& exact) {
+        QJsonObject o = exact[object].toObject();
+        o[key] = value;
+        exact[object] = o;
+    };
+}
+
 QJsonArray Set(QJsonArray a, int i, double v)
 {
     a[i] = v;
@@ -120,19 +130,8 @@ TEST_F(BatchMerge, AReportThatDoesNotProveItselfIsRefusedNamingItsFileAndTheFact
         Edit edit;
         std::string says;
     } cases[] = {
-        {"holds false",
-         [](QJsonObject& x) {
-             QJsonObject c = x["certificate"].toObject();
-             c["holds"] = false;
-             x["certificate"] = c;
-         },
-         "forged.json holds no certified answer"},
-        {"count_below 999",
-         [](QJsonObject& x) {
-             QJsonObject c = x["certificate"].toObject();
-             c["count_below"] = 999;
-             x["certificate"] = c;
-         },
+        {"holds false", Put("certificate", "holds", false), "forged.json holds no certified answer"},
+        {"count_below 999", Put("certificate", "count_below", 999),
          "forged.json does not prove itself: its certificate counts 999 levels below its shift"},
         {"an energy above the range", [&](QJsonObject& x) { level(x, n - 1, 56.0); },
          "forged.json does not prove itself: level " + std::to_string(n - 1) + ", 56, lies outside its range [30, 55)"},
@@ -147,12 +146,7 @@ TEST_F(BatchMerge, AReportThatDoesNotProveItselfIsRefusedNamingItsFileAndTheFact
              x["energies"] = e;
          },
          "forged.json does not prove itself: level 0's energy"},
-        {"range.below moved",
-         [](QJsonObject& x) {
-             QJsonObject r = x["range"].toObject();
-             r["below"] = 56.0;
-             x["range"] = r;
-         },
+        {"range.below moved", Put("range", "below", 56.0),
          "forged.json does not prove itself: its certificate's shift 55 is not the end of its range [30, 56)"},
         {"range counts off the energies", [](QJsonObject& x) { ShiftCounts(x, 1, false); },
          "forged.json does not prove itself: it lists " + std::to_string(n) + " levels"},
