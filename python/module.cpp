@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <complex>
@@ -64,6 +65,16 @@ void Translate(const veltrim::Error& e)
     case veltrim::Cause::SlicesOverlap:
     case veltrim::Cause::SlicesApart:
     case veltrim::Cause::CountsDiffer:
+    case veltrim::Cause::SliceNotHeld:
+    case veltrim::Cause::SliceNotRange:
+    case veltrim::Cause::LevelsUnsorted:
+    case veltrim::Cause::LevelOutside:
+    case veltrim::Cause::LevelsMiscounted:
+    case veltrim::Cause::LevelsMismatched:
+    case veltrim::Cause::ProofMismatched:
+    case veltrim::Cause::OtherRegion:
+    case veltrim::Cause::CountDisproved:
+    case veltrim::Cause::LevelDisproved:
     case veltrim::Cause::BadFile:
     case veltrim::Cause::BadShape:
         type = PyExc_ValueError;
@@ -286,6 +297,52 @@ PyResult Between(const PyRegion& r, double from, double below, const std::option
                                                 py::repr(py::float_(below)).cast<std::string>() +
                                                 ") is empty: E1 must be above E0");
     return Run(r, veltrim::Question::Between(from, below), threads, vectors);
+}
+
+// Results of between() (or below()) joined as --merge joins slices' reports: in order of
+// their lower ends, whatever the order given, each held against itself first. The slice a
+// fault names is its place in the list given.
+PyResult Merge(const std::vector<const PyResult*>& parts)
+{
+    if (parts.empty())
+        Refuse(veltrim::Cause::BadQuestion, "merge needs at least one result to join");
+    std::vector<std::size_t> order(parts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return parts[a]->spectrum.range.from < parts[b]->spectrum.range.from;
+    });
+    std::vector<veltrim::Spectrum> slices;
+    for (const std::size_t i : order)
+        slices.push_back(parts[i]->spectrum);
+    PyResult out;
+    try {
+        out.spectrum = veltrim::Join(slices);
+    } catch (const veltrim::Error& e) {
+        const std::size_t at = std::size_t(e.Value());
+        throw veltrim::Error(e.WhatCause(), e.Detail(), e.Subject(), at < order.size() ? double(order[at]) : e.Value());
+    }
+    const PyResult& first = *parts[order.front()];
+    const py::ssize_t n = py::ssize_t(out.spectrum.energies.size()), side = out.spectrum.side;
+    const bool bStates = std::all_of(parts.begin(), parts.end(), [](const PyResult* p) { return !p->states.is_none(); });
+    if (bStates) {
+        std::vector<double> states(std::size_t(n) * std::size_t(side) * std::size_t(side));
+        double* to = states.data();
+        for (const std::size_t i : order) {
+            const py::array_t<double, py::array::c_style | py::array::forcecast> a(parts[i]->states);
+            to = std::copy(a.data(), a.data() + a.size(), to);
+        }
+        out.states = OwnedArray(std::move(states), {n, side, side});
+    } else {
+        out.states = py::none();
+    }
+    out.energies = OwnedArray(std::vector<double>(out.spectrum.energies), {n});
+    out.residuals = OwnedArray(std::vector<double>(out.spectrum.residuals), {n});
+    out.eigen = int(n);
+    out.potential = first.potential;
+    out.field = first.field;
+    out.wallsHash = first.wallsHash;
+    return out;
 }
 
 py::dict CertificateOf(const PyResult& res)
@@ -516,6 +573,16 @@ certified answer exists.)");
           R"(Every level in [E0, E1), certified; the states only with vectors=True.
 threads as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when no
 certified answer exists.)");
+    m.def("merge", &Merge, py::arg("parts"),
+          R"(Results of between() (and below(), the bottom slice) of one region joined into one result over
+the whole range, checked as veltrim-batch --merge checks slices' reports: each part is first
+held against itself (its certificate holds, its levels ascend inside its range, as many as
+its counts say, it is of the first part's region: walls and potential), then the parts, in
+order of their lower ends whatever the order given, must meet end to end with the same
+count of levels below each end they share. The states are joined too when every part has
+them (vectors=True), else states is None. Raises ValueError with the cause for parts that
+leave a gap, overlap, come from different regions or do not prove themselves (a part is
+named by its place in the list given).)");
     m.def("packet", &Packet, py::arg("region"), py::arg("x0"), py::arg("y0"), py::arg("kx"), py::arg("ky"),
           py::arg("sigma"),
           R"(A complex128 (N, N) array: the Gaussian packet of veltrim-batch --packet, |psi|^2 of

@@ -103,7 +103,7 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
     const std::string motion = "--evolve --side 30 --time 0.01 --frames 2 --potential '" + bmp.string() + "'";
     // Every kind of run: the iteration, the exact K lowest after it, a range with its
     // statistics, potentials from a formula (with units) and a picture, slices and their
-    // merge.
+    // merge, plain and verified.
     const std::vector<std::pair<std::string, const char*>> runs = {
         {"--side 30 --eigen 3 --passes 2" + json("iteration.json"), "iteration.json"},
         {"--exact --side 30 --eigen 3 --passes 2 --color gray --potential '" + bmp.string() + "'" +
@@ -119,6 +119,10 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
         {"--merge '" + (dir / "a.json").string() + "' '" + (dir / "b.json").string() + "'" + json("merged.json") +
              npy("merged.npy"),
          "merged.json"},
+        // The same proved again on the lattice.
+        {"--merge '" + (dir / "a.json").string() + "' '" + (dir / "b.json").string() + "' --verify --side 60 --potential '" +
+             bmp.string() + "'" + json("verified.json"),
+         "verified.json"},
         // The motion from a packet, with its animation and frames, and from a state.
         {motion + " --packet 0.5,0.5,6,2,0.1 --movie '" + (dir / "m.gif").string() + "' --frames-npy '" +
              (dir / "f.npy").string() + "'" + json("evolve.json"),

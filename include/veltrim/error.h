@@ -30,6 +30,19 @@ enum class Cause {
     SlicesOverlap,  // of Join: slices Value() and Value() + 1 overlap (detail: their ranges)
     SlicesApart,    // of Join: nothing covers the range between them (detail: that range)
     CountsDiffer,   // of Join: their counts at the end they share differ (detail: both)
+    // Of Join and Verify, a slice that does not prove itself; Value() is its index, the
+    // detail the fact that is broken.
+    SliceNotHeld,   // its certificate, or one of its own slices', does not hold
+    SliceNotRange,  // it is the K lowest, not every level of a range
+    LevelsUnsorted, // its energies are not ascending
+    LevelOutside,   // one of its energies lies outside its range
+    LevelsMiscounted, // it lists another number of levels than its counts give
+    LevelsMismatched, // its energies, eigenvalues and residuals are not one list of levels
+    ProofMismatched,  // its certificate, range and own slices do not tell the same counts and ends
+    OtherRegion,      // its lattice (side, walls, potential) is not the first slice's, or not the region's
+    // Of Verify: what a factorisation or the states of its own found.
+    CountDisproved, // the inertia at an end of the slice counts other levels than it says
+    LevelDisproved, // a level's state does not solve H v = E v as the slice says
     CannotRead,     // a file that cannot be read (subject: the path; detail: why)
     BadFile,        // a file that is not what it must be: a report, a state (subject: the path; detail: what it is)
     BadShape,       // a file's array of another shape (subject: the path; detail: its shape;

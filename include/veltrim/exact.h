@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "veltrim/region.h"
@@ -58,7 +59,8 @@ struct Certificate {
     int levelsBelow = 0; // levels found below sigma
     bool holds = false;  // the two agree, and sigma is further from every level than its error
     double margin = 0.0; // from sigma to the nearest level
-    int levelCopies = 0; // copies of the last level given among those below sigma
+    int levelCopies = 0; // copies of the last level given among those below sigma: of the K-th, or
+                         // of a range's last (1 or more; 0 in a range without levels)
     int copiesBeyond = 0; // of them, the ones past the K asked for
 };
 
@@ -94,6 +96,9 @@ struct Spectrum {
     std::vector<Slice> slices; // empty for a plain solve of up to 64 states
     int solves = 0;            // with a factor, asked for by the eigensolver
     int factorisations = 0;    // of H - sigma I, the certificate's included
+    // The region the levels are of (Region::WallsHash, and Region::FieldHash or empty
+    // without a potential), so that slices of different regions are never joined.
+    std::string wallsHash, fieldHash;
 
     const double* State(int i) const { return states.data() + std::size_t(i) * side * side; }
 };
@@ -104,10 +109,44 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
 
 // Slices of one region's spectrum, each a complete range, in order of their lower ends
 // (the bottom's first), joined into one answer over all of them, without states. Each
-// slice must end where the next begins, with the same count of levels below that end.
-// Throws Error with the index i of the first of the two slices at fault (Value()):
-// SlicesOverlap, SlicesApart (a gap between them), CountsDiffer.
+// slice is first held against itself: its certificate and its own slices hold, it is a
+// range (not the K lowest), its energies, eigenvalues and residuals are one finite list
+// of as many levels as its counts differ by, ascending and inside its range, its
+// certificate, range and own slices tell the same ends and counts (0 below the bottom of
+// the spectrum), and it is of the first slice's region (side, free cells, walls and
+// potential). Then each slice must end where the next begins, with the same count of
+// levels below that end.
+// Throws Error with the index i of the slice at fault, or of the first of the two slices
+// at fault (Value()): SliceNotHeld, SliceNotRange, LevelsMismatched, LevelsMiscounted,
+// LevelsUnsorted, LevelOutside, ProofMismatched, OtherRegion; SlicesOverlap, SlicesApart
+// (a gap between them), CountsDiffer.
 Spectrum Join(const std::vector<Spectrum>& slices);
+
+// What Verify found, for the joined report.
+struct Verification {
+    int cuts = 0;   // ends of slices whose counts a factorisation took again
+    int levels = 0; // levels whose states were given and found to solve H v = E v
+    double largestResidual = 0.0; // of those, |H v - lambda v| taken again
+    std::vector<int> unverified;  // levels (of the joined answer) whose states were not given
+};
+
+// Where Verify reads the states of slice `slice`: once for each of its levels in order,
+// side x side values ([row][column]) into state. Returns false when the slice has no
+// states (then none of its levels are asked for again); an exception it throws stops
+// Verify and passes through.
+using SliceStates = std::function<bool(int slice, int level, double* state)>;
+
+// Slices that Join takes, proved again on the region they say they are of, so that even
+// slices consistent in themselves but not true are refused: the count of eigenvalues
+// below each end of each slice, from the inertia of a factorisation of its own, must be
+// the slice's count there (levels removed, added or moved across an end), and each level
+// whose state is given must have a state of unit length, zero in walls, with
+// |H v - lambda v| no more than the slice says (within rounding) and within the solver's
+// tolerance, and orthogonal to the states of the levels that are its copies (a level
+// given twice). Each end costs one factorisation, far less than a slice's solve.
+// Throws Error (Value(): the slice's index): OtherRegion (the region is not the slices'),
+// CountDisproved, LevelDisproved, NoMemory; and what Join throws.
+Verification Verify(const Region& region, const std::vector<Spectrum>& slices, const SliceStates& states);
 
 // Scales a state of count values to unit length with its largest-magnitude component
 // positive, as Spectrum's states are given, so that states of other solvers compare.

@@ -42,6 +42,8 @@ struct Report {
     std::string wallsHash;   // of the walls the exact answer is of (Region::WallsHash)
     std::string vectorsPath; // the states' .npy as the report names it; empty: none
     std::optional<Statistics> statistics;
+    // Of slices joined and proved again on their region (Verify); none when they were not.
+    std::optional<Verification> verification;
 };
 
 // The document as UTF-8 text: every digit of a number kept, a number that is not finite

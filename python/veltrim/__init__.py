@@ -19,6 +19,7 @@ from ._veltrim import (
     between,
     evolve,
     lowest,
+    merge,
     packet,
 )
 
@@ -27,4 +28,4 @@ for _type in (NoCertificate, Region, Result):
     _type.__module__ = __name__
 del _type
 
-__all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "packet", "__version__"]
+__all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "merge", "packet", "__version__"]

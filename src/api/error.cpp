@@ -50,6 +50,19 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return "a gap between the slices: nothing covers " + detail;
     case Cause::CountsDiffer:
         return "the counts at " + detail;
+    case Cause::SliceNotHeld:
+        return "slice " + TenDigits(value) + " holds no certified answer: " + detail;
+    case Cause::SliceNotRange:
+        return "slice " + TenDigits(value) + " holds the K lowest levels, not every level of a range";
+    case Cause::LevelsUnsorted:
+    case Cause::LevelOutside:
+    case Cause::LevelsMiscounted:
+    case Cause::LevelsMismatched:
+    case Cause::ProofMismatched:
+    case Cause::OtherRegion:
+    case Cause::CountDisproved:
+    case Cause::LevelDisproved:
+        return "slice " + TenDigits(value) + ": " + detail;
     case Cause::CannotRead:
         return "cannot read " + subject + ": " + detail;
     case Cause::BadFile:

@@ -2,20 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
 
-#include "api/number_text.h"
+#include "api/slice_checks.h"
+#include "exact/certificate.h"
 #include "veltrim/error.h"
 #include "veltrim/exact.h"
 
 namespace veltrim {
 
 namespace {
-
-std::string Ends(const Range& r)
-{
-    return "[" + (std::isfinite(r.from) ? AllDigits(r.from) : std::string("bottom")) + ", " + AllDigits(r.below) + ")";
-}
 
 // The joined proof is made in eigenvalues, as it always was, and given in energies again:
 // the round trip is kept so that a joined answer stays what it has always been, to the
@@ -25,36 +20,19 @@ double RoundTrip(double energy, int side)
     return EnergyOfLambda(LambdaOfEnergy(energy, side), side);
 }
 
-void Check(const std::vector<Spectrum>& slices)
-{
-    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
-        const Range& a = slices[i].range;
-        const Range& b = slices[i + 1].range;
-        if (!std::isfinite(b.from) || b.from < a.below)
-            throw Error(Cause::SlicesOverlap, Ends(a) + " and " + Ends(b), {}, double(i));
-        if (b.from > a.below)
-            throw Error(Cause::SlicesApart, "[" + AllDigits(a.below) + ", " + AllDigits(b.from) + ")", {}, double(i));
-        if (a.countBelow != b.countFrom)
-            throw Error(Cause::CountsDiffer,
-                        AllDigits(a.below) + " differ: " + std::to_string(a.countBelow) + " levels below it in one slice, " +
-                            std::to_string(b.countFrom) + " in the next",
-                        {}, double(i));
-    }
-}
-
 } // namespace
 
 Spectrum Join(const std::vector<Spectrum>& slices)
 {
-    if (slices.empty())
-        throw Error(Cause::BadQuestion, "there are no slices to join");
-    Check(slices);
+    detail::CheckSlices(slices);
     const Spectrum& first = slices.front();
     const Spectrum& last = slices.back();
     const int side = first.side;
     Spectrum out;
     out.side = side;
     out.freeCells = first.freeCells;
+    out.wallsHash = first.wallsHash;
+    out.fieldHash = first.fieldHash;
     out.range.from = first.range.from;
     out.range.below = last.range.below;
     out.range.countFrom = first.range.countFrom;
@@ -82,6 +60,11 @@ Spectrum Join(const std::vector<Spectrum>& slices)
         out.factorisations += s.factorisations;
     }
     cert.margin = EnergyOfLambda(margin, side);
+    if (!out.eigenvalues.empty()) {
+        const double top = out.eigenvalues.back();
+        cert.levelCopies = int(std::count_if(out.eigenvalues.begin(), out.eigenvalues.end(),
+                                             [top](double l) { return detail::SameLevel(l, top); }));
+    }
     out.range.complete = int(out.energies.size()) == cert.countBelow - out.range.countFrom;
     return out;
 }

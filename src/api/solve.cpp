@@ -139,7 +139,11 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
     const ExactResult result = ComputeLowestStates(walls, eo, states);
     if (result != ExactResult::Ok)
         Refuse(result, states, question);
-    return Answer(std::move(states), question);
+    Spectrum out = Answer(std::move(states), question);
+    out.wallsHash = region.WallsHash();
+    if (!region.Field().empty())
+        out.fieldHash = region.FieldHash();
+    return out;
 }
 
 void NormaliseState(double* values, std::size_t count)

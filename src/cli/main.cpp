@@ -26,11 +26,14 @@ namespace {
 
 int RunMode(const BatchOptions& opt, RunOutputs& outputs)
 {
-    // Joining reports draws nothing; every other run needs Qt for its text and pictures.
-    if (opt.mode == BatchMode::Merge)
-        return RunMerge(opt.merge, outputs);
+    // Joining reports draws nothing; every other run needs Qt for its text and pictures,
+    // and proving them again for the lattice's potential.
+    if (opt.mode == BatchMode::Merge && !opt.merge.bVerify)
+        return RunMerge(opt, outputs);
     const QtSession qt;
     switch (opt.mode) {
+    case BatchMode::Merge:
+        return RunMerge(opt, outputs);
     case BatchMode::Evolve:
         return RunEvolve(opt, outputs);
     case BatchMode::Exact:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --merge: the reports of slices of one lattice's spectrum, joined into the report of the
-// whole range, once their certified counts are seen to meet end to end.
+// whole range, once each is seen to prove itself and their certified counts to meet end
+// to end; with --verify, proved again on the lattice of the options.
 #pragma once
 #include "cli/options.h"
 
@@ -8,4 +9,4 @@ class RunOutputs;
 
 // The exit status: 0, or 1 with one line on stderr for each fault. The outputs are the
 // run's (--json, --vectors), already checked.
-int RunMerge(const MergeOptions& merge, RunOutputs& outputs);
+int RunMerge(const BatchOptions& opt, RunOutputs& outputs);

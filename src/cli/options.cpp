@@ -71,7 +71,7 @@ void Declare(CLI::App& app, Given& g)
 {
     for (const auto& [name, on] : {std::pair{"-h,--help", &g.bHelp}, {"--version", &g.bVersion},
                                    {"--timing", &g.bTiming}, {"--exact", &g.bExact},
-                                   {"--evolve", &g.bEvolve}})
+                                   {"--evolve", &g.bEvolve}, {"--verify", &g.bVerify}})
         app.add_flag(name, *on);
     const std::pair<const char*, std::string*> one[] = {
         {"--side", &g.side},         {"--eigen", &g.eigen},   {"--passes", &g.passes},
@@ -230,6 +230,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
     OutputPaths& out = common.outputs;
     common.bTiming = g.bTiming;
     opt.merge.reports = g.merge;
+    opt.merge.bVerify = g.bVerify;
     if (!Count(g, "--side", g.side, common.nSide, error) || !Count(g, "--eigen", g.eigen, opt.iteration.nEigen, error))
         return false;
     // --eigen is the iteration's K and the exact solve's K lowest alike.

@@ -23,7 +23,7 @@ struct OutputPaths {
 };
 
 struct CommonOptions {
-    int nSide = 0;         // 0 with --merge, whose reports give it
+    int nSide = 0;         // 0 with --merge, whose reports give it (--side with --merge --verify)
     int nThreads = 0;      // 0: VELTRIM_THREADS, else every hardware thread
     bool bTiming = false;
     std::string potential; // walls from a BMP; empty: the lattice stays free
@@ -68,6 +68,9 @@ struct FieldOptions {
 
 struct MergeOptions {
     std::vector<std::string> reports; // the slices' reports to join
+    // Prove them again on the lattice of --side, --potential and the potentials
+    // (FieldOptions), which must be theirs.
+    bool bVerify = false;
 };
 
 // The motion of a wave packet or of a given state, frames 0 ... nFrames over [0, time],

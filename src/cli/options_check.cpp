@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <initializer_list>
 #include <system_error>
 
@@ -99,7 +100,7 @@ bool CheckField(const Given& g, std::string& error)
         return false;
     }
     const char* name = bExpr ? "--field-expr" : "--field";
-    if ((bExpr || bPicture) && !g.bExact && !g.bEvolve) {
+    if ((bExpr || bPicture) && !g.bExact && !g.bEvolve && !g.bVerify) {
         error = std::string(name) + " needs --exact or --evolve";
         return false;
     }
@@ -203,17 +204,40 @@ bool CheckOneFileEach(const OutputPaths& outputs, std::string& error)
     return true;
 }
 
-// Everything comes from the reports: only where to write goes with them.
-bool CheckMerge(const Given& g, std::string& error)
+// Everything comes from the reports: only where to write goes with them, and with
+// --verify the lattice to prove them on and the threads to do it with.
+bool CheckMerge(const Given& g, const BatchOptions& opt, std::string& error)
 {
-    for (const char* name : {"--side", "--eigen", "--passes", "--exact", "--evolve", "--below", "--slice",
-                             "--potential", "--png", "--statistics", "--field-expr", "--field", "--field-max",
-                             "--potential-out", "--length", "--mass"})
-        if (g.Has(name)) {
-            error = "--merge takes only --json, --vectors and --threads beside the reports";
+    static const std::set<std::string, std::less<>> kAlone = {"--merge", "--json", "--vectors"};
+    static const std::set<std::string, std::less<>> kVerify = {
+        "--merge",     "--json",  "--vectors",   "--verify", "--side",  "--potential",
+        "--field-expr", "--field", "--field-max", "--threads", "--timing"};
+    for (const std::string& name : g.present)
+        if (!(g.bVerify ? kVerify : kAlone).count(name)) {
+            error = g.bVerify ? "--merge --verify takes only --json, --vectors, the lattice of the slices (--side, "
+                                "--potential, --field-expr, --field, --field-max), --threads and --timing, not " +
+                                    name
+                              : "--merge takes only --json and --vectors beside the reports, not " + name +
+                                    " (the lattice and --threads go with --verify)";
             return false;
         }
-    return true;
+    // A report's name that is an option is an option the reports took for one of theirs.
+    for (const std::string& report : g.merge)
+        if (report.rfind("--", 0) == 0) {
+            error = "--merge needs the reports to join before its options, not " + report;
+            return false;
+        }
+    if (!g.bVerify)
+        return true;
+    if (!g.Has("--side")) {
+        error = "--merge --verify needs --side, and the --potential and potentials the slices were solved with";
+        return false;
+    }
+    if (opt.common.nSide < kMinExactSide || opt.common.nSide > kMaxExactSide) {
+        error = RangeError("--side", g.side, "from 3 to 2048 with --verify");
+        return false;
+    }
+    return CheckField(g, error);
 }
 
 // The iteration's lattice and the exact solve's question.
@@ -289,7 +313,11 @@ bool CheckOptions(const Given& g, const BatchOptions& opt, std::string& error)
     if (!CheckStandardOutput(opt.common.outputs, error) || !CheckOneFileEach(opt.common.outputs, error))
         return false;
     if (!g.merge.empty())
-        return CheckMerge(g, error);
+        return CheckMerge(g, opt, error);
+    if (g.bVerify) {
+        error = "--verify needs --merge, the reports it proves";
+        return false;
+    }
     if (!CheckField(g, error))
         return false;
     if (g.bEvolve)

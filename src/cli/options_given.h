@@ -16,7 +16,7 @@ struct Given {
     std::string packet, start, time, frames, movie, framesNpy;
     std::string fieldExpr, field, fieldMax, potentialOut, length, mass;
     std::vector<std::string> slice, merge;
-    bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false;
+    bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false, bVerify = false;
     // The options on the line, by their long names ("--side").
     std::set<std::string, std::less<>> present;
     bool Has(std::string_view name) const { return present.count(name) > 0; }

@@ -39,6 +39,14 @@ bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
     return true;
 }
 
+bool CountNear(ShiftSolver& solver, int n, double sigma, Certificate& out)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (CountBelow(solver, n, sigma + 1e-7 * attempt * std::max(std::fabs(sigma), 1e-3), out))
+            return true;
+    return false;
+}
+
 void Judge(const std::vector<double>& levels, Certificate& out)
 {
     out.levelsBelow = int(std::lower_bound(levels.begin(), levels.end(), out.shift) - levels.begin());

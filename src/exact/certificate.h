@@ -42,6 +42,10 @@ double Clearance(const ShiftSolver& solver, int n);
 // shift, the count and the growth. False when the factorisation failed.
 bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out);
 
+// The same at sigma or, when a pivot there is zero (a shift on a level), a hair above it;
+// out.shift is where it was taken.
+bool CountNear(ShiftSolver& solver, int n, double sigma, Certificate& out);
+
 // Compares the count with the levels found (ascending): it holds when they agree and the
 // shift lies further from every level than the factorisation's own error could move one.
 void Judge(const std::vector<double>& levels, Certificate& out);

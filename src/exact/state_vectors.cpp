@@ -47,6 +47,13 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
             }
         lambda = *rayleigh = q;
     }
+    return StateResidual(walls, v, lambda, scratch, onsite);
+}
+
+double StateResidual(const LatticeWalls& walls, const double* v, double lambda, double* scratch,
+                     const double* onsite)
+{
+    const int side = walls.side;
     double r2 = 0.0;
     for (int r0 = 0; r0 < side; r0 += kResidualRows) {
         const int r1 = std::min(side, r0 + kResidualRows);
@@ -58,6 +65,14 @@ double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const dou
         }
     }
     return std::sqrt(r2);
+}
+
+double ResidualLimit(const std::vector<double>& onsite)
+{
+    double limit = kResidualLimit;
+    for (const double v : onsite)
+        limit = std::max(limit, kResidualLimit * (8.0 + std::fabs(v)) / 8.0);
+    return limit;
 }
 
 void FixStateVector(double* v, std::size_t count)

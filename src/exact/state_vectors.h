@@ -22,6 +22,17 @@ constexpr int kResidualRows = 16;
 double PlaceState(const LatticeWalls& walls, const FreeRegion& region, const double* column, double lambda, double* v,
                   double* scratch, double* rayleigh = nullptr, const double* onsite = nullptr);
 
+// |H v - lambda v| of a state v already on the lattice (side * side values, 0 in walls).
+// scratch and onsite as for PlaceState.
+double StateResidual(const LatticeWalls& walls, const double* v, double lambda, double* scratch,
+                     const double* onsite = nullptr);
+
+// |H v - lambda v| beyond which a state was not solved for well enough (the solver's
+// tolerance leaves far less), for a matrix of the walls' size, 8; a potential's scales it.
+constexpr double kResidualLimit = 1e-6;
+// The limit for the potential in H's scale (empty: none).
+double ResidualLimit(const std::vector<double>& onsite);
+
 // Unit length, and the sign that makes the largest-magnitude component positive (the
 // first such one when several tie).
 void FixStateVector(double* v, std::size_t count);

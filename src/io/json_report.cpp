@@ -77,6 +77,18 @@ QJsonObject ExactJson(const Report& report, bool bUnits, double unitMeV)
     exact[key::slices] = slices;
     exact[key::wallsHash] = QString::fromStdString(report.wallsHash);
     exact[key::vectors] = JsonPath(report.vectorsPath);
+    if (report.verification) {
+        const veltrim::Verification& v = *report.verification;
+        QJsonObject o;
+        o[key::cuts] = v.cuts;
+        o[key::levelsChecked] = v.levels;
+        o[key::largestResidual] = JsonNumber(v.largestResidual);
+        QJsonArray unverified;
+        for (const int level : v.unverified)
+            unverified.append(level);
+        o[key::unverified] = unverified;
+        exact[key::verification] = o;
+    }
     return exact;
 }
 

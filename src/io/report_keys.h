@@ -40,6 +40,13 @@ inline constexpr const char* range = "range";
 inline constexpr const char* slices = "slices";
 inline constexpr const char* wallsHash = "walls_hash";
 inline constexpr const char* vectors = "vectors";
+inline constexpr const char* verification = "verification";
+
+// verification
+inline constexpr const char* cuts = "cuts";
+inline constexpr const char* levelsChecked = "levels_checked";
+inline constexpr const char* largestResidual = "largest_residual";
+inline constexpr const char* unverified = "unverified";
 
 // certificate, range and slices
 inline constexpr const char* shift = "shift";

@@ -62,8 +62,12 @@ Report ReadJsonReport(const std::string& path)
         throw Error(Cause::CannotRead, file.errorString().toStdString(), path);
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (doc.isNull() || !doc.isObject())
+    if (doc.isNull())
         throw Error(Cause::BadFile, "is not a report: " + parse.errorString().toStdString(), path);
+    // Valid JSON, so the parser has nothing to say: what is wrong is what it holds.
+    if (!doc.isObject())
+        throw Error(Cause::BadFile, "is not a report: it holds a JSON array, not an object with an exact answer",
+                    path);
     const QJsonObject root = doc.object();
     const QJsonObject exact = root[key::exact].toObject();
     const QJsonObject range = exact[key::range].toObject();
@@ -111,6 +115,9 @@ Report ReadJsonReport(const std::string& path)
                             o[key::countBelow].toInt(), o[key::levels].toInt(), o[key::margin].toDouble(),
                             o[key::clearance].toDouble(), o[key::holds].toBool()});
     }
+    s.wallsHash = report.wallsHash;
+    if (report.field)
+        s.fieldHash = report.field->hash;
     report.exact = std::move(s);
     return report;
 }

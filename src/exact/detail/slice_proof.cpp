@@ -135,8 +135,9 @@ ExactResult FinishSlices(SliceRun& run, const std::vector<Point>& points, const 
     }
     if (!cert.bHolds)
         return ExactResult::NotCertified;
-    if (!bRange)
-        CountCluster(all, run.question.states, cert);
+    // The copies of the last level given: of the K-th for the K lowest, of the range's
+    // last for a range (none in an empty one).
+    CountCluster(all, bRange ? int(all.size()) : run.question.states, cert);
 
     const int side = run.problem.Side();
     run.out.from = run.question.HasLowerEnd() ? lo.sigma : -std::numeric_limits<double>::infinity();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "exact/certificate.h"
+#include "exact/state_vectors.h"
 #include "parallel/pool.h"
 
 namespace veltrim::detail {
@@ -18,19 +19,7 @@ namespace {
 // bench/spectrum at 300 and 1000 cells a side).
 constexpr int kSliceLevels = 48;
 
-// |H v - lambda v| beyond which a state was not solved for well enough (the tolerance
-// leaves far less), for a matrix of the walls' size, 8; a potential's scales it.
-constexpr double kResidualLimit = 1e-6;
-
 constexpr std::size_t kDefaultMemory = std::size_t(4) << 30;
-
-double ResidualLimit(const std::vector<double>& onsite)
-{
-    double limit = kResidualLimit;
-    for (const double v : onsite)
-        limit = std::max(limit, kResidualLimit * (8.0 + std::fabs(v)) / 8.0);
-    return limit;
-}
 
 } // namespace
 
@@ -52,18 +41,14 @@ bool SliceRun::Count(double sigma, Point& p) const
 {
     p = Point();
     std::unique_ptr<ShiftSolver> solver = problem.NewSolver();
-    // A shift on a level (a zero pivot) moves aside by a little.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const double at = sigma + 1e-7 * attempt * std::max(std::fabs(sigma), 1e-3);
-        if (solver->Factorize(at)) {
-            p.sigma = at;
-            p.count = solver->NegativePivots();
-            p.clearance = Clearance(*solver, problem.Unknowns());
-            p.bOk = true;
-            return true;
-        }
-    }
-    return false;
+    Certificate c;
+    if (!CountNear(*solver, problem.Unknowns(), sigma, c))
+        return false;
+    p.sigma = c.shift;
+    p.count = c.countBelow;
+    p.clearance = c.clearance;
+    p.bOk = true;
+    return true;
 }
 
 std::size_t SliceRun::FactorBytes() const
