@@ -185,8 +185,11 @@ const char* const kBatchHelp =
     "                      colour bar, titles and walls in green; a potential is drawn\n"
     "                      faintly in violet beneath each state: none at its least\n"
     "                      value, full where it reaches the highest level shown (where\n"
-    "                      every state shown is classically forbidden). Default: no\n"
-    "                      picture.\n"
+    "                      every state shown is classically forbidden). One panel a\n"
+    "                      state, so at most 64 exact states (--eigen up to 64); a\n"
+    "                      --below or --slice run, whose count is known only once\n"
+    "                      solved, draws none (--vectors writes any number). Default:\n"
+    "                      no picture.\n"
     "  --json FILE         write the whole run as one JSON document: side, K, passes,\n"
     "                      colour mode, potential, the energies of every pass and, with\n"
     "                      --exact, the exact energies, eigenvalues, each state's residual\n"
@@ -260,4 +263,7 @@ const char* const kBatchHelp =
     "     free cells, a --field-expr that is no formula, --field without --field-max, a\n"
     "     potential with --passes, a --packet centred in a wall;\n"
     "  SIGPIPE (141 in a shell)  the lines alone, with no output asked for, into a pipe\n"
-    "     closed early (| head -1): the run ends quietly, as a pipe's writer does.\n";
+    "     closed early (| head -1): the run ends quietly, as a pipe's writer does;\n"
+    "  SIGINT, SIGTERM, SIGHUP (130, 143, 129 in a shell)  the run was stopped by that\n"
+    "     signal, at any moment: the temporary files of the outputs not yet written are\n"
+    "     removed, every file already in place stays as it was, and one line says so.\n";
