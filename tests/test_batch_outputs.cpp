@@ -30,7 +30,12 @@ namespace {
 class BatchOutputs : public BatchRun {
 protected:
     BatchOutputs() : BatchRun("veltrim_batch_outputs_") {}
-    std::string Path(const char* name) const { return "'" + (dir / name).string() + "'"; }
+    std::string Path(const char* name) const
+    {
+        std::string quoted = "'";
+        quoted += (dir / name).string();
+        return quoted += "'";
+    }
 };
 
 const char* const kRun = "--side 30 --eigen 3 --passes 2";
@@ -168,6 +173,41 @@ TEST_F(BatchOutputs, TwoOutputsOnOneFileAreRefused)
     }
     const Outcome devices = Exec(std::string(kRun) + " --json /dev/null --vectors /dev/null --png /dev/null");
     EXPECT_EQ(devices.code, 0) << devices.err;
+}
+
+// An output on a file the run reads would write over its own input: refused before the
+// run like two outputs on one file, naming both options, and the input left as it was.
+// Inputs may share a file among themselves.
+TEST_F(BatchOutputs, AnOutputOnAnInputIsRefused)
+{
+    for (const char* name : {"w.bmp", "f.png", "s.npy", "a.json", "b.json"})
+        std::ofstream(dir / name) << "input " << name;
+    fs::create_symlink("w.bmp", dir / "link.bmp");
+    const std::string exact = "--exact --side 20 --eigen 3 ";
+    const struct {
+        std::string args, input, output;
+    } cases[] = {
+        {exact + "--field-expr x --potential " + Path("w.bmp") + " --potential-out " + Path("w.bmp"), "--potential",
+         "--potential-out"},
+        {exact + "--field " + Path("f.png") + " --field-max 1 --potential-out " + Path("./f.png"), "--field",
+         "--potential-out"},
+        {exact + "--potential " + Path("link.bmp") + " --vectors " + Path("w.bmp"), "--potential", "--vectors"},
+        {"--evolve --side 20 --start " + Path("s.npy") + " --time 1 --frames 2 --frames-npy " + Path("s.npy"),
+         "--start", "--frames-npy"},
+        {"--merge " + Path("a.json") + " " + Path("b.json") + " --json " + Path("b.json"), "--merge", "--json"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Exec(c.args);
+        EXPECT_EQ(o.code, 2) << c.args;
+        EXPECT_EQ(o.err.rfind("veltrim-batch: " + c.input + " and " + c.output + " name one file", 0), 0u)
+            << c.args << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        for (const char* name : {"w.bmp", "f.png", "s.npy", "a.json", "b.json"})
+            EXPECT_EQ(ReadAll(dir / name), std::string("input ") + name) << c.args;
+    }
+    // One picture as the walls and as the field is read twice, and that is all.
+    const Outcome both = Exec(exact + "--potential " + Path("f.png") + " --field " + Path("f.png") + " --field-max 1");
+    EXPECT_EQ(both.err.find("name one file"), std::string::npos) << both.err;
 }
 
 // A reader that stops early closes its pipe: that ends the output it reads, and only

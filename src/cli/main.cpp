@@ -17,6 +17,7 @@
 #include "cli/iterate_run.h"
 #include "cli/merge_run.h"
 #include "cli/options.h"
+#include "cli/qt_messages.h"
 #include "cli/qt_session.h"
 #include "cli/run_outputs.h"
 #include "cli/stop_signals.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     // run, whose other outputs are still to be written (EPIPE instead of SIGPIPE).
     std::signal(SIGPIPE, SIG_IGN);
     HandleStopSignals();
+    CatchQtMessages();
     BatchOptions opt;
     std::string error;
     if (!ParseBatchOptions(argc, argv, opt, error))
