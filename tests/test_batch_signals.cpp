@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch stopped by a signal in each long phase of a run: factorising (seen in
 // the progress line a terminal is shown), writing --vectors slice by slice, and writing
-// --frames-npy frame by frame (seen as their temporary files appear). It ends within a
+// --frames-npy frame by frame (seen as their temporary files appear), and the window's
+// passes. It ends within a
 // few seconds, by that very signal, with one line; the output folder then holds the files
 // that were there before, as they were, and nothing else.
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST_F(BatchSignals, AStoppedRunLeavesOnlyTheFilesThatWereThere)
     const std::string v = (dir / "outputs/v.npy").string();
     const std::string f = (dir / "outputs/f.npy").string();
     const std::string json = (dir / "outputs/run.json").string();
-    enum Phase { Factorising, Vectors, Frames };
+    enum Phase { Factorising, Vectors, Frames, Passes };
     const struct {
         Phase phase;
         std::vector<std::string> args;
@@ -210,14 +211,15 @@ TEST_F(BatchSignals, AStoppedRunLeavesOnlyTheFilesThatWereThere)
         {Frames,
          {"--evolve", "--side", "300", "--packet", "0.25,0.5,12,0,0.08", "--time", "5", "--frames", "100", "--threads",
           "2", "--frames-npy", f, "--json", json}},
+        // The window's iteration, whose outputs are written once its passes are done.
+        {Passes, {"--side", "71", "--eigen", "10", "--passes", "3000", "--threads", "2", "--vectors", v, "--json", json}},
     };
     for (const auto& run : runs)
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-            if (sig == SIGHUP && run.phase != Vectors)
-                continue; // one phase is enough for the third signal
-            const std::string what = std::string(SignalName(sig)) + " while " +
-                                     (run.phase == Factorising ? "factorising" : run.phase == Vectors ? "writing --vectors"
-                                                                                                   : "writing --frames-npy");
+            if ((sig == SIGHUP && run.phase != Vectors) || (sig != SIGTERM && run.phase == Passes))
+                continue; // one phase is enough for the third signal, one signal for the passes
+            const char* const phases[] = {"factorising", "writing --vectors", "writing --frames-npy", "iterating"};
+            const std::string what = std::string(SignalName(sig)) + " while " + phases[run.phase];
             PutEarlierOutputs();
             Started batch(run.args, dir / "out", dir / "err", run.phase == Factorising);
             ASSERT_TRUE(batch.Running()) << what;
@@ -227,6 +229,8 @@ TEST_F(BatchSignals, AStoppedRunLeavesOnlyTheFilesThatWereThere)
                        batch.Running())
                     batch.ReadTerminal(100);
                 ASSERT_NE(batch.Shown().find("veltrim-batch: factorising"), std::string::npos) << what;
+            } else if (run.phase == Passes) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500)); // inverted, passing
             } else {
                 ASSERT_TRUE(TemporaryFileAppears(run.phase == Vectors ? "v.npy" : "f.npy", batch)) << what;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few pieces in
