@@ -271,11 +271,7 @@ TEST_F(BatchOutputs, EveryOutputIsAttemptedAndEachFailureIsALine)
     EXPECT_EQ(Lines(o.err), expected);
     EXPECT_EQ(ReadAll(dir / "big.png"), "old picture");
     EXPECT_TRUE(IsReport(ReadAll(dir / "run.json")));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"big.png", "err", "out", "run.json"}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"big.png", "err", "out", "run.json"}));
 }
 
 } // namespace

@@ -32,15 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A run of veltrim-batch started here, its standard error a terminal (the master side
 // kept to read it) or a file, and its signals as a shell leaves them: none held back,
 // each at its default action but those given as ignored.

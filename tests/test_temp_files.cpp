@@ -20,29 +20,13 @@
 
 #include "io/atomic_file.h"
 #include "io/temp_files.h"
+#include "support/folder_files.h"
 
 using namespace veltrim::detail;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class TempFiles : public ::testing::Test {
 protected:
@@ -112,12 +96,15 @@ TEST_F(TempFiles, ASignalDuringRenamesLeavesEveryFileWholeAndNoTemporaryOne)
         for (int attempt = 0; attempt < 24; ++attempt) {
             for (int i = 0; i < kOutputs; ++i)
                 std::ofstream(dir / ("out" + std::to_string(i))) << "old";
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
             const pid_t pid = ::fork();
             if (pid == 0) {
                 std::signal(SIGTERM, [](int) {
                     RemoveTemporaryFiles();
                     ::_exit(9);
                 });
+                (void)!::write(ready[1], "", 1);
                 const auto writer = [&](int first) {
                     for (int n = first;; n += 2)
                         (void)WriteOutputFile((dir / ("out" + std::to_string(n % kOutputs))).string(), {fresh});
@@ -130,6 +117,11 @@ TEST_F(TempFiles, ASignalDuringRenamesLeavesEveryFileWholeAndNoTemporaryOne)
                 }
                 writer(0);
             }
+            // The signal only once the handler is in place.
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+            ::close(ready[0]);
+            ::close(ready[1]);
             ::usleep(useconds_t(2000 + 1500 * attempt));
             ::kill(pid, SIGTERM);
             int status = 0;
@@ -140,7 +132,7 @@ TEST_F(TempFiles, ASignalDuringRenamesLeavesEveryFileWholeAndNoTemporaryOne)
                 expected.push_back("out" + std::to_string(i));
             ASSERT_EQ(Names(dir), expected) << "attempt " << attempt << (bOtherThreads ? ", other threads" : "");
             for (int i = 0; i < kOutputs; ++i) {
-                const std::string text = Read(dir / ("out" + std::to_string(i)));
+                const std::string text = ReadAll(dir / ("out" + std::to_string(i)));
                 EXPECT_TRUE(text == "old" || text == fresh) << "out" << i << ": " << text.size() << " bytes";
             }
         }
