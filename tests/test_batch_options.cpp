@@ -198,6 +198,32 @@ TEST(BatchOptions, ACountIsAWholeNumber)
     }
 }
 
+// --png draws a panel for each state: up to 64, and never for a range, whose count is
+// known only once it is solved. The limit is told, not lifted.
+TEST(BatchOptions, ThePictureTakesOnePanelAStateUpTo64)
+{
+    const struct {
+        const char* line;
+        const char* says; // empty: taken
+    } cases[] = {
+        {"--exact --side 30 --eigen 64 --png x.png", ""},
+        {"--exact --side 30 --eigen 10 --passes 3 --png x.png", ""},
+        {"--exact --side 30 --eigen 65 --png x.png", "--png draws one panel a state, at most 64; --vectors writes any number"},
+        {"--exact --side 30 --below 9 --png x.png",
+         "--png draws one panel a state, at most 64, and --below finds any number: ask for --eigen K up to 64, or "
+         "write them with --vectors"},
+        {"--exact --side 30 --slice 1 9 --png x.png",
+         "--png draws one panel a state, at most 64, and --slice finds any number: ask for --eigen K up to 64, or "
+         "write them with --vectors"},
+    };
+    for (const auto& c : cases) {
+        BatchOptions opt;
+        std::string error;
+        EXPECT_EQ(Parse(c.line, opt, error), *c.says == '\0') << c.line;
+        EXPECT_EQ(error, c.says) << c.line;
+    }
+}
+
 // A report names the files written before it, so it comes last; the states come before
 // it, and only what was asked for is written.
 TEST(RunOutputs, TheReportIsWrittenAfterTheFilesItNames)

@@ -285,7 +285,10 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
     }
     // The picture shows each state in a panel of its own.
     if (g.Has("--png") && (bRange || (!bPasses && k > kMaxPictureStates))) {
-        error = "--png shows at most 64 exact states; --vectors writes any number";
+        error = "--png draws one panel a state, at most 64";
+        error += bRange ? std::string(", and ") + (bBelow ? "--below" : "--slice") +
+                              " finds any number: ask for --eigen K up to 64, or write them with --vectors"
+                        : "; --vectors writes any number";
         return false;
     }
     if (k > n * n) {
