@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "io/atomic_file.h"
+#include "support/folder_files.h"
 #include "support/pipes.h"
 
 using namespace veltrim::detail;
@@ -30,23 +31,6 @@ using namespace veltrim::detail;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class AtomicFile : public ::testing::Test {
 protected:
@@ -70,11 +54,11 @@ TEST_F(AtomicFile, WritesThePiecesAndReplacesAFileKeepingItsPermissions)
     const fs::path target = dir / "out.bin";
     std::string reason;
     ASSERT_TRUE(WriteFileAtomically(target.string(), {"ab", "", std::string_view("c\0d", 3)}, reason)) << reason;
-    EXPECT_EQ(Read(target), std::string("abc\0d", 5));
+    EXPECT_EQ(ReadAll(target), std::string("abc\0d", 5));
 
     ::chmod(target.c_str(), 0640);
     ASSERT_TRUE(WriteFileAtomically(target.string(), {"new"}, reason)) << reason;
-    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ReadAll(target), "new");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -91,7 +75,7 @@ TEST_F(AtomicFile, ALinkStaysAndTheFileItNamesIsReplaced)
     std::string reason;
     ASSERT_TRUE(WriteFileAtomically(link.string(), {"new"}, reason)) << reason;
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(file), "new");
+    EXPECT_EQ(ReadAll(file), "new");
 }
 
 TEST_F(AtomicFile, ChainsOfLinksAndALinkToNothingYet)
@@ -105,7 +89,7 @@ TEST_F(AtomicFile, ChainsOfLinksAndALinkToNothingYet)
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_TRUE(fs::is_symlink(dir / "data" / "hop"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data" / "run.json")));
-    EXPECT_EQ(Read(dir / "data" / "run.json"), "made");
+    EXPECT_EQ(ReadAll(dir / "data" / "run.json"), "made");
     EXPECT_EQ(Names(dir / "data"), (std::vector<std::string>{"hop", "run.json"}));
 
     // A loop of links is refused, and nothing is made.
@@ -122,7 +106,7 @@ TEST_F(AtomicFile, PipesAndProcFilesAreWrittenThrough)
     const fs::path pipe = dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string got;
-    std::thread reader([&] { got = Read(pipe); });
+    std::thread reader([&] { got = ReadAll(pipe); });
     EXPECT_EQ(WriteOutputFile(pipe.string(), {"through ", "the pipe"}), 0);
     ReleaseReader(pipe);
     reader.join();
@@ -150,7 +134,7 @@ TEST_F(AtomicFile, PipesAndProcFilesAreWrittenThrough)
     struct stat is {};
     ASSERT_EQ(::stat(log.c_str(), &is), 0);
     EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
-    EXPECT_EQ(Read(log), "before after");
+    EXPECT_EQ(ReadAll(log), "before after");
 }
 
 // A reader that has gone is a failed write, not the end of the program.
@@ -217,7 +201,7 @@ TEST_F(AtomicFile, AWriteCutShortLeavesTheOldFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EFBIG);
-    EXPECT_EQ(Read(target), "old picture");
+    EXPECT_EQ(ReadAll(target), "old picture");
     EXPECT_EQ(Names(dir), std::vector<std::string>{"picture.png"});
 }
 
@@ -248,5 +232,5 @@ TEST_F(AtomicFile, FailuresGiveTheReasonAndLeaveEverythingAsItWas)
         EXPECT_EQ(reason, k.reason);
     }
     EXPECT_EQ(Names(dir), before);
-    EXPECT_EQ(Read(dir / "locked" / "kept"), "old");
+    EXPECT_EQ(ReadAll(dir / "locked" / "kept"), "old");
 }

@@ -211,7 +211,8 @@ TEST_F(Batch, OptionsFollowTheUsualConventions)
         {"--side 30 --eigen 3 --passes 2 --side 31", "--side is given twice"},
         {"--side 30 --eigen 3 --passes 2 --exact --exact", "--exact is given twice"},
         {"--side thirty --eigen 3 --passes 2", "--side needs a number, not 'thirty'"},
-        {"--side 30 --eigen 3 --passes 2.5", "--passes must be a whole number from 1 to 2147483647, not 2.5"},
+        {"--side 30 --eigen 3 --passes 2.5", "--passes needs a whole number, not '2.5'"},
+        {"--exact --side 50.0 --eigen 3", "--side needs a whole number, not '50.0'"},
         {"--side 30 --eigen 3 --passes 0", "--passes must be a whole number from 1 to 2147483647, not 0"},
         {"--side 32 --eigen 3 --passes 2", "--side must be one of 30, 31, 50, 51, 70, 71, not 32"},
         {"--exact --side 2 --eigen 3", "--side must be from 3 to 2048 with --exact, not 2"},
@@ -236,6 +237,10 @@ TEST_F(Batch, OptionsFollowTheUsualConventions)
         EXPECT_EQ(o.code, 2) << f.args;
         EXPECT_EQ(o.err.rfind(std::string("veltrim-batch: ") + f.says, 0), 0u) << f.args << ": " << o.err;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << f.args;
+        // The fault, then where the options are explained: no synopsis of every option.
+        const std::string hint = "; see veltrim-batch --help\n";
+        EXPECT_EQ(o.err.substr(o.err.size() - std::min(o.err.size(), hint.size())), hint) << f.args;
+        EXPECT_LT(o.err.size(), 160u) << o.err;
     }
     // A value is the argument after its option, whatever it starts with.
     const Outcome negative = Exec("--exact --side 30 --below -1");
@@ -275,6 +280,13 @@ TEST_F(Batch, HelpAndManualPageExplainEveryOption)
         EXPECT_NE(help.out.find(std::string("\n  ") + text), std::string::npos) << text;
     EXPECT_NE(help.out.find("p e0 e1 ... eK-1"), std::string::npos);
     for (const char* text : {".B 0", ".B 1", ".B 2", "p e0 e1"})
+        EXPECT_NE(manual.find(text), std::string::npos) << text;
+    // How a closed pipe and a stopping signal end a run, and the picture's limits.
+    for (const char* text : {"SIGPIPE (141 in a shell)  the lines alone",
+                             "SIGINT, SIGTERM, SIGHUP (130, 143, 129 in a shell)  the run was stopped",
+                             "One panel a\n                      state, so at most 64 exact states"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    for (const char* text : {".B SIGPIPE", ".BR SIGINT \", \" SIGTERM \", \" SIGHUP", "One panel a state: at most 64"})
         EXPECT_NE(manual.find(text), std::string::npos) << text;
     // The line is read in order: an unknown option before --help is still a usage error;
     // a side is judged only once the whole line is read (--exact widens its range).

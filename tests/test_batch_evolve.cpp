@@ -262,7 +262,7 @@ TEST_F(BatchEvolve, BadInputIsOneLineWithItsExitCode)
         {base + "--packet 0.2,0.5,0,0,0.1 --time 2e6 --frames 2", 2, "--time must be from -1e6 to 1e6 and not 0"},
         {base + "--packet 0.2,0.5,0,0,0.1 --time soon --frames 2", 2, "--time needs a number"},
         {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 0", 2, "--frames must be a whole number from 1 to 1000000"},
-        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 2.5", 2, "--frames must be a whole number"},
+        {base + "--packet 0.2,0.5,0,0,0.1 --time 1 --frames 2.5", 2, "--frames needs a whole number, not '2.5'"},
         {base + "--packet 0.2,0.5,0,0,0.1 --time 1", 2, "--frames is required with --evolve"},
         {base + "--packet 0.2,0.5,0,0,0.1 --frames 2", 2, "--time is required with --evolve"},
         {base + "--time 1 --frames 2", 2, "--evolve needs where to start"},

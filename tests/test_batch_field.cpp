@@ -5,15 +5,19 @@
 // merge, and every refusal on one line with its exit status.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +253,8 @@ TEST_F(BatchField, EveryRefusalIsOneLineWithItsExitStatus)
         {exact + "--field-expr '2*(x+'", 2,
          "--field-expr '2*(x+' is not a formula: Unexpected end of expression at position 6"},
         {exact + "--field-expr 'x+z'", 2, "Unexpected token \"z\" found at position 2"},
+        {exact + "--field-expr 'x=0.3'", 2,
+         "--field-expr 'x=0.3' is not a formula: '=' would give x a value (a comparison is '==')"},
         {exact + "--field-expr ''", 2, "Expression is empty"},
         {exact + "--field-expr '1/(x-0.5)'", 1, "--field-expr is inf, not a finite number, at x = 0.5, y = "},
         {exact + "--field '" + text + "' --field-max 10", 1, "--field: cannot read " + text + " as a picture: "},
@@ -281,6 +287,36 @@ TEST_F(BatchField, EveryRefusalIsOneLineWithItsExitStatus)
         EXPECT_EQ(o.out, "");
         EXPECT_FALSE(fs::exists(dir / "run.json"));
     }
+}
+
+// A picture that Qt reads with a warning of libpng's (here a text chunk whose checksum
+// is wrong, which libpng skips) is read all the same, and the warning, which is not the
+// program's, stays off standard error.
+TEST_F(BatchField, ThePictureReadersWarningsAreNotPrinted)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(qRgb(128, 128, 128));
+    image.setText("Comment", "a chunk that libpng checks");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const fs::path clean = dir / "clean.png", damaged = dir / "damaged.png";
+    std::ofstream(clean, std::ios::binary).write(png.constData(), png.size());
+    // The chunk's checksum follows its type and its data.
+    const qsizetype type = png.indexOf("tEXt");
+    ASSERT_GE(type, 4);
+    qsizetype length = 0;
+    for (qsizetype i = type - 4; i < type; ++i)
+        length = length << 8 | std::uint8_t(png[i]);
+    png[type + 4 + length] = char(png[type + 4 + length] ^ 0x5a);
+    std::ofstream(damaged, std::ios::binary).write(png.constData(), png.size());
+
+    const std::string exact = "--exact --side 20 --eigen 2 --field-max 10 --field ";
+    const Outcome o = Exec(exact + "'" + damaged.string() + "'");
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, Exec(exact + "'" + clean.string() + "'").out);
 }
 
 // Qt would decode a cut-off BMP from whatever lies past its end; the field refuses it
@@ -320,9 +356,10 @@ TEST_F(BatchField, ACutOffBmpIsRefusedAsTheWallImportRefusesIt)
         EXPECT_EQ(field.code, 1);
         EXPECT_EQ(field.out, "");
         EXPECT_EQ(field.err, "veltrim-batch: --field: cannot read " + c.path + " as a picture: " + c.cause + "\n");
-        if (c.bWallsToo)
+        if (c.bWallsToo) {
             EXPECT_EQ(Exec(exact + "--potential '" + c.path + "'").err,
                       "veltrim-batch: cannot import " + c.path + ": " + c.cause + "\n");
+        }
     }
     // Whole, the same picture is a field.
     const Outcome o = Exec(exact + "--field '" + write("whole.bmp", whole) + "' --field-max 10");

@@ -172,6 +172,58 @@ TEST(BatchOptions, AMergeTakesItsReportsInTheirOrder)
     EXPECT_EQ(opt.common.nSide, 0);
 }
 
+// A count is a whole number as written: one with a point or an exponent is told so, apart
+// from a value that is no number and from a whole number out of range.
+TEST(BatchOptions, ACountIsAWholeNumber)
+{
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"--exact --side 50.0 --eigen 3", "--side needs a whole number, not '50.0'"},
+        {"--exact --side 40 --eigen 5e0", "--eigen needs a whole number, not '5e0'"},
+        {"--side 30 --eigen 3 --passes 2 --threads 2.0", "--threads needs a whole number, not '2.0'"},
+        {"--side 30 --eigen 3 --passes 1e3", "--passes needs a whole number, not '1e3'"},
+        {"--evolve --side 40 --packet 0.25,0.5,12,0,0.08 --time 0.04 --frames 8.5",
+         "--frames needs a whole number, not '8.5'"},
+        {"--exact --side fifty --eigen 3", "--side needs a number, not 'fifty'"},
+        {"--exact --side -50 --eigen 3", "--side must be from 3 to 2048 with --exact, not -50"},
+        {"--exact --side 99999999999 --eigen 3", "--side must be from 3 to 2048 with --exact, not 99999999999"},
+    };
+    for (const auto& c : cases) {
+        BatchOptions opt;
+        std::string error;
+        EXPECT_FALSE(Parse(c.line, opt, error)) << c.line;
+        EXPECT_EQ(error, c.says) << c.line;
+    }
+}
+
+// --png draws a panel for each state: up to 64, and never for a range, whose count is
+// known only once it is solved. The limit is told, not lifted.
+TEST(BatchOptions, ThePictureTakesOnePanelAStateUpTo64)
+{
+    const struct {
+        const char* line;
+        const char* says; // empty: taken
+    } cases[] = {
+        {"--exact --side 30 --eigen 64 --png x.png", ""},
+        {"--exact --side 30 --eigen 10 --passes 3 --png x.png", ""},
+        {"--exact --side 30 --eigen 65 --png x.png", "--png draws one panel a state, at most 64; --vectors writes any number"},
+        {"--exact --side 30 --below 9 --png x.png",
+         "--png draws one panel a state, at most 64, and --below finds any number: ask for --eigen K up to 64, or "
+         "write them with --vectors"},
+        {"--exact --side 30 --slice 1 9 --png x.png",
+         "--png draws one panel a state, at most 64, and --slice finds any number: ask for --eigen K up to 64, or "
+         "write them with --vectors"},
+    };
+    for (const auto& c : cases) {
+        BatchOptions opt;
+        std::string error;
+        EXPECT_EQ(Parse(c.line, opt, error), *c.says == '\0') << c.line;
+        EXPECT_EQ(error, c.says) << c.line;
+    }
+}
+
 // A report names the files written before it, so it comes last; the states come before
 // it, and only what was asked for is written.
 TEST(RunOutputs, TheReportIsWrittenAfterTheFilesItNames)

@@ -30,7 +30,12 @@ namespace {
 class BatchOutputs : public BatchRun {
 protected:
     BatchOutputs() : BatchRun("veltrim_batch_outputs_") {}
-    std::string Path(const char* name) const { return "'" + (dir / name).string() + "'"; }
+    std::string Path(const char* name) const
+    {
+        std::string quoted = "'";
+        quoted += (dir / name).string();
+        return quoted += "'";
+    }
 };
 
 const char* const kRun = "--side 30 --eigen 3 --passes 2";
@@ -170,6 +175,41 @@ TEST_F(BatchOutputs, TwoOutputsOnOneFileAreRefused)
     EXPECT_EQ(devices.code, 0) << devices.err;
 }
 
+// An output on a file the run reads would write over its own input: refused before the
+// run like two outputs on one file, naming both options, and the input left as it was.
+// Inputs may share a file among themselves.
+TEST_F(BatchOutputs, AnOutputOnAnInputIsRefused)
+{
+    for (const char* name : {"w.bmp", "f.png", "s.npy", "a.json", "b.json"})
+        std::ofstream(dir / name) << "input " << name;
+    fs::create_symlink("w.bmp", dir / "link.bmp");
+    const std::string exact = "--exact --side 20 --eigen 3 ";
+    const struct {
+        std::string args, input, output;
+    } cases[] = {
+        {exact + "--field-expr x --potential " + Path("w.bmp") + " --potential-out " + Path("w.bmp"), "--potential",
+         "--potential-out"},
+        {exact + "--field " + Path("f.png") + " --field-max 1 --potential-out " + Path("./f.png"), "--field",
+         "--potential-out"},
+        {exact + "--potential " + Path("link.bmp") + " --vectors " + Path("w.bmp"), "--potential", "--vectors"},
+        {"--evolve --side 20 --start " + Path("s.npy") + " --time 1 --frames 2 --frames-npy " + Path("s.npy"),
+         "--start", "--frames-npy"},
+        {"--merge " + Path("a.json") + " " + Path("b.json") + " --json " + Path("b.json"), "--merge", "--json"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Exec(c.args);
+        EXPECT_EQ(o.code, 2) << c.args;
+        EXPECT_EQ(o.err.rfind("veltrim-batch: " + c.input + " and " + c.output + " name one file", 0), 0u)
+            << c.args << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        for (const char* name : {"w.bmp", "f.png", "s.npy", "a.json", "b.json"})
+            EXPECT_EQ(ReadAll(dir / name), std::string("input ") + name) << c.args;
+    }
+    // One picture as the walls and as the field is read twice, and that is all.
+    const Outcome both = Exec(exact + "--potential " + Path("f.png") + " --field " + Path("f.png") + " --field-max 1");
+    EXPECT_EQ(both.err.find("name one file"), std::string::npos) << both.err;
+}
+
 // A reader that stops early closes its pipe: that ends the output it reads, and only
 // that. The report is still written whole and the run says which output was cut off;
 // the lines alone end as a pipe's writer conventionally does, quietly by SIGPIPE.
@@ -231,11 +271,7 @@ TEST_F(BatchOutputs, EveryOutputIsAttemptedAndEachFailureIsALine)
     EXPECT_EQ(Lines(o.err), expected);
     EXPECT_EQ(ReadAll(dir / "big.png"), "old picture");
     EXPECT_TRUE(IsReport(ReadAll(dir / "run.json")));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"big.png", "err", "out", "run.json"}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"big.png", "err", "out", "run.json"}));
 }
 
 } // namespace

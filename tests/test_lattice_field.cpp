@@ -149,6 +149,10 @@ TEST_F(LatticeField, ABadFormulaIsRefusedWithMuparsersMessageAndPosition)
         {"sin(x", "Missing parenthesis at position 6"},
         {"x y", "Unexpected variable \"y\" found at position 2"},
         {"x, y", "it gives 2 values"},
+        // muparser would take these as assignments, the value then the same everywhere.
+        {"x=0.3", "'=' would give x a value (a comparison is '==')"},
+        {"x<0.5 ? (y=1) : 0", "'=' would give y a value"},
+        {"sin(x = 1)", "'=' would give x a value"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.expression);
@@ -161,7 +165,8 @@ TEST_F(LatticeField, ABadFormulaIsRefusedWithMuparsersMessageAndPosition)
         EXPECT_EQ(veltrim::Describe(e).find('\n'), std::string::npos);
     }
     EXPECT_NE(FieldExpressionError("").find("Expression is empty"), std::string::npos);
-    for (const char* good : {"x", "-500*exp(-((x-0.3)^2+(y-0.5)^2)/0.01)", "x<0.5 && y>0.2 ? _pi : _e", "min(x,y)"})
+    for (const char* good : {"x", "-500*exp(-((x-0.3)^2+(y-0.5)^2)/0.01)", "x<0.5 && y>0.2 ? _pi : _e", "min(x,y)",
+                             "x==0.3 ? 1 : 0", "x<=y"})
         EXPECT_EQ(FieldExpressionError(good), "") << good;
 }
 

@@ -15,7 +15,10 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -202,6 +205,37 @@ TEST_F(PublicFiles, AStreamedNpyHoldsItsStatesInOrder)
     EXPECT_EQ(std::fread(back.data(), sizeof(double), back.size(), fp), back.size());
     std::fclose(fp);
     EXPECT_EQ(back, all);
+}
+
+// What a program's own signal handler calls: the unfinished outputs go, a finished one
+// stays. The library itself handles no signal. In a child process, since no output can
+// be completed afterwards.
+TEST_F(PublicFiles, AProgramsHandlerRemovesTheUnfinishedOutputsOnly)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+        EXPECT_TRUE(now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) << sig;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        veltrim::WriteOutput(Path("done.json"), {"{}"});
+        veltrim::NpyStream states, frames;
+        states.OpenStates(Path("s.npy"), 4, 3);
+        frames.OpenFrames(Path("f.npy"), 2, 3);
+        const std::vector<double> one(9, 1.0);
+        states.Write(0, 1, one.data());
+        veltrim::RemoveUnfinishedOutputs();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"done.json"});
+    EXPECT_EQ(ReadAll(Path("done.json")), "{}");
 }
 
 // The frames a motion writes start another one; a file of another kind says what it is.

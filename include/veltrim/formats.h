@@ -93,6 +93,12 @@ bool IsStandardOutput(const std::string& path);
 void SetStandardOutputAside();
 // The pieces one after the other. Throws Error (CannotWrite).
 void WriteOutput(const std::string& path, std::initializer_list<std::string_view> pieces);
+// For a program's own handler of a signal that ends it (SIGINT, SIGTERM, SIGHUP): removes
+// the temporary file of every output not yet complete, so that a stopped run leaves
+// nothing behind, while every file already in place stays as it is. Safe in a signal
+// handler (it only unlinks); afterwards no output can be completed, and the program is to
+// end. The library installs no handler of its own.
+void RemoveUnfinishedOutputs() noexcept;
 // Before a long run: empty when path can be expected to be written, else the line that
 // says why not ("cannot write PATH: its folder F does not exist", ...). Nothing is
 // created or opened.

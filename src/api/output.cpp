@@ -3,6 +3,7 @@
 #include "io/error_text.h"
 #include "io/output_files.h"
 #include "io/report_paths.h"
+#include "io/temp_files.h"
 #include "veltrim/error.h"
 #include "veltrim/formats.h"
 
@@ -31,6 +32,11 @@ void WriteOutput(const std::string& path, std::initializer_list<std::string_view
     }
     if (err)
         throw Error(Cause::CannotWrite, detail::EnglishErrorText(err), bStandard ? "standard output" : path, err);
+}
+
+void RemoveUnfinishedOutputs() noexcept
+{
+    detail::RemoveTemporaryFiles();
 }
 
 std::string OutputPathProblem(const std::string& path)

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "cli/options.h"
-
 int Fail(const std::string& text)
 {
     std::fprintf(stderr, "veltrim-batch: %s\n", text.c_str());
@@ -13,6 +11,6 @@ int Fail(const std::string& text)
 
 int UsageError(const std::string& text)
 {
-    std::fprintf(stderr, "veltrim-batch: %s; %s\n", text.c_str(), kBatchUsage);
+    std::fprintf(stderr, "veltrim-batch: %s; see veltrim-batch --help\n", text.c_str());
     return 2;
 }

@@ -8,5 +8,6 @@
 // "veltrim-batch: TEXT"; returns 1.
 int Fail(const std::string& text);
 
-// "veltrim-batch: TEXT; usage: ..." with the synopsis; returns 2.
+// "veltrim-batch: TEXT; see veltrim-batch --help": still one line, which a script's log
+// keeps whole, and the options are where they are explained; returns 2.
 int UsageError(const std::string& text);

@@ -17,8 +17,10 @@
 #include "cli/iterate_run.h"
 #include "cli/merge_run.h"
 #include "cli/options.h"
+#include "cli/qt_messages.h"
 #include "cli/qt_session.h"
 #include "cli/run_outputs.h"
+#include "cli/stop_signals.h"
 #include "veltrim/exact.h"
 #include "veltrim/version.h"
 
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
     // A reader that stops early closes a pipe: that ends the output it reads, never the
     // run, whose other outputs are still to be written (EPIPE instead of SIGPIPE).
     std::signal(SIGPIPE, SIG_IGN);
+    HandleStopSignals();
+    CatchQtMessages();
     BatchOptions opt;
     std::string error;
     if (!ParseBatchOptions(argc, argv, opt, error))

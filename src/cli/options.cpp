@@ -46,6 +46,22 @@ bool ParseReal(std::string_view text, double& value)
     return true;
 }
 
+// Digits, with a minus or not: "50", not "50.0" or "5e1" (numbers, but not counts).
+bool IsWholeNumber(std::string_view text)
+{
+    if (!text.empty() && text[0] == '-')
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A count's fault: no number at all, a number that is not whole, or one out of range.
+std::string CountError(const char* name, const std::string& value, const std::string& range)
+{
+    if (IsNumber(value) && !IsWholeNumber(value))
+        return std::string(name) + " needs a whole number, not '" + value + "'";
+    return RangeError(name, value, range);
+}
+
 // A whole decimal number in [lo, hi], nothing before or after it.
 bool ParseInt(std::string_view text, int lo, int hi, int& value)
 {
@@ -215,8 +231,8 @@ bool Count(const Given& g, const char* name, const std::string& value, int& into
 {
     if (!g.Has(name) || ParseInt(value, 0, INT_MAX, into))
         return true;
-    if (!IsNumber(value)) {
-        error = RangeError(name, value, "");
+    if (!IsWholeNumber(value)) {
+        error = CountError(name, value, "");
         return false;
     }
     into = -1;
@@ -236,7 +252,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
     // --eigen is the iteration's K and the exact solve's K lowest alike.
     opt.exact.nStates = opt.iteration.nEigen;
     if (g.Has("--passes") && !ParseInt(g.passes, 1, INT_MAX, opt.iteration.nPasses)) {
-        error = RangeError("--passes", g.passes, "a whole number from 1 to 2147483647");
+        error = CountError("--passes", g.passes, "a whole number from 1 to 2147483647");
         return false;
     }
     for (const auto& [name, value, into] : {std::tuple{"--potential", &g.potential, &common.potential},
@@ -262,7 +278,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
         }
     }
     if (g.Has("--threads") && !ParseInt(g.threads, 1, veltrim::kMaxThreads, common.nThreads)) {
-        error = RangeError("--threads", g.threads, "a whole number from 1 to " + std::to_string(veltrim::kMaxThreads));
+        error = CountError("--threads", g.threads, "a whole number from 1 to " + std::to_string(veltrim::kMaxThreads));
         return false;
     }
     if (g.Has("--client")) {
@@ -317,7 +333,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
         }
     }
     if (g.Has("--frames") && !ParseInt(g.frames, 1, kMaxFrames, opt.evolve.nFrames)) {
-        error = RangeError("--frames", g.frames, "a whole number from 1 to " + std::to_string(kMaxFrames));
+        error = CountError("--frames", g.frames, "a whole number from 1 to " + std::to_string(kMaxFrames));
         return false;
     }
     return true;

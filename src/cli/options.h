@@ -102,8 +102,6 @@ struct BatchOptions {
     EvolveOptions evolve;       // Evolve
 };
 
-// The one-line synopsis, printed after a usage error.
-extern const char* const kBatchUsage;
 // The full --help text: every option with its range and default, the output and the
 // exit codes.
 extern const char* const kBatchHelp;

@@ -170,36 +170,49 @@ std::filesystem::path Resolved(std::filesystem::path path)
     return ec ? path.lexically_normal() : resolved.lexically_normal();
 }
 
-// Two outputs on one file would leave only the last written: the same file by its device
-// and inode when it exists, else the same path once resolved. A device (/dev/null) or a
-// pipe may take any number of them.
-bool CheckOneFileEach(const OutputPaths& outputs, std::string& error)
+// Two outputs on one file would leave only the last written, and an output on an input
+// would write over what the run read: the same file by its device and inode when it
+// exists, else the same path once resolved. A device (/dev/null) or a pipe may take any
+// number of them; inputs may share a file among themselves.
+bool CheckOneFileEach(const BatchOptions& opt, std::string& error)
 {
     struct Named {
-        const RunOutput* output;
+        std::string option, path;
+        bool bInput;
         bool bExists;
         struct stat st;
         std::filesystem::path resolved;
     };
-    const std::vector<RunOutput> all = RunOutputsOf(outputs);
-    std::vector<Named> files;
-    for (const RunOutput& o : all) {
-        if (IsStandardOutput(o.path))
-            continue;
-        Named n{&o, false, {}, Resolved(o.path)};
-        n.bExists = ::stat(o.path.c_str(), &n.st) == 0;
+    std::vector<Named> all;
+    const auto add = [&](const std::string& option, const std::string& path, bool bInput) {
+        if (!path.empty() && !IsStandardOutput(path))
+            all.push_back({option, path, bInput, false, {}, {}});
+    };
+    add("--potential", opt.common.potential, true);
+    add("--field", opt.field.picture, true);
+    add("--start", opt.evolve.start, true);
+    for (const std::string& report : opt.merge.reports)
+        add("--merge", report, true);
+    for (const RunOutput& o : RunOutputsOf(opt.common.outputs))
+        add(o.option, o.path, false);
+    std::vector<const Named*> files;
+    for (Named& n : all) {
+        n.bExists = ::stat(n.path.c_str(), &n.st) == 0;
         if (n.bExists && !S_ISREG(n.st.st_mode))
             continue;
-        for (const Named& m : files) {
-            const bool bSame = n.bExists && m.bExists ? n.st.st_dev == m.st.st_dev && n.st.st_ino == m.st.st_ino
-                                                      : n.resolved == m.resolved;
+        n.resolved = Resolved(n.path);
+        for (const Named* m : files) {
+            if (n.bInput)
+                break;
+            const bool bSame = n.bExists && m->bExists ? n.st.st_dev == m->st.st_dev && n.st.st_ino == m->st.st_ino
+                                                       : n.resolved == m->resolved;
             if (bSame) {
-                error = m.output->option + " and " + o.option + " name one file ('" + m.output->path + "', '" +
-                        o.path + "'): give each its own";
+                error = m->option + " and " + n.option + " name one file ('" + m->path + "', '" + n.path +
+                        "'): give each its own";
                 return false;
             }
         }
-        files.push_back(n);
+        files.push_back(&n);
     }
     return true;
 }
@@ -296,7 +309,10 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
     }
     // The picture shows each state in a panel of its own.
     if (g.Has("--png") && (bRange || (!bPasses && k > kMaxPictureStates))) {
-        error = "--png shows at most 64 exact states; --vectors writes any number";
+        error = "--png draws one panel a state, at most 64";
+        error += bRange ? std::string(", and ") + (bBelow ? "--below" : "--slice") +
+                              " finds any number: ask for --eigen K up to 64, or write them with --vectors"
+                        : "; --vectors writes any number";
         return false;
     }
     if (k > n * n) {
@@ -310,7 +326,7 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
 
 bool CheckOptions(const Given& g, const BatchOptions& opt, std::string& error)
 {
-    if (!CheckStandardOutput(opt.common.outputs, error) || !CheckOneFileEach(opt.common.outputs, error))
+    if (!CheckStandardOutput(opt.common.outputs, error) || !CheckOneFileEach(opt, error))
         return false;
     if (!g.merge.empty())
         return CheckMerge(g, opt, error);

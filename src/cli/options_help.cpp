@@ -1,17 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The words of --help and of a usage error.
+// The words of --help.
 #include "cli/options.h"
-
-const char* const kBatchUsage =
-    "usage: veltrim-batch --side N --eigen K --passes P [--potential FILE.bmp] [--color redblue|gray]"
-    " [--png OUT.png] [--client WxH] [--threads T] [--timing] [--help] [--version]"
-    " | --exact --side N (--eigen K | --below E | --slice E0 E1) [--passes P] [--json FILE]"
-    " [--vectors FILE.npy] [--statistics FILE.png] [--field-expr EXPR] [--field FILE --field-max V]"
-    " [--potential-out FILE.npy] [--length L [--mass M]]"
-    " | --merge A.json B.json ... [--json FILE] [--vectors FILE.npy]"
-    " | --evolve --side N (--packet x0,y0,kx,ky,sigma | --start FILE.npy) --time T --frames F"
-    " [--movie FILE.gif] [--frames-npy FILE.npy] [--json FILE] [--field-expr EXPR] [--field FILE --field-max V]"
-    " (with --exact and --evolve: N from 3 to 2048; with --exact K from 1 to 20000)";
 
 // Grouped by what a run does; a new mode adds its group, a new option its block.
 const char* const kBatchHelp =
@@ -193,7 +182,8 @@ const char* const kBatchHelp =
     "standard error. Every path is checked before the run, each output attempted at its\n"
     "end; a file is replaced whole keeping its mode, a link's target likewise, a pipe or\n"
     "device written straight through. Two outputs may not name one file, by a link or\n"
-    "another name included; a device such as /dev/null takes any number of them):\n"
+    "another name included, nor an output a file the run reads; a device such as\n"
+    "/dev/null takes any number of them):\n"
     "  --png FILE          write the window as a PNG picture when the run ends: the 900 x\n"
     "                      600 result canvas with its panels and energy labels, within the\n"
     "                      window size of --client. With --exact, the exact states: the\n"
@@ -204,8 +194,11 @@ const char* const kBatchHelp =
     "                      colour bar, titles and walls in green; a potential is drawn\n"
     "                      faintly in violet beneath each state: none at its least\n"
     "                      value, full where it reaches the highest level shown (where\n"
-    "                      every state shown is classically forbidden). Default: no\n"
-    "                      picture.\n"
+    "                      every state shown is classically forbidden). One panel a\n"
+    "                      state, so at most 64 exact states (--eigen up to 64); a\n"
+    "                      --below or --slice run, whose count is known only once\n"
+    "                      solved, draws none (--vectors writes any number). Default:\n"
+    "                      no picture.\n"
     "  --json FILE         write the whole run as one JSON document: side, K, passes,\n"
     "                      colour mode, potential, the energies of every pass and, with\n"
     "                      --exact, the exact energies, eigenvalues, each state's residual\n"
@@ -277,8 +270,13 @@ const char* const kBatchHelp =
     "     free cell; or a pipe on standard output was closed early by its reader: that\n"
     "     output ends there, the others are still written, and one line names it;\n"
     "  2  a usage error: an unknown or repeated option, a missing, empty (--json=),\n"
-    "     malformed or out-of-range value, two outputs on one file, more states than\n"
-    "     free cells, a --field-expr that is no formula, --field without --field-max, a\n"
-    "     potential with --passes, a --packet centred in a wall;\n"
+    "     malformed or out-of-range value (a count not a whole number), two outputs on\n"
+    "     one file or an output on an input, more states than free cells, a\n"
+    "     --field-expr that is no formula (or assigns with '='), --field without\n"
+    "     --field-max, a potential with --passes, a --packet centred in a wall; one line\n"
+    "     that ends \"; see veltrim-batch --help\";\n"
     "  SIGPIPE (141 in a shell)  the lines alone, with no output asked for, into a pipe\n"
-    "     closed early (| head -1): the run ends quietly, as a pipe's writer does.\n";
+    "     closed early (| head -1): the run ends quietly, as a pipe's writer does;\n"
+    "  SIGINT, SIGTERM, SIGHUP (130, 143, 129 in a shell)  the run was stopped by that\n"
+    "     signal, at any moment: the temporary files of the outputs not yet written are\n"
+    "     removed, every file already in place stays as it was, and one line says so.\n";

@@ -9,8 +9,8 @@ class QApplication;
 
 class QtSession {
 public:
-    // Offscreen, Qt's note about its runtime folder kept off standard error, and the C
-    // locale's decimal point for the lines the run prints.
+    // Offscreen, and the C locale's decimal point for the lines the run prints (Qt's own
+    // messages are caught before, see qt_messages.h).
     QtSession();
     ~QtSession();
     QtSession(const QtSession&) = delete;

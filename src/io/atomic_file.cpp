@@ -160,14 +160,8 @@ int ReplacingFile::Open(const OutputTarget& target)
         m_owner = m_group = -1;
     }
     // In the same folder, so the rename stays on one file system and is atomic.
-    m_temp = m_target + ".XXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        const int err = errno;
-        m_temp.clear();
-        return err;
-    }
-    return 0;
+    m_fd = m_temp.Make(m_target + ".XXXXXX");
+    return m_fd < 0 ? errno : 0;
 }
 
 int ReplacingFile::Commit()
@@ -186,14 +180,11 @@ int ReplacingFile::Commit()
     if (::close(m_fd) != 0 && !err)
         err = errno;
     m_fd = -1;
-    if (!err && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        err = errno;
-    if (err) {
+    if (!err)
+        err = m_temp.RenameTo(m_target);
+    if (err)
         Abandon();
-        return err;
-    }
-    m_temp.clear();
-    return 0;
+    return err;
 }
 
 void ReplacingFile::Abandon()
@@ -201,9 +192,7 @@ void ReplacingFile::Abandon()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-    m_temp.clear();
+    m_temp.Remove();
 }
 
 int WriteOutputFile(const std::string& path, std::initializer_list<std::string_view> pieces)

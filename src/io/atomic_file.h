@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/temp_files.h"
+
 namespace veltrim::detail {
 
 // Where the bytes written to a path go.
@@ -37,7 +39,8 @@ bool WriteFileAtomically(const std::string& path, std::initializer_list<std::str
                          std::string& reason);
 
 // A temporary file beside a regular target, renamed over it by Commit: for writers that
-// put their bytes in place by themselves (at offsets, say).
+// put their bytes in place by themselves (at offsets, say). Until then it is one of the
+// files RemoveTemporaryFiles removes when the program is stopped.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -55,7 +58,8 @@ public:
     void Abandon();
 
 private:
-    std::string m_target, m_temp;
+    std::string m_target;
+    TempFile m_temp;
     unsigned m_mode = 0;
     long m_owner = -1, m_group = -1; // of the file replaced, which the new one keeps where it may
     int m_fd = -1;

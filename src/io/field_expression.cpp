@@ -32,6 +32,18 @@ std::string Describe(const mu::Parser::exception_type& e)
     return text;
 }
 
+// muparser takes "x = 0.3" as an assignment to the variable, whose value is then 0.3
+// everywhere: a formula of V reads x and y and sets nothing (a comparison is "==").
+const char* Assigned(const Formula& f)
+{
+    const mu::ParserByteCode& code = f.parser.GetByteCode();
+    const mu::SToken* token = code.GetBase();
+    for (std::size_t i = 0; token && i < code.GetSize() && token[i].Cmd != mu::cmEND; ++i)
+        if (token[i].Cmd == mu::cmASSIGN)
+            return token[i].Oprt.ptr == &f.y ? "y" : "x";
+    return nullptr;
+}
+
 } // namespace
 
 std::string FieldExpressionError(const std::string& expression)
@@ -42,6 +54,8 @@ std::string FieldExpressionError(const std::string& expression)
         // A list "a, b" is several formulas, of which muparser would keep the last.
         if (f.parser.GetNumResults() != 1)
             return "it gives " + std::to_string(f.parser.GetNumResults()) + " values, separated by commas; V is one";
+        if (const char* name = Assigned(f))
+            return std::string("'=' would give ") + name + " a value (a comparison is '==')";
     } catch (const mu::Parser::exception_type& e) {
         return Describe(e);
     }

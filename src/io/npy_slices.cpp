@@ -17,6 +17,7 @@
 #include "io/output_files.h"
 #include "io/atomic_file.h"
 #include "io/error_text.h"
+#include "io/temp_files.h"
 
 namespace veltrim::detail {
 
@@ -33,10 +34,10 @@ std::string Gigabytes(double bytes)
 int SpillFile()
 {
     const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/veltrim-batch.XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::unlink(name.c_str());
+    const std::string name = std::string(dir && *dir ? dir : "/tmp") + "/veltrim-batch.XXXXXX";
+    TempFile spill; // its name is known to the table for the moment it exists
+    const int fd = spill.Make(name);
+    spill.Remove();
     return fd;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/folder_files.h"
+
 #ifndef VELTRIM_BATCH
 #error "VELTRIM_BATCH must name the built veltrim-batch"
 #endif
@@ -23,14 +25,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-inline std::string ReadAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The numbers of an output line after its tag ("exact 1.99 4.98 ..."), the tag checked.
 inline std::vector<double> Numbers(const std::string& line, const std::string& tag)
