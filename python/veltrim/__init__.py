@@ -20,6 +20,7 @@ from ._veltrim import (
     evolve,
     lowest,
     packet,
+    statistics,
 )
 
 # Named where users find them, in reprs and in pickles to come.
@@ -27,4 +28,4 @@ for _type in (NoCertificate, Region, Result):
     _type.__module__ = __name__
 del _type
 
-__all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "packet", "__version__"]
+__all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "packet", "statistics", "__version__"]
