@@ -85,15 +85,12 @@ def test_a_broken_result_state_is_refused():
         veltrim.Result.__new__(veltrim.Result).__setstate__(tuple(state))
 
 
-def energies_of(job):
-    r, e0, e1 = job
-    return veltrim.between(r, e0, e1)
-
-
-def test_multiprocessing_ships_regions_and_results():
+def test_multiprocessing_ships_regions_results_and_the_functions():
+    for f in (veltrim.lowest, veltrim.below, veltrim.between, veltrim.packet, veltrim.evolve, veltrim.statistics):
+        assert pickle.loads(pickle.dumps(f)) is f
     r = veltrim.Region.empty(30, field_expr=FORMULA)
     jobs = [(r, 20, 120), (r, 120, 260)]
     with multiprocessing.get_context("spawn").Pool(2) as pool:
-        shipped = pool.map(energies_of, jobs)
+        shipped = pool.starmap(veltrim.between, jobs)
     for job, s in zip(jobs, shipped):
-        same_result(energies_of(job), s)
+        same_result(veltrim.between(*job), s)
