@@ -104,8 +104,7 @@ def test_lowest_range_is_its_reports():
 
 def test_help_names_every_function():
     for f in (veltrim.lowest, veltrim.below, veltrim.between, veltrim.packet, veltrim.evolve, veltrim.statistics,
-              veltrim.Region.empty,
-              veltrim.Region.from_bmp, veltrim.Region.energy_unit_mev):
+              veltrim.Region.empty, veltrim.Region.from_bmp, veltrim.Region.energy_unit_mev):
         # More than the signature pybind11 writes itself.
         assert len(f.__doc__.strip().splitlines()) > 2, f.__name__
     stub = os.path.join(os.path.dirname(veltrim.__file__), "__init__.pyi")
