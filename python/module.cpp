@@ -527,6 +527,32 @@ PyResult ResultOfState(const py::tuple& t)
     return res;
 }
 
+// The pool veltrim-batch runs on: VELTRIM_THREADS, else one thread per hardware thread
+// (a VELTRIM_THREADS that is no count is passed over, as an import cannot refuse it).
+void StartPool()
+{
+    const int n = veltrim::ThreadsFromEnvironment();
+    veltrim::UseThreads(n > 0 ? n : veltrim::HardwareThreads());
+}
+
+// A forked child has none of the pool's threads: fork waits for a computation to end,
+// takes the pool down to the calling thread and starts it again on both sides.
+int g_threadsAtFork = 1;
+
+void BeforeFork()
+{
+    py::gil_scoped_release free; // a computation may want the GIL for its progress
+    g_computing.lock();
+    g_threadsAtFork = veltrim::Threads();
+    veltrim::UseThreads(1);
+}
+
+void AfterFork()
+{
+    veltrim::UseThreads(g_threadsAtFork);
+    g_computing.unlock();
+}
+
 // Regions and results pickle, so that multiprocessing and Dask can ship them.
 void AddPickles(py::module_& m)
 {
@@ -686,4 +712,7 @@ result must start at the bottom of the spectrum (lowest, or below) and be of reg
 Raises ValueError for a region with a potential (Weyl's law speaks of the walls alone), a
 result of a range [E0, E1) above the lowest level, or a result of other walls.)");
     AddPickles(m);
+    m.def("_before_fork", &BeforeFork, "Called by os.fork before it forks (veltrim/__init__.py registers it).");
+    m.def("_after_fork", &AfterFork, "Called by os.fork after it forked, in the parent and in the child.");
+    StartPool();
 }

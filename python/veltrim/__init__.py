@@ -9,9 +9,16 @@
 Energies are in the unit (N+1)^2 lambda / pi^2 of the lattice Hamiltonian's eigenvalues
 lambda, so the empty square's levels are about m^2 + n^2; Region.energy_unit_mev gives the
 unit in meV.
+
+The computations share one pool of worker threads, at first as many as veltrim-batch
+takes (VELTRIM_THREADS, else one per hardware thread); threads= of a call changes it for
+that call and the later ones. A process forked from this one (multiprocessing's fork)
+gets a pool of its own.
 """
 import functools as _functools
+import os as _os
 
+from . import _veltrim
 from ._veltrim import (
     NoCertificate,
     Region,
@@ -49,6 +56,9 @@ def _shippable(function):
 
 below, between, evolve, lowest, packet, statistics = (
     _shippable(f) for f in (below, between, evolve, lowest, packet, statistics))
+
+_os.register_at_fork(before=_veltrim._before_fork, after_in_parent=_veltrim._after_fork,
+                     after_in_child=_veltrim._after_fork)
 
 __all__ = ["NoCertificate", "Region", "Result", "below", "between", "evolve", "lowest", "packet", "statistics",
            "__version__"]

@@ -94,3 +94,17 @@ def test_multiprocessing_ships_regions_results_and_the_functions():
         shipped = pool.starmap(veltrim.between, jobs)
     for job, s in zip(jobs, shipped):
         same_result(veltrim.between(*job), s)
+
+
+def test_a_forked_process_computes_as_its_parent():
+    # The parent's pool has workers when it forks; the children compute all the same.
+    r = veltrim.Region.empty(200, field_expr=FORMULA)
+    here = veltrim.lowest(r, 6, threads=4)
+    frames = veltrim.evolve(r, veltrim.packet(r, 0.4, 0.5, 5, 0, 0.1), np.linspace(0, 0.002, 3))
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        shipped = pool.starmap_async(veltrim.lowest, [(r, 6), (r, 6)]).get(timeout=120)
+        moved = pool.apply_async(veltrim.evolve, (r, veltrim.packet(r, 0.4, 0.5, 5, 0, 0.1),
+                                                  np.linspace(0, 0.002, 3))).get(timeout=120)
+    for s in shipped:
+        same_result(here, s)
+    np.testing.assert_array_equal(moved, frames)
