@@ -17,6 +17,7 @@ gets a pool of its own.
 """
 import functools as _functools
 import os as _os
+import types as _types
 
 from . import _veltrim
 from ._veltrim import (
@@ -54,8 +55,11 @@ def _shippable(function):
     return call
 
 
-below, between, evolve, lowest, packet, statistics = (
-    _shippable(f) for f in (below, between, evolve, lowest, packet, statistics))
+# Every public function of the compiled part, the ones to come too.
+for _name, _function in vars(_veltrim).items():
+    if isinstance(_function, _types.BuiltinFunctionType) and not _name.startswith("_"):
+        globals()[_name] = _shippable(_function)
+del _name, _function
 
 _os.register_at_fork(before=_veltrim._before_fork, after_in_parent=_veltrim._after_fork,
                      after_in_child=_veltrim._after_fork)

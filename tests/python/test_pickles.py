@@ -86,7 +86,9 @@ def test_a_broken_result_state_is_refused():
 
 
 def test_multiprocessing_ships_regions_results_and_the_functions():
-    for f in (veltrim.lowest, veltrim.below, veltrim.between, veltrim.packet, veltrim.evolve, veltrim.statistics):
+    functions = [getattr(veltrim, n) for n in veltrim.__all__ if not isinstance(getattr(veltrim, n), (str, type))]
+    assert veltrim.lowest in functions and veltrim.statistics in functions
+    for f in functions:
         assert pickle.loads(pickle.dumps(f)) is f
     r = veltrim.Region.empty(30, field_expr=FORMULA)
     jobs = [(r, 20, 120), (r, 120, 260)]
