@@ -404,6 +404,7 @@ py::object StatisticsOfResult(const PyResult& res, const PyRegion& r)
     veltrim::Report report = ReportOf(res);
     {
         py::gil_scoped_release free;
+        std::lock_guard<std::mutex> turn(g_computing);
         report.statistics = veltrim::LevelStatisticsOf(res.spectrum, r.region);
     }
     return py::module_::import("json").attr("loads")(veltrim::ReportJson(report))["statistics"];
