@@ -4,6 +4,7 @@
 #   libveltrim1     (library)      the shared library libveltrim.so.1
 #   libveltrim-dev  (development)  the headers, the libveltrim.so link, the CMake package
 #                                  and the pkg-config file
+#   python3-veltrim (python)       the Python module veltrim, for the python3 it was built for
 # Each carries the copyright file and the changelog, as every Debian package does. The
 # libraries a package needs are read off its binaries (dpkg-shlibdeps); the packages of
 # this build are named by hand with this exact version, and so is what the programs load
@@ -135,6 +136,27 @@ veltrim_deb_package(development libveltrim-dev SECTION libdevel
     "Veltrim::veltrim) and the pkg-config file veltrim."
   DEPENDS "${WITH_LIBRARY}")
 
+# The module is built on the public interface alone, so it takes a later libveltrim1 as a
+# program built on it does; its extension is of one Python version's ABI, the one python3
+# of this build runs. pybind11 reaches NumPy through Python, not through its C headers:
+# python3-numpy of any version will do. The bytecode is compiled at installation by
+# py3compile and removed by py3clean, as for Debian's own Python packages.
+if(TARGET _veltrim)
+  set(PY "${VELTRIM_PYTHON_MAJOR}.${VELTRIM_PYTHON_MINOR}")
+  math(EXPR PY_NEXT "${VELTRIM_PYTHON_MINOR} + 1")
+  veltrim_deb_package(python python3-veltrim SECTION python
+    SUMMARY "lowest stationary states of a particle on a lattice - Python 3 module"
+    DESCRIPTION
+      "The computing engine of Veltrim as the Python module veltrim: the exact\n"
+      "lowest states of a particle in a region drawn on an N x N lattice, with the\n"
+      "facts that certify them, level statistics and wave packets moving through\n"
+      "the region, as NumPy arrays, computed with the interpreter free."
+    DEPENDS "${LIBRARY_PACKAGE} (>= ${PROJECT_VERSION})" "python3 (>= ${PY}~)"
+            "python3 (<< ${VELTRIM_PYTHON_MAJOR}.${PY_NEXT})" python3-numpy
+    CONTROL ${CMAKE_CURRENT_LIST_DIR}/debian/python3-veltrim/postinst
+            ${CMAKE_CURRENT_LIST_DIR}/debian/python3-veltrim/prerm)
+endif()
+
 # A stripped install (the packages') also drops the compilers' identification notes, as
 # Debian strips its own binaries; the build tree keeps them. Each component strips its
 # own files, so that a package's install finds them.
@@ -155,6 +177,11 @@ install(CODE "${STRIP_CODE}" COMPONENT programs)
 set(STRIP_FILES ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:libveltrim>)
 string(CONFIGURE "${STRIP_NOTES}" STRIP_CODE @ONLY)
 install(CODE "${STRIP_CODE}" COMPONENT library)
+if(TARGET _veltrim)
+  set(STRIP_FILES ${VELTRIM_PYTHON_INSTALL_DIR}/veltrim/$<TARGET_FILE_NAME:_veltrim>)
+  string(CONFIGURE "${STRIP_NOTES}" STRIP_CODE @ONLY)
+  install(CODE "${STRIP_CODE}" COMPONENT python)
+endif()
 
 # CPack writes a postinst and a postrm that run ldconfig into a package with a shared
 # library; lintian wants dpkg's trigger instead, which cmake/debian/triggers is. The

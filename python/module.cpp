@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -371,7 +372,7 @@ py::dict RangeOf(const PyResult& res)
     return d;
 }
 
-std::string JsonOf(const PyResult& res)
+veltrim::Report ReportOf(const PyResult& res)
 {
     veltrim::Report report;
     report.side = res.spectrum.side;
@@ -380,7 +381,12 @@ std::string JsonOf(const PyResult& res)
     report.field = res.field;
     report.exact = res.spectrum;
     report.wallsHash = res.wallsHash;
-    return veltrim::ReportJson(report);
+    return report;
+}
+
+std::string JsonOf(const PyResult& res)
+{
+    return veltrim::ReportJson(ReportOf(res));
 }
 
 py::array Packet(const PyRegion& r, double x0, double y0, double kx, double ky, double sigma)
@@ -444,6 +450,172 @@ py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& 
         }
     }
     return OwnedArray(std::move(frames), {py::ssize_t(t.size()), n, n});
+}
+
+// The level statistics of a result, as the "statistics" object of its report: the report
+// writes them, so the dict has the keys and the digits of veltrim-batch --statistics.
+py::object StatisticsOfResult(const PyResult& res, const PyRegion& r)
+{
+    if (r.region.WallsHash() != res.wallsHash)
+        Refuse(veltrim::Cause::BadQuestion, "the result is of other walls than the region's");
+    veltrim::Report report = ReportOf(res);
+    {
+        py::gil_scoped_release free;
+        std::lock_guard<std::mutex> turn(g_computing);
+        report.statistics = veltrim::LevelStatisticsOf(res.spectrum, r.region);
+    }
+    return py::module_::import("json").attr("loads")(veltrim::ReportJson(report))["statistics"];
+}
+
+// Pickles: every number as its bytes, so that what is shipped comes back with the same
+// bits; the states go as NumPy's own pickle.
+py::bytes BytesOf(const std::vector<double>& v)
+{
+    return py::bytes(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+}
+
+[[noreturn]] void NotAPickle(const char* what)
+{
+    throw py::value_error(std::string("not a pickled veltrim.") + what);
+}
+
+std::vector<double> DoublesOf(const py::handle& h, const char* what)
+{
+    const std::string b = h.cast<py::bytes>();
+    if (b.size() % sizeof(double) != 0)
+        NotAPickle(what);
+    std::vector<double> v(b.size() / sizeof(double));
+    std::memcpy(v.data(), b.data(), b.size());
+    return v;
+}
+
+py::tuple RegionState(const PyRegion& r)
+{
+    const std::vector<std::uint8_t>& w = r.region.Walls();
+    py::object field = py::none();
+    if (!r.region.Field().empty())
+        field = BytesOf(r.region.Field());
+    return py::make_tuple(r.region.Side(), py::bytes(reinterpret_cast<const char*>(w.data()), w.size()), field,
+                          r.potential, r.expression);
+}
+
+PyRegion RegionOfState(const py::tuple& t)
+{
+    if (t.size() != 5)
+        NotAPickle("Region");
+    const int side = t[0].cast<int>();
+    const std::string w = t[1].cast<py::bytes>();
+    if (side < veltrim::kMinSide || side > veltrim::kMaxSide || w.size() != std::size_t(side) * side)
+        NotAPickle("Region");
+    veltrim::Region region(side, std::vector<std::uint8_t>(w.begin(), w.end()));
+    // The field was summed onto zeros when it was made: summed onto zeros again, it has its bits.
+    if (!t[2].is_none())
+        region.AddField(DoublesOf(t[2], "Region"));
+    PyRegion r{std::move(region), t[3].cast<std::string>(), t[4].cast<std::string>(), 0};
+    r.freeCells = r.region.FreeCells();
+    return r;
+}
+
+py::tuple ResultState(const PyResult& res)
+{
+    const veltrim::Spectrum& s = res.spectrum;
+    const veltrim::Certificate& c = s.certificate;
+    const veltrim::Range& g = s.range;
+    py::list slices;
+    for (const veltrim::Slice& x : s.slices)
+        slices.append(py::make_tuple(x.from, x.below, x.countFrom, x.countBelow, x.levels, x.margin, x.clearance,
+                                     x.holds));
+    py::object field = py::none();
+    if (res.field)
+        field = py::make_tuple(res.field->expression, res.field->picture, res.field->vMax, res.field->least,
+                               res.field->largest, res.field->hash);
+    return py::make_tuple(
+        py::make_tuple(s.side, s.freeCells, BytesOf(s.energies), BytesOf(s.eigenvalues), BytesOf(s.residuals),
+                       py::make_tuple(c.shift, c.countBelow, c.levelsBelow, c.holds, c.margin, c.levelCopies,
+                                      c.copiesBeyond),
+                       py::make_tuple(g.from, g.below, g.countFrom, g.countBelow, g.complete), slices, s.solves,
+                       s.factorisations),
+        res.states, res.eigen, res.potential, field, res.wallsHash);
+}
+
+PyResult ResultOfState(const py::tuple& t)
+{
+    if (t.size() != 6 || py::len(t[0]) != 10)
+        NotAPickle("Result");
+    const py::tuple st = t[0];
+    PyResult res;
+    veltrim::Spectrum& s = res.spectrum;
+    s.side = st[0].cast<int>();
+    s.freeCells = st[1].cast<int>();
+    s.energies = DoublesOf(st[2], "Result");
+    s.eigenvalues = DoublesOf(st[3], "Result");
+    s.residuals = DoublesOf(st[4], "Result");
+    const std::size_t n = s.energies.size();
+    if (s.eigenvalues.size() != n || s.residuals.size() != n)
+        NotAPickle("Result");
+    const py::tuple c = st[5], g = st[6];
+    s.certificate = {c[0].cast<double>(), c[1].cast<int>(), c[2].cast<int>(), c[3].cast<bool>(),
+                     c[4].cast<double>(), c[5].cast<int>(), c[6].cast<int>()};
+    s.range = {g[0].cast<double>(), g[1].cast<double>(), g[2].cast<int>(), g[3].cast<int>(), g[4].cast<bool>()};
+    for (const py::handle h : st[7].cast<py::list>()) {
+        const py::tuple x = py::reinterpret_borrow<py::tuple>(h);
+        s.slices.push_back({x[0].cast<double>(), x[1].cast<double>(), x[2].cast<int>(), x[3].cast<int>(),
+                            x[4].cast<int>(), x[5].cast<double>(), x[6].cast<double>(), x[7].cast<bool>()});
+    }
+    s.solves = st[8].cast<int>();
+    s.factorisations = st[9].cast<int>();
+    res.states = py::none();
+    if (!t[1].is_none()) {
+        const Doubles states = t[1].cast<Doubles>();
+        if (states.ndim() != 3 || std::size_t(states.shape(0)) != n || states.shape(1) != s.side ||
+            states.shape(2) != s.side)
+            NotAPickle("Result");
+        res.states = states;
+    }
+    res.energies = OwnedArray(std::vector<double>(s.energies), {py::ssize_t(n)});
+    res.residuals = OwnedArray(std::vector<double>(s.residuals), {py::ssize_t(n)});
+    res.eigen = t[2].cast<int>();
+    res.potential = t[3].cast<std::string>();
+    if (!t[4].is_none()) {
+        const py::tuple f = t[4];
+        res.field = veltrim::FieldFacts{f[0].cast<std::string>(), f[1].cast<std::string>(), f[2].cast<double>(),
+                                        f[3].cast<double>(),      f[4].cast<double>(),      f[5].cast<std::string>()};
+    }
+    res.wallsHash = t[5].cast<std::string>();
+    return res;
+}
+
+// The pool veltrim-batch runs on: VELTRIM_THREADS, else one thread per hardware thread
+// (a VELTRIM_THREADS that is no count is passed over, as an import cannot refuse it).
+void StartPool()
+{
+    const int n = veltrim::ThreadsFromEnvironment();
+    veltrim::UseThreads(n > 0 ? n : veltrim::HardwareThreads());
+}
+
+// A forked child has none of the pool's threads: fork waits for a computation to end,
+// takes the pool down to the calling thread and starts it again on both sides.
+int g_threadsAtFork = 1;
+
+void BeforeFork()
+{
+    py::gil_scoped_release free; // a computation may want the GIL for its progress
+    g_computing.lock();
+    g_threadsAtFork = veltrim::Threads();
+    veltrim::UseThreads(1);
+}
+
+void AfterFork()
+{
+    veltrim::UseThreads(g_threadsAtFork);
+    g_computing.unlock();
+}
+
+// Regions and results pickle, so that multiprocessing and Dask can ship them.
+void AddPickles(py::module_& m)
+{
+    py::reinterpret_borrow<py::class_<PyRegion>>(m.attr("Region")).def(py::pickle(&RegionState, &RegionOfState));
+    py::reinterpret_borrow<py::class_<PyResult>>(m.attr("Result")).def(py::pickle(&ResultState, &ResultOfState));
 }
 
 } // namespace
@@ -598,4 +770,17 @@ veltrim-batch --evolve T --frames F steps, so the frames have the same bits as i
 --frames-npy; any other times are reached one difference after the other.
 threads as for lowest. Raises ValueError for psi0 not (N, N), zero on every free cell, or a time
 that is not finite.)");
+    m.def("statistics", &StatisticsOfResult, py::arg("result"), py::arg("region"),
+          R"(What the levels of a result say about the region's shape: a dict equal to the "statistics"
+object of the JSON report veltrim-batch --exact --statistics writes for the same run
+(levels, levels_given, brody, brody_error, brody_spacings, brody_at_bound, zero_spacings,
+weyl: area, perimeter, cut, cut_eigenvalue, residual_mean, residual_spread and their units,
+histogram: edges, density, beyond); a number that is not finite (no fit) is None, as JSON's null.
+result must start at the bottom of the spectrum (lowest, or below) and be of region's walls.
+Raises ValueError for a region with a potential (Weyl's law speaks of the walls alone), a
+result of a range [E0, E1) above the lowest level, or a result of other walls.)");
+    AddPickles(m);
+    m.def("_before_fork", &BeforeFork, "Called by os.fork before it forks (veltrim/__init__.py registers it).");
+    m.def("_after_fork", &AfterFork, "Called by os.fork after it forked, in the parent and in the child.");
+    StartPool();
 }

@@ -3,6 +3,7 @@
 # Python knows them, regions that nothing changes, and an interpreter free while it computes.
 import json
 import os
+import subprocess
 import sys
 import threading
 import time
@@ -102,8 +103,8 @@ def test_lowest_range_is_its_reports():
 
 
 def test_help_names_every_function():
-    for f in (veltrim.lowest, veltrim.below, veltrim.between, veltrim.packet, veltrim.evolve, veltrim.Region.empty,
-              veltrim.Region.from_bmp, veltrim.Region.energy_unit_mev):
+    for f in (veltrim.lowest, veltrim.below, veltrim.between, veltrim.packet, veltrim.evolve, veltrim.statistics,
+              veltrim.Region.empty, veltrim.Region.from_bmp, veltrim.Region.energy_unit_mev):
         # More than the signature pybind11 writes itself.
         assert len(f.__doc__.strip().splitlines()) > 2, f.__name__
     stub = os.path.join(os.path.dirname(veltrim.__file__), "__init__.pyi")
@@ -158,6 +159,24 @@ def test_errors_raise_their_type_with_their_cause(name, call, error, words):
 def test_no_certificate_is_a_runtime_error():
     assert issubclass(veltrim.NoCertificate, RuntimeError)
     assert veltrim.NoCertificate.__module__ == "veltrim"
+
+
+@pytest.mark.parametrize("side", [20, 40])
+def test_no_certificate_where_a_range_ends_on_a_level(side):
+    # lambda = 4 is a level of the empty lattice (p + q = N + 1) with N copies, and the
+    # user's range ends on it: its count there proves nothing, and no answer is given.
+    unit = (side + 1) ** 2 / np.pi**2
+    r = veltrim.Region.empty(side)
+    with pytest.raises(veltrim.NoCertificate, match="too close to the end") as caught:
+        veltrim.between(r, 3.9 * unit, 4 * unit)
+    assert isinstance(caught.value, RuntimeError)
+    program = os.environ.get("VELTRIM_BATCH")
+    if program:
+        done = subprocess.run([program, "--exact", "--side", str(side), "--slice", repr(3.9 * unit), repr(4 * unit)],
+                              capture_output=True, text=True)
+        assert done.returncode != 0 and str(caught.value) in done.stderr
+    # Moved a little off the level, the same range is answered.
+    assert veltrim.between(r, 3.9 * unit, 4.01 * unit).certificate["holds"]
 
 
 def test_a_failed_call_leaves_the_region_as_it_was():
