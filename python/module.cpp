@@ -534,13 +534,13 @@ py::tuple ResultState(const PyResult& res)
                        py::make_tuple(c.shift, c.countBelow, c.levelsBelow, c.holds, c.margin, c.levelCopies,
                                       c.copiesBeyond),
                        py::make_tuple(g.from, g.below, g.countFrom, g.countBelow, g.complete), slices, s.solves,
-                       s.factorisations),
+                       s.factorisations, s.wallsHash, s.fieldHash),
         res.states, res.eigen, res.potential, field, res.wallsHash);
 }
 
 PyResult ResultOfState(const py::tuple& t)
 {
-    if (t.size() != 6 || py::len(t[0]) != 10)
+    if (t.size() != 6 || py::len(t[0]) != 12)
         NotAPickle("Result");
     const py::tuple st = t[0];
     PyResult res;
@@ -564,6 +564,8 @@ PyResult ResultOfState(const py::tuple& t)
     }
     s.solves = st[8].cast<int>();
     s.factorisations = st[9].cast<int>();
+    s.wallsHash = st[10].cast<std::string>();
+    s.fieldHash = st[11].cast<std::string>();
     res.states = py::none();
     if (!t[1].is_none()) {
         const Doubles states = t[1].cast<Doubles>();

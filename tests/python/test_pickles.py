@@ -110,3 +110,12 @@ def test_a_forked_process_computes_as_its_parent():
     for s in shipped:
         same_result(here, s)
     np.testing.assert_array_equal(moved, frames)
+
+
+@pytest.mark.parametrize("field", [None, FORMULA], ids=["walls", "field"])
+def test_a_slice_that_came_back_merges_with_one_computed_here(field):
+    # A worker's slice and a local one are of one region only if the pickle kept its hashes.
+    r = veltrim.Region.empty(20, field_expr=field)
+    shipped = pickle.loads(pickle.dumps(veltrim.between(r, 0.0, 60.0)))
+    merged = veltrim.merge([shipped, veltrim.between(r, 60.0, 140.0)])
+    assert np.array_equal(merged.energies, veltrim.between(r, 0.0, 140.0).energies)
