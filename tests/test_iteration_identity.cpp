@@ -124,6 +124,29 @@ TEST(ProductRows, AnyOrderAndAnyBasis)
     EXPECT_TRUE(SameVectors(a->image, plain->image, n, k));
 }
 
+// On one thread the product pairs the two uses of each stored block, as the program's
+// tables lay them out; tables of another make (every block read down here) must still
+// give the literal loops' product of those tables.
+TEST(ProductRows, TablesOfAnotherMake)
+{
+    const int n = 31, k = 4;
+    auto a = NewArrays();
+    Assemble(*a, n, Walls::Irregular);
+    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), nullptr);
+    BuildBlockTables(n, a->blockNumber, a->transposeFlag);
+    for (int s = 0; s < n; ++s)
+        for (int r = 0; r < n; ++r)
+            a->transposeFlag[s][r] = 0;
+    auto plain = std::make_unique<PassState>();
+    SetStartVectors(n, k, a->basis);
+    NormalizeBasis(n, k, a->basis);
+    for (int r = 0; r < n; ++r)
+        literal::MultiplyInverseRow(n, k, r, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, plain->image);
+    PoolSize pool(1);
+    MultiplyInverse(n, k, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, a->image, nullptr);
+    EXPECT_TRUE(SameVectors(a->image, plain->image, n, k));
+}
+
 // The product reports every block row once, in order, on the calling thread, which
 // draws the bar; the rows are shared out whatever the count.
 TEST(ProductProgressOrder, EveryRowOnceInOrderOnTheCallingThread)
