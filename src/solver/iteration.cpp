@@ -389,6 +389,8 @@ bool PairedTables(int n, const BlockTable& blockNumber, const BlockTable& transp
 // across, from the copy still in cache). Taking a = 0 ... N-1 and b = a ... N-1 in turn
 // gives every row its terms in the order s = 0 ... N-1 all the same: row r gets s < r one
 // a at a time, then s = r ... N-1 in its own turn of a. Row a is complete when its turn ends.
+// The turns shrink as a grows, so the rows are reported by the work done, row r once r
+// rows' worth of blocks (N each) have been added, and the bar keeps its even pace.
 void PairedProduct(int n, int k, const FloatBlock* inverseBlocks, const BlockTable& blockNumber, Basis& w,
                    ProductProgress* progress)
 {
@@ -397,10 +399,12 @@ void PairedProduct(int n, int k, const FloatBlock* inverseBlocks, const BlockTab
     const AddBlockFn addBlock = g_addBlock[k - 1];
     for (int r = 0; r < n; ++r)
         ClearSums(k, g_rowSums[r]);
+    int added = 0, reported = 0;
     for (int a = 0; a < n; ++a) {
-        if (progress)
-            progress->RowBegun(a);
         for (int b = a; b < n; ++b) {
+            for (; progress && reported < n && added >= reported * n; ++reported)
+                progress->RowBegun(reported);
+            added += b > a ? 2 : 1;
             const BlockView down = Fetch(n, &inverseBlocks[blockNumber[a][b]][0][0], storeEnd, work.safe);
             // The next block of this turn, or the diagonal block of the next.
             const float* next = nullptr;
