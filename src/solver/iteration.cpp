@@ -330,7 +330,6 @@ Prefetch Ahead(int n, const float* next)
     return pf;
 }
 
-// Block row r of W = G V from the regrouped basis, in the work storage of one slot.
 void ClearSums(int k, RowSums& sums)
 {
     for (int e = 0; e < k; ++e)
@@ -345,6 +344,7 @@ void StoreRow(int n, int k, int r, const RowSums& sums, Basis& w)
             w[e][q][r] = sums[e][q];
 }
 
+// Block row r of W = G V from the regrouped basis, in the work storage of one slot.
 void ProductRow(int n, int k, int r, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
                 const BlockTable& transposeFlag, Basis& w, RowWork& work)
 {
