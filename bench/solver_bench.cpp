@@ -71,7 +71,18 @@ void InversionFast(benchmark::State& state)
     }
 }
 
-// One pass: the product row by row, the Rayleigh-Ritz step, normalisation, estimates.
+// A pass with the whole product at once, as the program forms it: the product, the
+// Rayleigh-Ritz step, normalisation, estimates.
+void Pass(int n, int k, SolverArrays& a, PassState& p)
+{
+    MultiplyInverse(n, k, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
+    RayleighRitzStep(p.basis, p.image, n, k);
+    NormalizeBasis(n, k, p.basis);
+    EstimateEnergies(n, k, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
+}
+
+// One pass on one thread: the literal loops with the product row by row, and the
+// program's pass on the single-thread pool.
 void PassLiteral(benchmark::State& state)
 {
     SolverArrays& a = *g_arrays;
@@ -89,23 +100,17 @@ void PassFast(benchmark::State& state)
 {
     SolverArrays& a = *g_arrays;
     PassState& p = *g_fastPass;
-    for (auto _ : state) {
-        for (int r = 0; r < N; ++r)
-            MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
-        RayleighRitzStep(p.basis, p.image, N, K);
-        NormalizeBasis(N, K, p.basis);
-        EstimateEnergies(N, K, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
-    }
+    for (auto _ : state)
+        Pass(N, K, a, p);
 }
 
-// The product alone, for the rate of the pass kernel.
+// The product alone on one thread, for the rate of the pass kernel.
 void ProductFast(benchmark::State& state)
 {
     SolverArrays& a = *g_arrays;
     PassState& p = *g_fastPass;
     for (auto _ : state)
-        for (int r = 0; r < N; ++r)
-            MultiplyInverseRow(N, K, r, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image);
+        MultiplyInverse(N, K, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
 }
 
 // The same kernels on the worker pool with every hardware thread, as the program runs them.
@@ -115,15 +120,6 @@ void Inversion(int n, SolverArrays& a)
 {
     AssembleHamiltonian(n, a.cell, a.diagonal, a.couplingX, a.couplingY);
     InvertBlocks(n, a.diagonal, a.couplingX, a.couplingY, a.Inversion(), nullptr);
-}
-
-// A pass with the whole product at once, as the program forms it.
-void Pass(int n, int k, SolverArrays& a, PassState& p)
-{
-    MultiplyInverse(n, k, a.inverseBlocks, a.blockNumber, a.transposeFlag, p.basis, p.image, nullptr);
-    RayleighRitzStep(p.basis, p.image, n, k);
-    NormalizeBasis(n, k, p.basis);
-    EstimateEnergies(n, k, p.basis, a.cell, a.diagonal, a.couplingX, a.couplingY, p.energy);
 }
 
 void InversionThreads(benchmark::State& state)

@@ -101,15 +101,22 @@ INSTANTIATE_TEST_SUITE_P(WallMaps, IterationIdentity,
                                            WallCase{"Random70K3", 70, Walls::Random, 3}),
                          [](const auto& info) { return info.param.name; });
 
+// A lattice inverted by the fast kernels, with the program's block tables.
+std::unique_ptr<SolverArrays> Inverted(int n, Walls walls)
+{
+    auto a = NewArrays();
+    Assemble(*a, n, walls);
+    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), nullptr);
+    BuildBlockTables(n, a->blockNumber, a->transposeFlag);
+    return a;
+}
+
 // A row asked for out of turn, or for another basis, still gets the product of the basis
 // it is given.
 TEST(ProductRows, AnyOrderAndAnyBasis)
 {
     const int n = 31, k = 5;
-    auto a = NewArrays();
-    Assemble(*a, n, Walls::Corner);
-    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), nullptr);
-    BuildBlockTables(n, a->blockNumber, a->transposeFlag);
+    auto a = Inverted(n, Walls::Corner);
     auto other = std::make_unique<PassState>();
     auto plain = std::make_unique<PassState>();
     SetStartVectors(n, k, a->basis);
@@ -121,6 +128,26 @@ TEST(ProductRows, AnyOrderAndAnyBasis)
     MultiplyInverseRow(n, k, 0, a->inverseBlocks, a->blockNumber, a->transposeFlag, other->basis, other->image);
     for (int r = n - 1; r >= 0; --r)
         MultiplyInverseRow(n, k, r, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, a->image);
+    EXPECT_TRUE(SameVectors(a->image, plain->image, n, k));
+}
+
+// On one thread the product pairs the two uses of each stored block, as the program's
+// tables lay them out; tables of another make (every block read down here) must still
+// give the literal loops' product of those tables.
+TEST(ProductRows, TablesOfAnotherMake)
+{
+    const int n = 31, k = 4;
+    auto a = Inverted(n, Walls::Irregular);
+    for (int s = 0; s < n; ++s)
+        for (int r = 0; r < n; ++r)
+            a->transposeFlag[s][r] = 0;
+    auto plain = std::make_unique<PassState>();
+    SetStartVectors(n, k, a->basis);
+    NormalizeBasis(n, k, a->basis);
+    for (int r = 0; r < n; ++r)
+        literal::MultiplyInverseRow(n, k, r, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, plain->image);
+    PoolSize pool(1);
+    MultiplyInverse(n, k, a->inverseBlocks, a->blockNumber, a->transposeFlag, a->basis, a->image, nullptr);
     EXPECT_TRUE(SameVectors(a->image, plain->image, n, k));
 }
 
@@ -139,10 +166,7 @@ TEST(ProductProgressOrder, EveryRowOnceInOrderOnTheCallingThread)
         }
     };
     const int n = 71, k = 10;
-    auto a = NewArrays();
-    Assemble(*a, n, Walls::Few);
-    InvertBlocks(n, a->diagonal, a->couplingX, a->couplingY, a->Inversion(), nullptr);
-    BuildBlockTables(n, a->blockNumber, a->transposeFlag);
+    auto a = Inverted(n, Walls::Few);
     SetStartVectors(n, k, a->basis);
     std::vector<int> expected(n);
     for (int r = 0; r < n; ++r)

@@ -5,6 +5,9 @@
 // c = 0 ... N-1, as the plain loop does. Lanes run over q; each stored block is read as
 // float and widened in registers as the tiles take it (blocks read across are first
 // transposed, still in float), and every widened value serves all K vectors.
+// Shared out, the product goes by block rows, each slot reading the blocks its rows need,
+// so every stored block off the diagonal is read twice. On one slot it goes by stored
+// blocks instead, each read once for both rows it serves (below).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -327,15 +330,27 @@ Prefetch Ahead(int n, const float* next)
     return pf;
 }
 
+void ClearSums(int k, RowSums& sums)
+{
+    for (int e = 0; e < k; ++e)
+        for (int q = 0; q < PAD; ++q)
+            sums[e][q] = 0.0;
+}
+
+void StoreRow(int n, int k, int r, const RowSums& sums, Basis& w)
+{
+    for (int e = 0; e < k; ++e)
+        for (int q = 0; q < n; ++q)
+            w[e][q][r] = sums[e][q];
+}
+
 // Block row r of W = G V from the regrouped basis, in the work storage of one slot.
 void ProductRow(int n, int k, int r, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
                 const BlockTable& transposeFlag, Basis& w, RowWork& work)
 {
     const float* storeEnd = &inverseBlocks[n * (n + 1) / 2][0][0];
     const AddBlockFn addBlock = g_addBlock[k - 1];
-    for (int e = 0; e < k; ++e)
-        for (int q = 0; q < PAD; ++q)
-            work.sums[e][q] = 0.0;
+    ClearSums(k, work.sums);
     for (int s = 0; s < n; ++s) {
         BlockView b = Fetch(n, &inverseBlocks[blockNumber[s][r]][0][0], storeEnd, work.safe);
         if (transposeFlag[s][r] == 1) {
@@ -351,9 +366,61 @@ void ProductRow(int n, int k, int r, const FloatBlock* inverseBlocks, const Bloc
         Prefetch pf = Ahead(n, next);
         addBlock(n, b.data, b.stride, g_basis[s], work.sums, pf);
     }
-    for (int e = 0; e < k; ++e)
-        for (int q = 0; q < n; ++q)
-            w[e][q][r] = work.sums[e][q];
+    StoreRow(n, k, r, work.sums, w);
+}
+
+// The running sums of every row at once, for the product on one slot.
+alignas(64) RowSums g_rowSums[MAX_SIDE];
+
+// True when the tables are the ones BuildBlockTables makes: block (a, b) with a <= b is
+// read down in row b and across in row a, the pairing the product on one slot relies on.
+bool PairedTables(int n, const BlockTable& blockNumber, const BlockTable& transposeFlag)
+{
+    for (int a = 0; a < n; ++a)
+        for (int b = a; b < n; ++b)
+            if (transposeFlag[a][b] != 0 || transposeFlag[b][a] != (a < b ? 1 : 0) ||
+                blockNumber[b][a] != blockNumber[a][b])
+                return false;
+    return true;
+}
+
+// W = G V on the calling thread, stored block by stored block: block (a, b), a <= b,
+// adds term s = a to row b (read down) and, off the diagonal, term s = b to row a (read
+// across, from the copy still in cache). Taking a = 0 ... N-1 and b = a ... N-1 in turn
+// gives every row its terms in the order s = 0 ... N-1 all the same: row r gets s < r one
+// a at a time, then s = r ... N-1 in its own turn of a. Row a is complete when its turn ends.
+// The turns shrink as a grows, so the rows are reported by the work done, row r once r
+// rows' worth of blocks (N each) have been added, and the bar keeps its even pace.
+void PairedProduct(int n, int k, const FloatBlock* inverseBlocks, const BlockTable& blockNumber, Basis& w,
+                   ProductProgress* progress)
+{
+    RowWork& work = g_work[0];
+    const float* storeEnd = &inverseBlocks[n * (n + 1) / 2][0][0];
+    const AddBlockFn addBlock = g_addBlock[k - 1];
+    for (int r = 0; r < n; ++r)
+        ClearSums(k, g_rowSums[r]);
+    int added = 0, reported = 0;
+    for (int a = 0; a < n; ++a) {
+        for (int b = a; b < n; ++b) {
+            for (; progress && reported < n && added >= reported * n; ++reported)
+                progress->RowBegun(reported);
+            added += b > a ? 2 : 1;
+            const BlockView down = Fetch(n, &inverseBlocks[blockNumber[a][b]][0][0], storeEnd, work.safe);
+            // The next block of this turn, or the diagonal block of the next.
+            const float* next = nullptr;
+            if (b + 1 < n)
+                next = &inverseBlocks[blockNumber[a][b + 1]][0][0];
+            else if (a + 1 < n)
+                next = &inverseBlocks[blockNumber[a + 1][a + 1]][0][0];
+            Prefetch pf = Ahead(n, next);
+            addBlock(n, down.data, down.stride, g_basis[a], g_rowSums[b], pf);
+            if (b > a) {
+                TransposeBlock(n, down.data, down.stride, work.across);
+                addBlock(n, &work.across[0][0], PAD, g_basis[b], g_rowSums[a], pf);
+            }
+        }
+        StoreRow(n, k, a, g_rowSums[a], w);
+    }
 }
 
 struct {
@@ -382,6 +449,10 @@ void MultiplyInverse(int n, int k, const FloatBlock* inverseBlocks, const BlockT
     g_basisOf = {};
     // One row is K N^2 multiply-adds; a slot should get at least a few rows' worth.
     const int slots = SlotsFor(long(k) * n * n * n * n, 3L * k * n * n * MAX_SIDE);
+    if (slots == 1 && PairedTables(n, blockNumber, transposeFlag)) {
+        PairedProduct(n, k, inverseBlocks, blockNumber, w, progress);
+        return;
+    }
     TaskCounter rows(n);
     int reported = 0;
     auto task = [&](int slot) {

@@ -25,7 +25,8 @@ public:
     virtual void RowBegun(int r) = 0;
 };
 
-// W = G V, the block rows shared out over the worker pool; progress may be null.
+// W = G V, the block rows shared out over the worker pool (on one thread, stored block by
+// stored block, each read once); progress may be null.
 void MultiplyInverse(int n, int k, const FloatBlock* inverseBlocks, const BlockTable& blockNumber,
                      const BlockTable& transposeFlag, const Basis& v, Basis& w, ProductProgress* progress);
 
