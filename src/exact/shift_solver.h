@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "lattice/lattice_matrix.h"
+#include "parallel/stop.h"
 
 namespace veltrim::detail {
 
@@ -33,9 +34,15 @@ public:
             Solve(x + std::size_t(k) * m_n, y + std::size_t(k) * m_n);
     }
 
+    // Once *stop is set, Factorize and the solves throw StopRequest (parallel/stop.h)
+    // instead of working: a factorisation looks at it between its fronts and panels, so
+    // a long one ends within a fraction of a second. Null (the default): never.
+    void StopOn(StopFlag stop) { m_stop = stop; }
+
 protected:
     explicit ShiftSolver(int n) : m_n(n) {}
     int m_n;
+    StopFlag m_stop = nullptr;
 };
 
 // The matrix must outlive the solver.

@@ -370,7 +370,7 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
 }
 
 bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
-                             double* const* where) const
+                             double* const* where, StopFlag stop) const
 {
     const Plan_& p = *m_p;
     const SupernodalFactor& f = p.f;
@@ -396,6 +396,8 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
         ExtendAdd(p.tree.children[x], k, l, u, g, where);
 
     for (int c0 = 0; c0 < s; c0 += kPanel) {
+        // The root's front alone may take seconds on the largest sides.
+        CheckStop(stop);
         const int c1 = std::min(s, c0 + kPanel);
         const int pw = c1 - c0;
         // The panel's diagonal block, column by column; w keeps each column before it is
@@ -485,7 +487,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     return true;
 }
 
-bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats) const
+bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats, StopFlag stop) const
 {
     stats = LdltStats();
     const Plan_& p = *m_p;
@@ -500,7 +502,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
 
     auto run = [&](int k, double* base, Scratch& sc, Part& part) {
         double* u = base + p.build[k];
-        if (!Front(k, sigma, x, d, u, sc, part, where.data())) {
+        if (!Front(k, sigma, x, d, u, sc, part, where.data(), stop)) {
             part.bFailed = true;
             return false;
         }

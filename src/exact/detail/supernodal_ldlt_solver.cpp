@@ -47,7 +47,7 @@ public:
             m_d.resize(std::size_t(m_n));
         }
         LdltStats stats;
-        const bool ok = m_p->ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats);
+        const bool ok = m_p->ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats, m_stop);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -60,6 +60,7 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
+        CheckStop(m_stop);
         m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data());
     }
 
