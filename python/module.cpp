@@ -4,21 +4,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <complex>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "computation.h"
 #include "veltrim/veltrim.h"
 
 namespace py = pybind11;
@@ -229,111 +225,11 @@ void SetThreads(const std::optional<int>& threads)
                               std::to_string(veltrim::kMaxThreads) + ", not " + std::to_string(*threads));
 }
 
-// How often the interpreter's thread looks for a signal while a computation runs.
-constexpr auto kSignalLook = std::chrono::milliseconds(50);
-
-// One computation, run on a thread of its own while the interpreter's thread waits
-// without the GIL and takes it every kSignalLook to let Python run its signal handlers.
-// The engine then needs no hook of Python's: Ctrl-C is seen within that time whatever
-// the engine is doing (one long factorisation included), and the stop flag it sets ends
-// the computation in a fraction of a second more. Waiting on the calling thread is also
-// the only way to see Ctrl-C at all, as Python runs its handlers on the main thread alone.
-// The progress callable is called from the computing thread, with the GIL taken for that
-// call alone. A KeyboardInterrupt, or an exception raised by progress, sets the stop flag;
-// once the computation has ended, that exception is raised again as it was, with its
-// traceback, and nothing of the computation is kept.
-class Computation {
-public:
-    explicit Computation(py::object progress) : m_progress(std::move(progress))
-    {
-        if (!m_progress.is_none() && !PyCallable_Check(m_progress.ptr()))
-            throw py::type_error("progress must be None or a callable progress(done, total)");
-    }
-
-    const std::atomic<bool>* Stop() const { return &m_stop; }
-
-    // progress(done, total), on the computing thread: done never goes back, and a pair
-    // told already is not told again.
-    void Tell(int done, int total)
-    {
-        if (m_progress.is_none() || m_stop.load())
-            return;
-        done = std::max(done, m_done);
-        if (done == m_done && total == m_total)
-            return;
-        m_done = done;
-        m_total = total;
-        py::gil_scoped_acquire held;
-        try {
-            m_progress(done, total);
-        } catch (...) {
-            Keep(std::current_exception());
-        }
-    }
-
-    // work() on the computing thread; called with the GIL held.
-    template <class Work>
-    void Perform(Work&& work)
-    {
-        std::exception_ptr failed;
-        {
-            py::gil_scoped_release free;
-            std::lock_guard<std::mutex> turn(g_computing);
-            std::mutex mutex;
-            std::condition_variable ended;
-            bool bEnded = false;
-            std::thread computing([&] {
-                try {
-                    work();
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                bEnded = true;
-                ended.notify_one();
-            });
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!ended.wait_for(lock, kSignalLook, [&] { return bEnded; })) {
-                if (m_stop.load())
-                    continue; // stopping already: only wait
-                lock.unlock();
-                {
-                    py::gil_scoped_acquire held;
-                    if (PyErr_CheckSignals() != 0)
-                        Keep(std::make_exception_ptr(py::error_already_set()));
-                }
-                lock.lock();
-            }
-            lock.unlock();
-            computing.join();
-        }
-        // The Python exception first: the computation's own is then only its Stopped.
-        if (m_raised)
-            std::rethrow_exception(m_raised);
-        if (failed)
-            std::rethrow_exception(failed);
-    }
-
-private:
-    // With the GIL held: the first exception is kept and the computation told to stop.
-    void Keep(std::exception_ptr e)
-    {
-        if (!m_stop.exchange(true))
-            m_raised = std::move(e);
-    }
-
-    py::object m_progress;
-    std::atomic<bool> m_stop{false};
-    // Set with the GIL held (from either thread), read after the computation has ended.
-    std::exception_ptr m_raised;
-    int m_done = -1, m_total = -1;
-};
-
 PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::optional<int>& threads, bool vectors,
              const py::object& progress)
 {
     SetThreads(threads);
-    Computation computation(progress);
+    Computation computation(progress, g_computing);
     const bool bLowest = question.kind == veltrim::Question::Kind::Lowest;
     veltrim::SolveOptions options;
     options.vectors = vectors;
@@ -485,7 +381,7 @@ py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& 
     const veltrim::WaveFunction start(p, p + std::size_t(n) * n);
     const std::size_t cells = std::size_t(n) * n;
     std::vector<std::complex<double>> frames(t.size() * cells);
-    Computation computation(progress);
+    Computation computation(progress, g_computing);
     computation.Perform([&] {
         if (threads)
             veltrim::UseThreads(*threads);
