@@ -38,6 +38,8 @@ public:
     // instead of working: a factorisation looks at it between its fronts and panels, so
     // a long one ends within a fraction of a second. Null (the default): never.
     void StopOn(StopFlag stop) { m_stop = stop; }
+    // The flag, for the work between the solves (the eigensolver's rotations).
+    StopFlag Stop() const { return m_stop; }
 
 protected:
     explicit ShiftSolver(int n) : m_n(n) {}

@@ -91,7 +91,7 @@ void MinusProduct(int rows, int cols, int inner, const double* a, int lda, const
 // trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
 // the diagonal.
 void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb,
-                 int inner, std::vector<int>& tiles)
+                 int inner, std::vector<int>& tiles, StopFlag stop)
 {
     if (ce <= cs || inner <= 0)
         return;
@@ -103,6 +103,9 @@ void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, 
         }
     const long work = long(ce - cs) * (rows - cs) * inner;
     Share(int(tiles.size() / 2), work, [&](int x) {
+        // A separator's update of its parent alone takes most of a second on the largest
+        // sides.
+        CheckStop(stop);
         const int j0 = tiles[2 * x];
         const int i0 = tiles[2 * x + 1];
         const int cols = std::min(kTile, ce - j0);
@@ -459,10 +462,10 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
             }
         });
         // The front's columns after the panel.
-        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles);
+        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
     }
     // The update for the parent: F22 - L21 D L21^T.
-    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles);
+    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles, stop);
 
     // Growth sums, row by row over the columns in order.
     const int rowTiles = (r + kRowTile - 1) / kRowTile;

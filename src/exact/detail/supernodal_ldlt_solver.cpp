@@ -61,7 +61,7 @@ public:
     void SolveBlock(const double* x, double* y, int cols) override
     {
         CheckStop(m_stop);
-        m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data());
+        m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
     }
 
 private:
