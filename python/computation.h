@@ -15,12 +15,12 @@
 
 namespace py = pybind11;
 
-// One computation, run on a thread of its own while the interpreter's thread waits
-// without the GIL and takes it every kSignalLook to let Python run its signal handlers.
-// The engine then needs no hook of Python's: Ctrl-C is seen within that time whatever
-// the engine is doing (one long factorisation included), and the stop flag it sets ends
-// the computation in a fraction of a second more. Waiting on the calling thread is also
-// the only way to see Ctrl-C at all, as Python runs its handlers on the main thread alone.
+// One computation, run on a thread of its own while the calling thread waits without the
+// GIL and, on Python's main thread (the only one that runs signal handlers), takes it
+// every kSignalLook to let Python run them. The engine then needs no hook of Python's:
+// Ctrl-C is seen within that time whatever the engine is doing (one long factorisation
+// included), and the stop flag it sets ends the computation in a fraction of a second
+// more.
 // The progress callable is called from the computing thread, with the GIL taken for that
 // call alone. A KeyboardInterrupt, or an exception raised by progress, sets the stop flag;
 // once the computation has ended, that exception is raised again as it was, with its
@@ -32,6 +32,8 @@ public:
     {
         if (!m_progress.is_none() && !PyCallable_Check(m_progress.ptr()))
             throw py::type_error("progress must be None or a callable progress(done, total)");
+        const py::module_ threading = py::module_::import("threading");
+        m_bMain = threading.attr("current_thread")().is(threading.attr("main_thread")());
     }
 
     const std::atomic<bool>* Stop() const { return &m_stop; }
@@ -62,34 +64,40 @@ public:
         std::exception_ptr failed;
         {
             py::gil_scoped_release free;
-            std::lock_guard<std::mutex> turn(m_turn);
-            std::mutex mutex;
-            std::condition_variable ended;
-            bool bEnded = false;
-            std::thread computing([&] {
-                try {
-                    work();
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                bEnded = true;
-                ended.notify_one();
-            });
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!ended.wait_for(lock, kSignalLook, [&] { return bEnded; })) {
-                if (m_stop.load())
-                    continue; // stopping already: only wait
-                lock.unlock();
-                {
-                    py::gil_scoped_acquire held;
-                    if (PyErr_CheckSignals() != 0)
-                        Keep(std::make_exception_ptr(py::error_already_set()));
-                }
-                lock.lock();
+            // Another thread's computation may hold the turn for long: Ctrl-C is seen
+            // meanwhile too, and then this one never starts.
+            std::unique_lock<std::mutex> turn(m_turn, std::try_to_lock);
+            while (!turn.owns_lock()) {
+                if (Interrupted())
+                    break;
+                std::this_thread::sleep_for(kSignalLook);
+                turn.try_lock();
             }
-            lock.unlock();
-            computing.join();
+            if (turn.owns_lock()) {
+                std::mutex mutex;
+                std::condition_variable ended;
+                bool bEnded = false;
+                std::thread computing([&] {
+                    try {
+                        work();
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    std::lock_guard<std::mutex> lock(mutex);
+                    bEnded = true;
+                    ended.notify_one();
+                });
+                std::unique_lock<std::mutex> lock(mutex);
+                while (!ended.wait_for(lock, kSignalLook, [&] { return bEnded; })) {
+                    if (m_stop.load())
+                        continue; // stopping already: only wait
+                    lock.unlock();
+                    Interrupted();
+                    lock.lock();
+                }
+                lock.unlock();
+                computing.join();
+            }
         }
         // The Python exception first: the computation's own is then only its Stopped.
         if (m_raised)
@@ -102,6 +110,20 @@ private:
     // How often the interpreter's thread looks for a signal while the computation runs.
     static constexpr auto kSignalLook = std::chrono::milliseconds(50);
 
+    // Takes the GIL to let Python run its signal handlers; true when one raised (Ctrl-C's
+    // KeyboardInterrupt), which is then kept. Python runs them on its main thread alone, so
+    // a computation called from another thread leaves the GIL to the others.
+    bool Interrupted()
+    {
+        if (!m_bMain)
+            return false;
+        py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() == 0)
+            return false;
+        Keep(std::make_exception_ptr(py::error_already_set()));
+        return true;
+    }
+
     // With the GIL held: the first exception is kept and the computation told to stop.
     void Keep(std::exception_ptr e)
     {
@@ -111,6 +133,7 @@ private:
 
     py::object m_progress;
     std::mutex& m_turn;
+    bool m_bMain = false; // called on Python's main thread
     std::atomic<bool> m_stop{false};
     // Set with the GIL held (from either thread), read after the computation has ended.
     std::exception_ptr m_raised;

@@ -88,29 +88,35 @@ def test_a_progress_that_is_not_callable_is_refused():
         veltrim.lowest(R, 2, progress=3)
 
 
-# A long computation in a child process, which says when it starts and how it ended.
+# A long computation in a child process, which says when it starts and how it ended;
+# "turn": a short one on the main thread that waits for its turn behind a long one.
 CHILD = textwrap.dedent("""
-    import sys, time, numpy as np, veltrim
+    import os, sys, threading, time, numpy as np, veltrim
     what = sys.argv[1]
-    n = 1500
-    r = veltrim.Region.empty(n)
+    r = veltrim.Region.empty(1500)
     run = {
         "lowest": lambda: veltrim.lowest(r, 400, vectors=False),
         "below": lambda: veltrim.below(r, 3000.0),
         "evolve": lambda: veltrim.evolve(r, veltrim.packet(r, 0.5, 0.5, 20.0, 0.0, 0.05), [0.0, 5.0]),
+        "turn": lambda: veltrim.lowest(veltrim.Region.empty(20), 2),
     }[what]
+    if what == "turn":
+        threading.Thread(target=lambda: veltrim.lowest(r, 400, vectors=False), daemon=True).start()
+        time.sleep(0.5)
     print("solving", flush=True)
     try:
         run()
         print("finished", flush=True)
     except KeyboardInterrupt:
         print("interrupted", flush=True)
+    if what == "turn":
+        os._exit(0)  # the long one would run on
     # The module works on after it.
     print("after", veltrim.lowest(veltrim.Region.empty(20), 2).energies[0], flush=True)
 """)
 
 
-@pytest.mark.parametrize("what", ["lowest", "below", "evolve"])
+@pytest.mark.parametrize("what", ["lowest", "below", "evolve", "turn"])
 def test_ctrl_c_stops_a_long_computation_with_keyboard_interrupt(what):
     child = subprocess.Popen([sys.executable, "-c", CHILD, what], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True, env=dict(os.environ))
@@ -129,7 +135,8 @@ def test_ctrl_c_stops_a_long_computation_with_keyboard_interrupt(what):
     lines = out.split()
     assert "interrupted" in lines, out + err
     assert "finished" not in lines
-    assert f"after {veltrim.lowest(veltrim.Region.empty(20), 2).energies[0]}" in out
+    if what != "turn":
+        assert f"after {veltrim.lowest(veltrim.Region.empty(20), 2).energies[0]}" in out
     assert child.returncode == 0, err
     # Not a speed test: the bound only tells a stopped computation from one run to its end.
     print(f"{what}: ended {delay:.2f} s after SIGINT")
