@@ -24,7 +24,7 @@ PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double
       wallBound(LowestLevelBound(w)),
       bottom(Bottom(w, onsite, wallBound)),
       ceiling(8.5 + HighestOnsite(w, onsite)),
-      plan(bSuper ? NewSupernodalPlan(h) : nullptr),
+      plan(bSuper ? NewSupernodalPlan(h, stopFlag) : nullptr),
       stop(stopFlag)
 {
 }

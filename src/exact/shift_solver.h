@@ -53,9 +53,10 @@ std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h);
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h);
 // The symbolic analysis and plans of the supernodal L D L^T, made once for a matrix (which
 // must outlive them) and shared by any number of its solvers, also on several threads at
-// once. Null when memory ran out; a solver on a failed plan fails to factorise.
+// once. Null when memory ran out; a solver on a failed plan fails to factorise. Once
+// *stop is set, throws StopRequest after the analysis or a plan.
 struct SupernodalPlan;
-std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h);
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, StopFlag stop = nullptr);
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan);
 // Doubles of one factor on the plan.
 std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
