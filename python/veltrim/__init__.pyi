@@ -7,7 +7,7 @@ import numpy.typing as npt
 __version__: str
 
 # progress(done, total), called from the computing thread.
-Progress = Callable[[int, int], object]
+_Progress = Callable[[int, int], object]
 
 class NoCertificate(RuntimeError): ...
 
@@ -49,10 +49,10 @@ class Result:
     def __len__(self) -> int: ...
 
 def lowest(
-    region: Region, k: int, threads: Optional[int] = None, vectors: bool = True, progress: Optional[Progress] = None
+    region: Region, k: int, threads: Optional[int] = None, vectors: bool = True, progress: Optional[_Progress] = None
 ) -> Result: ...
 def below(
-    region: Region, E: float, threads: Optional[int] = None, vectors: bool = False, progress: Optional[Progress] = None
+    region: Region, E: float, threads: Optional[int] = None, vectors: bool = False, progress: Optional[_Progress] = None
 ) -> Result: ...
 def between(
     region: Region,
@@ -60,7 +60,7 @@ def between(
     E1: float,
     threads: Optional[int] = None,
     vectors: bool = False,
-    progress: Optional[Progress] = None,
+    progress: Optional[_Progress] = None,
 ) -> Result: ...
 def packet(region: Region, x0: float, y0: float, kx: float, ky: float, sigma: float) -> npt.NDArray[np.complex128]: ...
 def evolve(
@@ -68,5 +68,5 @@ def evolve(
     psi0: npt.ArrayLike,
     times: Sequence[float] | npt.ArrayLike,
     threads: Optional[int] = None,
-    progress: Optional[Progress] = None,
+    progress: Optional[_Progress] = None,
 ) -> npt.NDArray[np.complex128]: ...
