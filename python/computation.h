@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -61,6 +62,9 @@ public:
     template <class Work>
     void Perform(Work&& work)
     {
+        // It would wait for its turn behind the computation that calls it, forever.
+        if (s_bComputing)
+            throw std::runtime_error("a computation's progress cannot start another computation");
         std::exception_ptr failed;
         {
             py::gil_scoped_release free;
@@ -78,6 +82,7 @@ public:
                 std::condition_variable ended;
                 bool bEnded = false;
                 std::thread computing([&] {
+                    s_bComputing = true;
                     try {
                         work();
                     } catch (...) {
@@ -134,6 +139,7 @@ private:
     py::object m_progress;
     std::mutex& m_turn;
     bool m_bMain = false; // called on Python's main thread
+    static inline thread_local bool s_bComputing = false; // on a computing thread
     std::atomic<bool> m_stop{false};
     // Set with the GIL held (from either thread), read after the computation has ended.
     std::exception_ptr m_raised;

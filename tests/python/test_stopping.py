@@ -83,6 +83,15 @@ def test_an_exception_in_progress_stops_and_propagates(name, call, total):
     assert same(call(None), before)
 
 
+def test_a_progress_that_starts_a_computation_is_refused():
+    def progress(done, total):
+        veltrim.lowest(R, 1)
+
+    with pytest.raises(RuntimeError, match="cannot start another computation"):
+        veltrim.lowest(R, 4, progress=progress)
+    assert len(veltrim.lowest(R, 4).energies) == 4
+
+
 def test_a_progress_that_is_not_callable_is_refused():
     with pytest.raises(TypeError, match="progress"):
         veltrim.lowest(R, 2, progress=3)
