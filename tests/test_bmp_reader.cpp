@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "io/bmp_causes.h"
 #include "support/bmp_file.h"
 #include "view/bmp_walls.h"
 
@@ -384,6 +385,11 @@ TEST(BmpReader, FactsNameTheCause)
     bmpfile::Put32(os2, 14, 12);
     bmpfile::Put32(os2, 18, 4 | (4 << 16));
     bmpfile::Put32(os2, 22, 1 | (24 << 16));
+    // A V5 header (124 bytes) whose file header puts the rows at byte 54, inside it.
+    bmpfile::Layout v5;
+    v5.infoSize = 124;
+    auto rowsInHeader = bmpfile::Picture(4, 4, Scrambled, v5);
+    bmpfile::Put32(rowsInHeader, 10, 54);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -392,6 +398,7 @@ TEST(BmpReader, FactsNameTheCause)
     };
     const Case cases[] = {
         {"a good picture", good, BmpResult::Ok, BmpCause::None},
+        {"rows inside a V5 header", rowsInHeader, BmpResult::Ok, BmpCause::RowsInHeaders},
         {"empty", {}, BmpResult::FileHeaderShort, BmpCause::Empty},
         {"text, short", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}, BmpResult::FileHeaderShort, BmpCause::NotBmp},
         {"text the window reads", text, BmpResult::Ok, BmpCause::NotBmp},
@@ -439,4 +446,43 @@ TEST(BmpReader, FactsNameTheCause)
     EXPECT_EQ(LoadBmpWalls(dir.path.string(), 30, *m, &facts), BmpResult::FileHeaderShort);
     EXPECT_EQ(facts.cause, BmpCause::ReadFailed);
     EXPECT_EQ(facts.err, EISDIR);
+}
+
+// The files fuzz runs found that a script was given as walls: the window reads them as it
+// always has, a script is told what is wrong with them.
+TEST(BmpReader, FuzzFindingsAreNamedForScripts)
+{
+    const fs::path dir = fs::path(__FILE__).parent_path() / "fixtures" / "bmp";
+    struct Case {
+        const char* file;
+        BmpResult window;
+        BmpCause cause;
+        const char* words;
+    };
+    const Case cases[] = {
+        // 24 bits a pixel with a compression of 4269735936: the rows are not plain pixels.
+        {"compressed_rows.bmp", BmpResult::Ok, BmpCause::Compressed,
+         "a compressed BMP (compression 4269735936); only uncompressed 24-bit BMPs are read"},
+        // An information header of 4194344 bytes in a file of 66: --field refused it as
+        // cut off while --potential read rows at byte 54.
+        {"info_header_past_end.bmp", BmpResult::Ok, BmpCause::HeadersCut,
+         "cut off: a BMP's two headers take 4194358 bytes, the file has 66 bytes"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        const std::string path = (dir / k.file).string();
+        auto m = Fresh();
+        EXPECT_EQ(LoadBmpWalls(path, 30, *m), k.window);
+        std::vector<std::uint8_t> walls;
+        BmpFacts facts;
+        LoadBmpWallGrid(path, 30, walls, &facts);
+        EXPECT_EQ(facts.cause, k.cause);
+        EXPECT_EQ(BmpCauseWords(facts).rfind(k.words, 0), 0u) << BmpCauseWords(facts);
+        // --field's check before Qt decodes the file refused both already.
+        std::FILE* fp = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(fp);
+        BmpFacts cut;
+        EXPECT_TRUE(BmpCutOff(fp, cut));
+        std::fclose(fp);
+    }
 }

@@ -58,12 +58,20 @@ std::string BmpCauseWords(const BmpFacts& f)
         cause = "cut off: a BMP's two headers take " + Bytes((unsigned long long)f.headersSize) + ", the file has " +
                 Bytes((unsigned long long)f.bytesRead);
         break;
+    case BmpCause::RowsInHeaders:
+        cause = "its rows would start at byte " + std::to_string(f.rowsAt) + ", inside its headers, which take " +
+                Bytes((unsigned long long)f.headersSize);
+        break;
     case BmpCause::Os2Header:
         cause = "an OS/2 BMP (its information header takes 12 bytes); only Windows BMPs of 24 bits per pixel are "
                 "read: save it as a Windows BMP";
         break;
     case BmpCause::NotTwentyFour:
         cause = "a BMP of " + Number(f.bitCount) + " bits per pixel; only 24-bit BMPs are read";
+        break;
+    case BmpCause::Compressed:
+        cause = "a compressed BMP (compression " + std::to_string(f.compression) +
+                "); only uncompressed 24-bit BMPs are read: save it without compression";
         break;
     case BmpCause::TopDown:
         cause = "a top-down BMP (height " + Number(f.height) +

@@ -248,6 +248,22 @@ BmpResult ReadWalls(ByteSource& src, int nSide, Put put, BmpFacts& f)
     // told what the file is.
     if (U32(infoHeader) == kOs2InfoHeaderSize)
         Note(f, BmpCause::Os2Header);
+    // A larger information header (V4, V5) is passed over by the window, which takes the
+    // rows from byte 54 on when the offset points inside it; a script is told that the
+    // header is cut off, or that the rows would start inside it.
+    const std::uint64_t infoSize = U32(infoHeader);
+    if (infoSize > kInfoHeaderSize) {
+        const std::uint64_t headersEnd = kFileHeaderSize + infoSize;
+        const std::uint64_t offBits = U32(fileHeader + 10);
+        if (f.fileSize >= 0 && headersEnd > std::uint64_t(f.fileSize)) {
+            f.headersSize = (long long)headersEnd;
+            f.bytesRead = f.fileSize;
+            Note(f, BmpCause::HeadersCut);
+        } else if (offBits < headersEnd) {
+            f.headersSize = (long long)headersEnd;
+            Note(f, BmpCause::RowsInHeaders);
+        }
+    }
     const std::int64_t width = std::int32_t(U32(infoHeader + 4));
     const std::int64_t height = std::int32_t(U32(infoHeader + 8));
     f.width = width;
@@ -256,6 +272,11 @@ BmpResult ReadWalls(ByteSource& src, int nSide, Put put, BmpFacts& f)
         Note(f, BmpCause::NotTwentyFour);
         return BmpResult::NotTwentyFour;
     }
+    // The window samples the bytes after the headers as plain rows whatever the header
+    // says they hold; a script is told they are not.
+    f.compression = U32(infoHeader + 16);
+    if (f.compression != 0)
+        Note(f, BmpCause::Compressed);
 
     // Top-down (negative) and empty pictures have no bottom-up rows to sample.
     if (width <= 0 || height <= 0) {

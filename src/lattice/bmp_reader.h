@@ -31,9 +31,11 @@ enum class BmpCause {
     ReadFailed,    // err: a folder (EISDIR), an input error
     Empty,         // no byte at all
     NotBmp,        // it does not start with "BM"
-    HeadersCut,    // fewer than the 54 bytes of the two headers
+    HeadersCut,    // fewer than the bytes of the two headers (54, or more as the second says)
+    RowsInHeaders, // the file header's offset of the rows points inside a larger information header
     Os2Header,     // OS/2's 12-byte information header, whose fields lie elsewhere
     NotTwentyFour, // bitCount bits per pixel
+    Compressed,    // 24 bits per pixel, but the rows stored otherwise than plain (compression)
     TopDown,       // a negative height: rows stored from the top
     NoPixels,      // a width or height of 0, or a negative width
     RowsCut,       // the rows the header gives go past the end of the file
@@ -49,6 +51,7 @@ struct BmpFacts {
     long long bytesRead = 0;         // of the headers, when they were cut off
     long long headersSize = 54;      // the two headers' bytes (26 for OS/2's)
     int bitCount = 0;
+    std::uint32_t compression = 0;   // the information header's, 0 for plain rows
     long long width = 0, height = 0;
     unsigned long long rowsAt = 0;   // where the pixel rows start, by the file header
     unsigned long long rowsSize = 0; // their bytes, by the information header
