@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Regions and results pickle to equal objects, so that multiprocessing and Dask can ship them.
+import base64
 import json
 import multiprocessing
 import pickle
@@ -119,3 +120,24 @@ def test_a_slice_that_came_back_merges_with_one_computed_here(field):
     shipped = pickle.loads(pickle.dumps(veltrim.between(r, 0.0, 60.0)))
     merged = veltrim.merge([shipped, veltrim.between(r, 60.0, 140.0)])
     assert np.array_equal(merged.energies, veltrim.between(r, 0.0, 140.0).energies)
+
+
+# (Region(walls), lowest(region, 2, vectors=False)) as pickled by an earlier build, walls
+# all free but row 1, column 3: its results kept a copy of the walls' hash of their own.
+EARLIER = (
+    "gASVAwEAAAAAAACMB3ZlbHRyaW2UjAZSZWdpb26Uk5QpgZQoSwVDGQAAAAAAAAAAAQAAAAAAAAAAAAAAAAAAAACUTowAlGgF"
+    "dJRiaACMBlJlc3VsdJSTlCmBlCgoSwVLGEMQ7TvQI2ipA0AkADsY7H8SQJRDEO4wjYq/j+U/W7OnF4VJ9D+UQxC2n2x1AfDl"
+    "PD/NKVgGPeY8lChHQBT3927a+jFLAksCiEc/48BatP/QaUsBSwB0lChH//AAAAAAAABHQBT3927a+jFLAEsCiHSUXZRLAEsB"
+    "jBA5YTg1ODRkMmFlNzBjZmQzlGgFdJROSwJoBU6MEDlhODU4NGQyYWU3MGNmZDOUdJRihpQu"
+)
+
+
+def test_a_pickle_of_an_earlier_build_still_loads():
+    walls = np.zeros((5, 5), bool)
+    walls[1, 3] = True
+    r = veltrim.Region(walls)
+    old_region, old = pickle.loads(base64.b64decode(EARLIER))
+    same_region(r, old_region)
+    same_result(veltrim.lowest(r, 2, vectors=False), old)
+    # Of the same walls, as their hash says: statistics takes it with the region made here.
+    assert veltrim.statistics(old, r) == veltrim.statistics(veltrim.lowest(r, 2, vectors=False), r)
