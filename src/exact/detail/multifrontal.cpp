@@ -7,6 +7,7 @@
 
 #include "exact/detail/one_thread.h"
 #include "exact/detail/supernodal_tree.h"
+#include "exact/detail/take_pages.h"
 #include "parallel/pool.h"
 
 namespace veltrim::detail {
@@ -498,6 +499,8 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
         return false;
     const SupernodalFactor& f = p.f;
     std::unique_ptr<double[]> kept(new double[std::max<std::size_t>(p.keptSize, 1)]);
+    // Most of it is first written by the fronts above the subtrees, one after another.
+    TakePages(kept.get(), p.keptSize, stop);
     std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
     std::vector<Part> parts(p.root.size() + 1);
     // Where each supernode's update waits for its parent.

@@ -13,6 +13,7 @@
 #include "exact/shift_solver.h"
 #include "exact/detail/supernodal_analysis.h"
 #include "exact/detail/supernodal_solve.h"
+#include "exact/detail/take_pages.h"
 
 namespace veltrim::detail {
 
@@ -49,9 +50,11 @@ public:
             return false;
         if (!m_x) {
             // Not zeroed: the factorisation writes every value before it reads it, and on
-            // the largest sides zeroing the factor's gigabytes first takes a second that
-            // could not be stopped.
-            m_x.reset(new double[std::max<std::size_t>(m_p->analysis.Size(), 1)]);
+            // the largest sides zeroing the factor's gigabytes first takes a second. Its
+            // pages are taken side by side all the same, at a tenth of that cost.
+            const std::size_t size = std::max<std::size_t>(m_p->analysis.Size(), 1);
+            m_x.reset(new double[size]);
+            TakePages(m_x.get(), size, m_stop);
             m_d.resize(std::size_t(m_n));
         }
         LdltStats stats;

@@ -28,8 +28,13 @@ constexpr long kEntriesPerSlot = 1L << 16;
 constexpr long kRectPerSlot = 1L << 15;
 
 // A separator's rows below its own columns are handed out this many at a time (forward),
-// its columns this many (backward).
-constexpr int kRectRows = 32;
+// its columns this many (backward). A forward piece reads each column's stretch of its
+// rows; with 32 rows that was four cache lines and then a stride of the whole column, a
+// new page at nearly every read on the large separators, and their forward sweep took
+// three times the backward one over the same entries. 512 rows read 4 KiB a column: the
+// solves of a K = 10 run at 1000 cells a side came out a tenth faster. Any split gives
+// each row the same sums in the same order.
+constexpr int kRectRows = 512;
 constexpr int kRectCols = 8;
 
 long Entries(const SupernodalFactor& f, int k)
