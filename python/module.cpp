@@ -374,6 +374,28 @@ py::dict CertificateOf(const PyResult& res)
     return d;
 }
 
+// The keys of the JSON report's "timing" (veltrim-batch --timing).
+py::dict TimingOf(const PyResult& res)
+{
+    const veltrim::Timing& t = res.spectrum.timing;
+    auto timed = [](int count, double seconds) {
+        py::dict d;
+        d["count"] = count;
+        d["seconds"] = seconds;
+        return d;
+    };
+    py::dict d;
+    d["analysis"] = t.analysis;
+    d["factorisations"] = timed(t.factorisations, t.factorisationSeconds);
+    d["solves"] = timed(t.solves, t.solveSeconds);
+    d["orthogonalisation"] = t.orthogonalisation;
+    d["certificate"] = t.certificate;
+    d["write"] = t.write;
+    d["slices"] = t.slices;
+    d["peak"] = t.peak;
+    return d;
+}
+
 py::dict RangeOf(const PyResult& res)
 {
     const veltrim::Range& g = res.spectrum.range;
@@ -536,6 +558,7 @@ py::tuple ResultState(const PyResult& res)
     const veltrim::Spectrum& s = res.spectrum;
     const veltrim::Certificate& c = s.certificate;
     const veltrim::Range& g = s.range;
+    const veltrim::Timing& t = s.timing;
     py::list slices;
     for (const veltrim::Slice& x : s.slices)
         slices.append(py::make_tuple(x.from, x.below, x.countFrom, x.countBelow, x.levels, x.margin, x.clearance,
@@ -549,13 +572,16 @@ py::tuple ResultState(const PyResult& res)
                        py::make_tuple(c.shift, c.countBelow, c.levelsBelow, c.holds, c.margin, c.levelCopies,
                                       c.copiesBeyond),
                        py::make_tuple(g.from, g.below, g.countFrom, g.countBelow, g.complete), slices, s.solves,
-                       s.factorisations, s.wallsHash, s.fieldHash),
+                       s.factorisations, s.wallsHash, s.fieldHash,
+                       py::make_tuple(t.analysis, t.factorisations, t.factorisationSeconds, t.solves, t.solveSeconds,
+                                      t.orthogonalisation, t.certificate, t.write, t.slices, t.peak)),
         res.states, res.eigen, res.potential, field, res.wallsHash);
 }
 
 PyResult ResultOfState(const py::tuple& t)
 {
-    if (t.size() != 6 || py::len(t[0]) != 12)
+    // Pickles made before the timing came have 12 numbers and facts, and no timing.
+    if (t.size() != 6 || (py::len(t[0]) != 12 && py::len(t[0]) != 13))
         NotAPickle("Result");
     const py::tuple st = t[0];
     PyResult res;
@@ -581,6 +607,14 @@ PyResult ResultOfState(const py::tuple& t)
     s.factorisations = st[9].cast<int>();
     s.wallsHash = st[10].cast<std::string>();
     s.fieldHash = st[11].cast<std::string>();
+    if (st.size() == 13) {
+        const py::tuple m = st[12];
+        if (m.size() != 10)
+            NotAPickle("Result");
+        s.timing = {m[0].cast<double>(), m[1].cast<int>(),    m[2].cast<double>(), m[3].cast<int>(),
+                    m[4].cast<double>(), m[5].cast<double>(), m[6].cast<double>(), m[7].cast<double>(),
+                    m[8].cast<int>(),    m[9].cast<double>()};
+    }
     res.states = py::none();
     if (!t[1].is_none()) {
         const Doubles states = t[1].cast<Doubles>();
@@ -722,6 +756,7 @@ states: float64 (n, N, N), [state][row][column], 0 in walls, unit norm with the 
     component positive; None when asked without vectors.
 residuals: float64 (n,), |H v - lambda v| of each state.
 certificate, range: dicts with the keys of the JSON report's.
+timing: a dict with the keys of the report's "timing": where the solve's time went.
 to_json(): the JSON report veltrim-batch would write for the same run.)")
         .def_property_readonly(
             "energies", [](const PyResult& r) { return r.energies; }, "float64 (n,), ascending, in the energy unit.")
@@ -732,6 +767,10 @@ to_json(): the JSON report veltrim-batch would write for the same run.)")
             "residuals", [](const PyResult& r) { return r.residuals; }, "float64 (n,): |H v - lambda v|.")
         .def_property_readonly("certificate", &CertificateOf,
                                "dict: shift, count_below, levels_below, holds, margin, level_copies, copies_beyond.")
+        .def_property_readonly("timing", &TimingOf,
+                               "dict: where the solve's time went, as the JSON report's \"timing\" (veltrim-batch "
+                               "--timing): analysis, factorisations and solves ({count, seconds}), "
+                               "orthogonalisation, certificate, write (seconds), slices, peak (GiB).")
         .def_property_readonly("range", &RangeOf,
                                "dict: from (None for the bottom of the spectrum), below, count_from, count_below, "
                                "complete.")
