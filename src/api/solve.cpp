@@ -20,6 +20,20 @@ using namespace detail;
 
 namespace {
 
+// f, each call's time added to seconds; empty where f is.
+template <class... Args>
+std::function<bool(Args...)> Timed(const std::function<bool(Args...)>& f, double& seconds)
+{
+    if (!f)
+        return {};
+    return [&f, &seconds](Args... args) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = f(args...);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    };
+}
+
 // write: where the time in o's start and sink is added.
 ExactOptions EngineOptions(const Region& region, const Question& q, const SolveOptions& o, double& write)
 {
@@ -49,20 +63,8 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
     eo.memoryBytes = o.memoryBytes;
     eo.bVectors = o.vectors;
     // The calls into the caller's files are its writing time.
-    if (o.sink)
-        eo.sink = [&o, &write](int first, int count, const double* v) {
-            const auto start = std::chrono::steady_clock::now();
-            const bool ok = o.sink(first, count, v);
-            write += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return ok;
-        };
-    if (o.start)
-        eo.start = [&o, &write](int states) {
-            const auto start = std::chrono::steady_clock::now();
-            const bool ok = o.start(states);
-            write += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return ok;
-        };
+    eo.sink = Timed(o.sink, write);
+    eo.start = Timed(o.start, write);
     eo.stop = o.stop;
     if (o.progress)
         eo.progress = [&o](const ExactProgress& p) {

@@ -27,7 +27,7 @@ PhaseTimes PhaseClock::Times() const
     t.solves = m_count[Solve].load(std::memory_order_relaxed);
     t.solveSeconds = Seconds(m_ns[Solve]);
     // Every solve is made inside a run of the eigensolver, on the thread that runs it.
-    t.orthogonalisation = std::max(0.0, Seconds(m_ns[Eigensolver]) - t.solveSeconds);
+    t.orthogonalisation = std::max(0.0, Seconds(m_ns[Lanczos]) - t.solveSeconds);
     return t;
 }
 

@@ -18,13 +18,12 @@ struct PhaseTimes {
     double orthogonalisation = 0.0; // the eigensolver's runs less their solves
     int certificates = 0;           // factorisations that count levels below a shift
     double certificateSeconds = 0.0;
-    double write = 0.0; // unused by the engine: its caller's
 };
 
 class PhaseClock {
 public:
     using Clock = std::chrono::steady_clock;
-    enum Step { Analysis, Factorisation, Certificate, Solve, Eigensolver, kSteps };
+    enum Step { Analysis, Factorisation, Certificate, Solve, Lanczos, kSteps };
 
     void Add(Step step, Clock::time_point since, int count = 1)
     {

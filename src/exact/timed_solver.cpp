@@ -56,7 +56,7 @@ void TimedEigensolver::Lanczos(ShiftSolver& op, int n, const BlockLanczosParams&
 {
     const auto start = PhaseClock::Clock::now();
     m_inner.Lanczos(op, n, params, deflate, progress, out);
-    m_clock.Add(PhaseClock::Eigensolver, start);
+    m_clock.Add(PhaseClock::Lanczos, start);
 }
 
 } // namespace veltrim::detail
