@@ -64,6 +64,7 @@ py::tuple ResultState(const PyResult& res)
     const veltrim::Spectrum& s = res.spectrum;
     const veltrim::Certificate& c = s.certificate;
     const veltrim::Range& g = s.range;
+    const veltrim::Timing& m = s.timing;
     py::list slices;
     for (const veltrim::Slice& x : s.slices)
         slices.append(py::make_tuple(x.from, x.below, x.countFrom, x.countBelow, x.levels, x.margin, x.clearance,
@@ -79,13 +80,16 @@ py::tuple ResultState(const PyResult& res)
                        py::make_tuple(c.shift, c.countBelow, c.levelsBelow, c.holds, c.margin, c.levelCopies,
                                       c.copiesBeyond),
                        py::make_tuple(g.from, g.below, g.countFrom, g.countBelow, g.complete), slices, s.solves,
-                       s.factorisations, s.wallsHash, s.fieldHash),
+                       s.factorisations, s.wallsHash, s.fieldHash,
+                       py::make_tuple(m.analysis, m.factorisations, m.factorisationSeconds, m.solves, m.solveSeconds,
+                                      m.orthogonalisation, m.certificate, m.write, m.slices, m.peak)),
         res.states, res.eigen, res.potential, field, s.wallsHash);
 }
 
 PyResult ResultOfState(const py::tuple& t)
 {
-    if (t.size() != 6 || py::len(t[0]) != 12)
+    // Pickles made before the timing came have 12 numbers and facts, and no timing.
+    if (t.size() != 6 || (py::len(t[0]) != 12 && py::len(t[0]) != 13))
         NotAPickle("Result");
     const py::tuple st = t[0];
     PyResult res;
@@ -111,6 +115,14 @@ PyResult ResultOfState(const py::tuple& t)
     s.factorisations = st[9].cast<int>();
     s.wallsHash = st[10].cast<std::string>();
     s.fieldHash = st[11].cast<std::string>();
+    if (st.size() == 13) {
+        const py::tuple m = st[12];
+        if (m.size() != 10)
+            NotAPickle("Result");
+        s.timing = {m[0].cast<double>(), m[1].cast<int>(),    m[2].cast<double>(), m[3].cast<int>(),
+                    m[4].cast<double>(), m[5].cast<double>(), m[6].cast<double>(), m[7].cast<double>(),
+                    m[8].cast<int>(),    m[9].cast<double>()};
+    }
     res.states = py::none();
     if (!t[1].is_none()) {
         const Doubles states = t[1].cast<Doubles>();

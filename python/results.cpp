@@ -23,6 +23,28 @@ py::dict CertificateOf(const PyResult& res)
     return d;
 }
 
+// The keys of the JSON report's "timing" (veltrim-batch --timing).
+py::dict TimingOf(const PyResult& res)
+{
+    const veltrim::Timing& t = res.spectrum.timing;
+    auto timed = [](int count, double seconds) {
+        py::dict d;
+        d["count"] = count;
+        d["seconds"] = seconds;
+        return d;
+    };
+    py::dict d;
+    d["analysis"] = t.analysis;
+    d["factorisations"] = timed(t.factorisations, t.factorisationSeconds);
+    d["solves"] = timed(t.solves, t.solveSeconds);
+    d["orthogonalisation"] = t.orthogonalisation;
+    d["certificate"] = t.certificate;
+    d["write"] = t.write;
+    d["slices"] = t.slices;
+    d["peak"] = t.peak;
+    return d;
+}
+
 py::dict RangeOf(const PyResult& res)
 {
     const veltrim::Range& g = res.spectrum.range;
@@ -78,6 +100,7 @@ states: float64 (n, N, N), [state][row][column], 0 in walls, unit norm with the 
     component positive; None when asked without vectors.
 residuals: float64 (n,), |H v - lambda v| of each state.
 certificate, range: dicts with the keys of the JSON report's.
+timing: a dict with the keys of the report's "timing": where the solve's time went.
 to_json(): the JSON report veltrim-batch would write for the same run.)")
         .def_property_readonly(
             "energies", [](const PyResult& r) { return r.energies; }, "float64 (n,), ascending, in the energy unit.")
@@ -88,6 +111,10 @@ to_json(): the JSON report veltrim-batch would write for the same run.)")
             "residuals", [](const PyResult& r) { return r.residuals; }, "float64 (n,): |H v - lambda v|.")
         .def_property_readonly("certificate", &CertificateOf,
                                "dict: shift, count_below, levels_below, holds, margin, level_copies, copies_beyond.")
+        .def_property_readonly("timing", &TimingOf,
+                               "dict: where the solve's time went, as the JSON report's \"timing\" (veltrim-batch "
+                               "--timing): analysis, factorisations and solves ({count, seconds}), "
+                               "orthogonalisation, certificate, write (seconds), slices, peak (GiB).")
         .def_property_readonly("range", &RangeOf,
                                "dict: from (None for the bottom of the spectrum), below, count_from, count_below, "
                                "complete.")

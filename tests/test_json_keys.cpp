@@ -102,7 +102,7 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
     }
     const std::string motion = "--evolve --side 30 --time 0.01 --frames 2 --potential '" + bmp.string() + "'";
     // Every kind of run: the iteration, the exact K lowest after it, a range with its
-    // statistics, potentials from a formula (with units) and a picture, slices and their
+    // statistics, the solve's timing, potentials from a formula (with units) and a picture, slices and their
     // merge, plain and verified.
     const std::vector<std::pair<std::string, const char*>> runs = {
         {"--side 30 --eigen 3 --passes 2" + json("iteration.json"), "iteration.json"},
@@ -110,6 +110,8 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
              json("both.json") + npy("both.npy"),
          "both.json"},
         {lattice + " --below 300 --statistics '" + (dir / "st.png").string() + "'" + json("below.json"), "below.json"},
+        // Where the time went, asked for.
+        {lattice + " --eigen 3 --timing" + json("timing.json"), "timing.json"},
         {lattice + " --slice 100 200" + json("a.json") + npy("a.npy"), "a.json"},
         {lattice + " --slice 200 300" + json("b.json") + npy("b.npy"), "b.json"},
         {"--exact --side 40 --eigen 3 --field-expr '100*x' --length 20nm --mass 0.067" + json("field.json"),

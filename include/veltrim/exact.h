@@ -93,6 +93,31 @@ struct Slice {
     bool holds = false;
 };
 
+// Where a solve's time went, in seconds, measured around its coarse steps (the numbers
+// computed do not depend on it). Slices solved side by side each add their own times, so
+// with several at once the steps may sum to more than the solve's wall time, as CPU time
+// does: each step's share of the work is what they tell. The steps do not overlap; the
+// rest of a solve (the dense solver of a small region, the states' residuals, the slices'
+// bookkeeping) is in none of them.
+struct Timing {
+    double analysis = 0.0; // the problem prepared: ordering, matrix, symbolic analysis and plans
+    int factorisations = 0; // numeric factorisations of H - sigma I at the eigensolver's shifts
+    double factorisationSeconds = 0.0;
+    int solves = 0; // vectors solved for with a factor
+    double solveSeconds = 0.0;
+    // Block Lanczos' own work beside its solves: reorthogonalisation, the Rayleigh-Ritz
+    // step and the rotation to the states.
+    double orthogonalisation = 0.0;
+    // The factorisations that count levels below a shift by inertia: the certificate's, and
+    // in a sliced spectrum those at every cut between slices. Their number is
+    // Spectrum::factorisations - factorisations.
+    double certificate = 0.0;
+    // In SolveOptions::start and sink (veltrim-batch adds the files it writes).
+    double write = 0.0;
+    int slices = 0;    // Spectrum::slices.size()
+    double peak = 0.0; // the process's largest resident memory so far (getrusage), GiB
+};
+
 struct Spectrum {
     int side = 0;
     int freeCells = 0;
@@ -107,6 +132,7 @@ struct Spectrum {
     std::vector<Slice> slices; // empty for a plain solve of up to 64 states
     int solves = 0;            // with a factor, asked for by the eigensolver
     int factorisations = 0;    // of H - sigma I, the certificate's included
+    Timing timing;
     // The region the levels are of (Region::WallsHash, and Region::FieldHash or empty
     // without a potential), so that slices of different regions are never joined.
     std::string wallsHash, fieldHash;

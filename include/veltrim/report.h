@@ -44,6 +44,9 @@ struct Report {
     std::optional<Statistics> statistics;
     // Of slices joined and proved again on their region (Verify); none when they were not.
     std::optional<Verification> verification;
+    // Where the exact solve's time went ("timing"); none, and no key, unless asked for, so
+    // that reports of the same run are the same bytes.
+    std::optional<Timing> timing;
 };
 
 // The document as UTF-8 text: every digit of a number kept, a number that is not finite

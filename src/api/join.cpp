@@ -20,6 +20,22 @@ double RoundTrip(double energy, int side)
     return EnergyOfLambda(LambdaOfEnergy(energy, side), side);
 }
 
+// The slices' times summed, as those of slices solved side by side are; the peak is the
+// largest of theirs.
+void AddTiming(const Timing& t, Timing& sum)
+{
+    sum.analysis += t.analysis;
+    sum.factorisations += t.factorisations;
+    sum.factorisationSeconds += t.factorisationSeconds;
+    sum.solves += t.solves;
+    sum.solveSeconds += t.solveSeconds;
+    sum.orthogonalisation += t.orthogonalisation;
+    sum.certificate += t.certificate;
+    sum.write += t.write;
+    sum.slices += t.slices;
+    sum.peak = std::max(sum.peak, t.peak);
+}
+
 } // namespace
 
 Spectrum Join(const std::vector<Spectrum>& slices)
@@ -58,6 +74,7 @@ Spectrum Join(const std::vector<Spectrum>& slices)
         margin = std::min(margin, LambdaOfEnergy(s.certificate.margin, side));
         out.solves += s.solves;
         out.factorisations += s.factorisations;
+        AddTiming(s.timing, out.timing);
     }
     cert.margin = EnergyOfLambda(margin, side);
     if (!out.eigenvalues.empty()) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "veltrim/exact.h"
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,7 +20,22 @@ using namespace detail;
 
 namespace {
 
-ExactOptions EngineOptions(const Region& region, const Question& q, const SolveOptions& o)
+// f, each call's time added to seconds; empty where f is.
+template <class... Args>
+std::function<bool(Args...)> Timed(const std::function<bool(Args...)>& f, double& seconds)
+{
+    if (!f)
+        return {};
+    return [&f, &seconds](Args... args) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = f(args...);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok;
+    };
+}
+
+// write: where the time in o's start and sink is added.
+ExactOptions EngineOptions(const Region& region, const Question& q, const SolveOptions& o, double& write)
 {
     const int side = region.Side();
     ExactOptions eo;
@@ -44,8 +62,9 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
     }
     eo.memoryBytes = o.memoryBytes;
     eo.bVectors = o.vectors;
-    eo.sink = o.sink;
-    eo.start = o.start;
+    // The calls into the caller's files are its writing time.
+    eo.sink = Timed(o.sink, write);
+    eo.start = Timed(o.start, write);
     eo.stop = o.stop;
     if (o.progress)
         eo.progress = [&o](const ExactProgress& p) {
@@ -96,6 +115,14 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
     throw Error(Cause::NotConverged, {});
 }
 
+// The process's largest resident set so far.
+double PeakGiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / double(1 << 20); // ru_maxrss is in KiB
+}
+
 // The answer in the energy unit, with the certificate and range as the JSON report
 // states them.
 Spectrum Answer(ExactStates&& s, const Question& q)
@@ -127,6 +154,16 @@ Spectrum Answer(ExactStates&& s, const Question& q)
                               p.bHolds});
     out.solves = s.solves;
     out.factorisations = s.factorisations;
+    const detail::PhaseTimes& t = s.times;
+    out.timing.analysis = t.analysis;
+    out.timing.factorisations = t.factorisations;
+    out.timing.factorisationSeconds = t.factorisationSeconds;
+    out.timing.solves = t.solves;
+    out.timing.solveSeconds = t.solveSeconds;
+    out.timing.orthogonalisation = t.orthogonalisation;
+    out.timing.certificate = t.certificateSeconds;
+    out.timing.slices = int(out.slices.size());
+    out.timing.peak = PeakGiB();
     return out;
 }
 
@@ -134,13 +171,15 @@ Spectrum Answer(ExactStates&& s, const Question& q)
 
 Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options)
 {
-    const ExactOptions eo = EngineOptions(region, question, options);
+    double write = 0.0;
+    const ExactOptions eo = EngineOptions(region, question, options, write);
     const LatticeWalls walls{region.Side(), region.Walls()};
     ExactStates states;
     const ExactResult result = ComputeLowestStates(walls, eo, states);
     if (result != ExactResult::Ok)
         Refuse(result, states, question);
     Spectrum out = Answer(std::move(states), question);
+    out.timing.write = write;
     out.wallsHash = region.WallsHash();
     if (!region.Field().empty())
         out.fieldHash = region.FieldHash();

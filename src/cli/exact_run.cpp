@@ -154,11 +154,25 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     outputs.SetWriter("--png", [&](const std::string& path, std::string& error) {
         return WriteStatesPng(opt, window, run, path, error);
     });
+    // With --timing the writing is timed as a whole; the report, which cannot time itself,
+    // tells the writing of the outputs before it.
+    const Clock::time_point writing = Clock::now();
+    auto timingNow = [&] {
+        veltrim::Timing t = run.spectrum.timing;
+        t.write += std::chrono::duration<double>(Clock::now() - writing).count();
+        t.peak = PeakGiB();
+        return t;
+    };
     // The states are written before the report, which names them when they went to a file.
     outputs.SetWriter("--json", [&](const std::string& path, std::string& error) {
         veltrim::Report report = ReportOfRun(opt, iteration, &run);
         report.vectorsPath = outputs.NamedFrom(path, "--vectors");
+        if (common.bTiming)
+            report.timing = timingNow();
         return WriteRunReport(path, report, error);
     });
-    return outputs.WriteAll();
+    const int status = outputs.WriteAll();
+    if (common.bTiming)
+        std::fprintf(stderr, "%s\n", TimingText(timingNow()).c_str());
+    return status;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/exact_solve.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,24 @@ std::string CertificateText(const veltrim::Spectrum& spectrum)
     std::snprintf(text, sizeof text, "certified: %d levels below the shift %.10g, as its inertia counts", c.levelsBelow,
                   c.shift);
     return text;
+}
+
+std::string TimingText(const veltrim::Timing& t)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "exact timing: analysis %.3f factorisations %d %.3f solves %d %.3f orthogonalisation %.3f "
+                  "certificate %.3f write %.3f slices %d peak %.3f",
+                  t.analysis, t.factorisations, t.factorisationSeconds, t.solves, t.solveSeconds, t.orthogonalisation,
+                  t.certificate, t.write, t.slices, t.peak);
+    return text;
+}
+
+double PeakGiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / double(1 << 20); // ru_maxrss is in KiB
 }
 
 std::string ClusterNote(const veltrim::Spectrum& spectrum)

@@ -24,6 +24,13 @@ std::string CertificateText(const veltrim::Spectrum& spectrum);
 // When the K-th level has copies beyond K, the line that says so; else empty.
 std::string ClusterNote(const veltrim::Spectrum& spectrum);
 
+// "exact timing: analysis <s> factorisations <n> <s> solves <n> <s> orthogonalisation <s>
+// certificate <s> write <s> slices <n> peak <GiB>", the --timing line of where the time went.
+std::string TimingText(const veltrim::Timing& timing);
+
+// The process's largest resident memory so far (getrusage), GiB.
+double PeakGiB();
+
 // One line for a failed solve: the library's words, but K named as the option that asked
 // for it.
 std::string ExactFailureText(const veltrim::Error& error);

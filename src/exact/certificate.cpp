@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "exact/phase_clock.h"
+
 namespace veltrim::detail {
 
 // The rounding unit times the factorisation's growth, with room for the length of the
@@ -31,6 +33,7 @@ bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
 {
     out = Certificate();
     out.shift = sigma;
+    const CountingScope counting;
     if (!solver.Factorize(sigma))
         return false;
     out.countBelow = solver.NegativePivots();

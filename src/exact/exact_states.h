@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exact/certificate.h"
+#include "exact/phase_clock.h"
 
 namespace veltrim::detail {
 
@@ -41,6 +42,7 @@ struct ExactStates {
     int solves = 0;         // solves with a factor the Lanczos method asked for
     int factorisations = 0; // of H - sigma I, the certificate's included
     double certifySeconds = 0.0; // spent in the certificate's factorisations
+    PhaseTimes times;            // where the time went, summed over the slices
 };
 
 enum class ExactResult {

@@ -11,6 +11,7 @@
 #include "exact/problem.h"
 #include "exact/question.h"
 #include "exact/spectrum_slices.h"
+#include "exact/timed_solver.h"
 
 namespace veltrim::detail {
 
@@ -61,13 +62,18 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     try {
         CheckStop(opt.stop);
         const EngineChoice engine = ChooseEngine(question, walls.side, out.freeCells, opt.engine, opt.bSlices);
-        const PreparedProblem problem(walls, opt.field, engine.bSupernodal, opt.stop);
+        PhaseClock clock;
+        TimedEigensolver timed(eigensolver, clock);
+        const auto analysis = PhaseClock::Clock::now();
+        const PreparedProblem problem(walls, opt.field, engine.bSupernodal, opt.stop, &clock);
+        clock.Add(PhaseClock::Analysis, analysis);
         // The ordering and the symbolic analysis take a second or two on the largest sides.
         CheckStop(opt.stop);
         // Only a certified answer reaches the states: on failure there are none to hand out.
         const ExactResult result = engine.bSliced
-                                       ? SliceSpectrum(problem, question, engine.bDense, opt, eigensolver, out)
-                                       : SolvePlain(problem, question.states, engine.bDense, opt, eigensolver, out);
+                                       ? SliceSpectrum(problem, question, engine.bDense, opt, timed, out)
+                                       : SolvePlain(problem, question.states, engine.bDense, opt, timed, out);
+        out.times = clock.Times();
         if (result != ExactResult::Ok)
             return result;
         // The plain solve's states go to the sink as one slice.

@@ -2,6 +2,7 @@
 #include "exact/problem.h"
 
 #include "exact/detail/dissection.h"
+#include "exact/timed_solver.h"
 #include "lattice/energy_unit.h"
 
 namespace veltrim::detail {
@@ -15,7 +16,8 @@ double Bottom(const LatticeWalls& walls, const std::vector<double>& onsite, doub
 
 } // namespace
 
-PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double>& field, bool bSuper, StopFlag stopFlag)
+PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double>& field, bool bSuper, StopFlag stopFlag,
+                                 PhaseClock* phaseClock)
     : walls(w),
       bSupernodal(bSuper),
       region(FreeRegionOf(w, bSuper ? NestedDissectionOrder(w.side) : std::vector<int>())),
@@ -25,7 +27,8 @@ PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double
       bottom(Bottom(w, onsite, wallBound)),
       ceiling(8.5 + HighestOnsite(w, onsite)),
       plan(bSuper ? NewSupernodalPlan(h, stopFlag) : nullptr),
-      stop(stopFlag)
+      stop(stopFlag),
+      clock(phaseClock)
 {
 }
 
@@ -33,6 +36,8 @@ std::unique_ptr<ShiftSolver> PreparedProblem::NewSolver() const
 {
     std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewSupernodalSolver(h.n, plan) : NewLdltSolver(h);
     solver->StopOn(stop);
+    if (clock)
+        return TimedSolver(std::move(solver), h.n, *clock);
     return solver;
 }
 

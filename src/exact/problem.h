@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exact/free_region.h"
+#include "exact/phase_clock.h"
 #include "exact/shift_solver.h"
 #include "lattice/lattice_matrix.h"
 
@@ -18,9 +19,10 @@ struct PreparedProblem {
     // field: in the energy unit, side * side finite values, or empty for none. The walls
     // must outlive the problem. bSupernodal: numbered by nested dissection for the
     // supernodal factor; else row by row for Eigen's simplicial one. stop: the flag that
-    // the problem's solvers look at (ShiftSolver::StopOn), or null.
+    // the problem's solvers look at (ShiftSolver::StopOn), or null. clock: where the
+    // solvers' factorisations and solves add their time (it must outlive them), or null.
     PreparedProblem(const LatticeWalls& walls, const std::vector<double>& field, bool bSupernodal,
-                    StopFlag stop = nullptr);
+                    StopFlag stop = nullptr, PhaseClock* clock = nullptr);
     // The plan and the solvers hold the matrix by its address.
     PreparedProblem(const PreparedProblem&) = delete;
     PreparedProblem& operator=(const PreparedProblem&) = delete;
@@ -51,6 +53,7 @@ struct PreparedProblem {
     // memory ran out.
     const std::shared_ptr<const SupernodalPlan> plan;
     const StopFlag stop;
+    PhaseClock* const clock;
 };
 
 } // namespace veltrim::detail

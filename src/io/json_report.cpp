@@ -92,6 +92,26 @@ QJsonObject ExactJson(const Report& report, bool bUnits, double unitMeV)
     return exact;
 }
 
+QJsonObject TimingJson(const veltrim::Timing& t)
+{
+    auto timed = [](int count, double seconds) {
+        QJsonObject o;
+        o[key::count] = count;
+        o[key::seconds] = JsonNumber(seconds);
+        return o;
+    };
+    QJsonObject o;
+    o[key::analysis] = JsonNumber(t.analysis);
+    o[key::factorisations] = timed(t.factorisations, t.factorisationSeconds);
+    o[key::solves] = timed(t.solves, t.solveSeconds);
+    o[key::orthogonalisation] = JsonNumber(t.orthogonalisation);
+    o[key::certificate] = JsonNumber(t.certificate);
+    o[key::write] = JsonNumber(t.write);
+    o[key::slices] = t.slices;
+    o[key::peak] = JsonNumber(t.peak);
+    return o;
+}
+
 } // namespace
 
 QJsonObject FieldReportJson(const FieldFacts& f)
@@ -137,6 +157,8 @@ std::string JsonReportText(const Report& report)
     root[key::exact] = report.exact ? QJsonValue(ExactJson(report, bUnits, unitMeV)) : QJsonValue(QJsonValue::Null);
     if (report.statistics)
         root[key::statistics] = StatisticsJson(*report.statistics);
+    if (report.timing)
+        root[key::timing] = TimingJson(*report.timing);
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

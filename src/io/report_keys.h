@@ -15,6 +15,7 @@ inline constexpr const char* field = "field";
 inline constexpr const char* units = "units";
 inline constexpr const char* exact = "exact";
 inline constexpr const char* statistics = "statistics";
+inline constexpr const char* timing = "timing";
 
 // field
 inline constexpr const char* expression = "expression";
@@ -47,6 +48,16 @@ inline constexpr const char* cuts = "cuts";
 inline constexpr const char* levelsChecked = "levels_checked";
 inline constexpr const char* largestResidual = "largest_residual";
 inline constexpr const char* unverified = "unverified";
+
+// timing (and its certificate and slices)
+inline constexpr const char* analysis = "analysis";
+inline constexpr const char* factorisations = "factorisations";
+inline constexpr const char* solves = "solves";
+inline constexpr const char* orthogonalisation = "orthogonalisation";
+inline constexpr const char* write = "write";
+inline constexpr const char* peak = "peak";
+inline constexpr const char* count = "count";
+inline constexpr const char* seconds = "seconds";
 
 // certificate, range and slices
 inline constexpr const char* shift = "shift";

@@ -96,3 +96,27 @@ def test_frames_are_the_same_bits_for_any_thread_count(threads):
     times = np.linspace(0, 0.01, 4)
     np.testing.assert_array_equal(veltrim.evolve(r, psi0, times, threads=1),
                                   veltrim.evolve(r, psi0, times, threads=threads))
+
+
+def _shape(d):
+    """The keys of a dict, and of the dicts in it."""
+    return {k: _shape(v) if isinstance(v, dict) else None for k, v in d.items()}
+
+
+@pytest.mark.parametrize("k", [6, 70], ids=["plain", "sliced"])
+def test_timing_has_the_reports_keys_and_counts(k, batch, tmp_path):
+    # Large enough for the sparse factor: a dense solve has no factorisations to time.
+    batch(["--exact", "--side", 40, "--eigen", k, "--timing", "--json", "run.json"], tmp_path)
+    theirs = json.loads((tmp_path / "run.json").read_text())["timing"]
+    s = veltrim.lowest(veltrim.Region.empty(40), k)
+    mine = s.timing
+    assert _shape(mine) == _shape(theirs)
+    # The same solve makes the same factorisations and solves, whatever the clock says.
+    for key in ("factorisations", "solves"):
+        assert mine[key]["count"] == theirs[key]["count"] > 0
+    assert mine["slices"] == theirs["slices"] == len(json.loads(s.to_json())["exact"]["slices"])
+    assert (mine["slices"] > 0) == (k > 64)
+    assert all(mine[key] >= 0 for key in ("analysis", "orthogonalisation", "certificate", "write"))
+    assert mine["peak"] > 0
+    # The report of the module, like the command line's without --timing, holds none.
+    assert "timing" not in json.loads(s.to_json())

@@ -52,7 +52,9 @@ def test_regions_and_results_come_back_equal(protocol, shapes):
                      lambda x: veltrim.between(x, 10, 400, vectors=True), lambda x: veltrim.below(x, 100)):
             s = call(r)
             same_result(s, call(back))
-            same_result(s, pickle.loads(pickle.dumps(s, protocol)))
+            shipped = pickle.loads(pickle.dumps(s, protocol))
+            same_result(s, shipped)
+            assert shipped.timing == s.timing
         assert json.loads(veltrim.lowest(back, 1).to_json())["potential"] == (
             str(shapes / "disc.bmp") if name.startswith("bmp") else None)
 
@@ -77,6 +79,19 @@ def test_a_broken_region_state_is_refused(state):
     r = veltrim.Region.__new__(veltrim.Region)
     with pytest.raises((ValueError, TypeError)):
         r.__setstate__(state)
+
+
+def test_a_result_pickled_before_its_timing_comes_back_without_one():
+    s = veltrim.lowest(veltrim.Region.empty(8), 3)
+    state = list(s.__getstate__())
+    state[0] = state[0][:12]
+    old = veltrim.Result.__new__(veltrim.Result)
+    old.__setstate__(tuple(state))
+    same_result(s, old)
+    assert old.timing["solves"] == {"count": 0, "seconds": 0.0} and old.timing["peak"] == 0.0
+    state[0] = s.__getstate__()[0][:12] + ((1.0, 2),)  # a timing of the wrong length
+    with pytest.raises(ValueError, match="pickled veltrim.Result"):
+        veltrim.Result.__new__(veltrim.Result).__setstate__(tuple(state))
 
 
 def test_a_broken_result_state_is_refused():

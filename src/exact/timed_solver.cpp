@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exact/timed_solver.h"
+
+namespace veltrim::detail {
+
+namespace {
+
+class Timed final : public ShiftSolver {
+public:
+    Timed(std::unique_ptr<ShiftSolver> inner, PhaseClock& clock, int n)
+        : ShiftSolver(n), m_inner(std::move(inner)), m_clock(clock)
+    {
+    }
+    bool Factorize(double sigma) override
+    {
+        const PhaseClock::Step step = CountingScope::Active() ? PhaseClock::Certificate : PhaseClock::Factorisation;
+        const auto start = PhaseClock::Clock::now();
+        const bool ok = m_inner->Factorize(sigma);
+        m_clock.Add(step, start);
+        return ok;
+    }
+    int NegativePivots() const override { return m_inner->NegativePivots(); }
+    double Growth() const override { return m_inner->Growth(); }
+    void Solve(const double* x, double* y) override
+    {
+        const auto start = PhaseClock::Clock::now();
+        m_inner->Solve(x, y);
+        m_clock.Add(PhaseClock::Solve, start);
+    }
+    void SolveBlock(const double* x, double* y, int cols) override
+    {
+        const auto start = PhaseClock::Clock::now();
+        m_inner->SolveBlock(x, y, cols);
+        m_clock.Add(PhaseClock::Solve, start, cols);
+    }
+
+private:
+    std::unique_ptr<ShiftSolver> m_inner;
+    PhaseClock& m_clock;
+};
+
+} // namespace
+
+std::unique_ptr<ShiftSolver> TimedSolver(std::unique_ptr<ShiftSolver> solver, int n, PhaseClock& clock)
+{
+    // The eigensolver asks the wrapper for the flag the wrapped solver looks at.
+    const StopFlag stop = solver->Stop();
+    std::unique_ptr<ShiftSolver> timed = std::make_unique<Timed>(std::move(solver), clock, n);
+    timed->StopOn(stop);
+    return timed;
+}
+
+void TimedEigensolver::Lanczos(ShiftSolver& op, int n, const BlockLanczosParams& params,
+                               const Eigen::MatrixXd& deflate, const std::function<void(int)>& progress,
+                               BlockLanczosResult& out)
+{
+    const auto start = PhaseClock::Clock::now();
+    m_inner.Lanczos(op, n, params, deflate, progress, out);
+    m_clock.Add(PhaseClock::Lanczos, start);
+}
+
+} // namespace veltrim::detail
