@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "computation.h"
 #include "veltrim/veltrim.h"
 
 namespace py = pybind11;
@@ -236,19 +237,30 @@ void SetThreads(const std::optional<int>& threads)
                               std::to_string(veltrim::kMaxThreads) + ", not " + std::to_string(*threads));
 }
 
-PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::optional<int>& threads, bool vectors)
+PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::optional<int>& threads, bool vectors,
+             const py::object& progress)
 {
     SetThreads(threads);
+    Computation computation(progress, g_computing);
+    const bool bLowest = question.kind == veltrim::Question::Kind::Lowest;
     veltrim::SolveOptions options;
     options.vectors = vectors;
+    options.stop = computation.Stop();
+    // (levels found, levels sought): k for the K lowest; for a range, known once the
+    // counts at its ends give it.
+    options.progress = [&](const veltrim::Progress& p) {
+        const int total = bLowest ? question.count : p.states;
+        if (bLowest || p.states > 0)
+            computation.Tell(std::min(p.converged, total), total);
+    };
     veltrim::Spectrum s;
-    {
-        py::gil_scoped_release free;
-        std::lock_guard<std::mutex> turn(g_computing);
+    computation.Perform([&] {
         if (threads)
             veltrim::UseThreads(*threads);
         s = veltrim::Solve(r.region, question, options);
-    }
+        const int n = int(s.energies.size());
+        computation.Tell(bLowest ? question.count : n, bLowest ? question.count : n);
+    });
     PyResult out;
     const py::ssize_t n = py::ssize_t(s.energies.size()), side = s.side;
     if (vectors)
@@ -273,23 +285,25 @@ PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::op
     return out;
 }
 
-PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors)
+PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors, const py::object& progress)
 {
     // The command line's bound, so that a script asks no more than veltrim-batch takes.
     if (k < 1 || k > kMaxLowest)
         Refuse(veltrim::Cause::BadQuestion,
                "k must be at least 1 and at most " + std::to_string(kMaxLowest) + ", not " + std::to_string(k));
-    return Run(r, veltrim::Question::Lowest(k), threads, vectors);
+    return Run(r, veltrim::Question::Lowest(k), threads, vectors, progress);
 }
 
-PyResult Below(const PyRegion& r, double energy, const std::optional<int>& threads, bool vectors)
+PyResult Below(const PyRegion& r, double energy, const std::optional<int>& threads, bool vectors,
+               const py::object& progress)
 {
     if (!std::isfinite(energy))
         Refuse(veltrim::Cause::BadQuestion, "the energy must be a finite number");
-    return Run(r, veltrim::Question::Below(energy), threads, vectors);
+    return Run(r, veltrim::Question::Below(energy), threads, vectors, progress);
 }
 
-PyResult Between(const PyRegion& r, double from, double below, const std::optional<int>& threads, bool vectors)
+PyResult Between(const PyRegion& r, double from, double below, const std::optional<int>& threads, bool vectors,
+                 const py::object& progress)
 {
     if (!std::isfinite(from) || !std::isfinite(below))
         Refuse(veltrim::Cause::BadQuestion, "the range's ends must be finite numbers");
@@ -297,7 +311,7 @@ PyResult Between(const PyRegion& r, double from, double below, const std::option
         Refuse(veltrim::Cause::BadQuestion, "the range [" + py::repr(py::float_(from)).cast<std::string>() + ", " +
                                                 py::repr(py::float_(below)).cast<std::string>() +
                                                 ") is empty: E1 must be above E0");
-    return Run(r, veltrim::Question::Between(from, below), threads, vectors);
+    return Run(r, veltrim::Question::Between(from, below), threads, vectors, progress);
 }
 
 // Results of between() (or below()) joined as --merge joins slices' reports: in order of
@@ -414,7 +428,7 @@ bool EvenSteps(const std::vector<double>& times, double& step)
 }
 
 py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& times,
-                       const std::optional<int>& threads)
+                       const std::optional<int>& threads, const py::object& progress)
 {
     const int n = r.region.Side();
     if (psi0.ndim() != 2 || psi0.shape(0) != n || psi0.shape(1) != n)
@@ -430,12 +444,12 @@ py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& 
     const veltrim::WaveFunction start(p, p + std::size_t(n) * n);
     const std::size_t cells = std::size_t(n) * n;
     std::vector<std::complex<double>> frames(t.size() * cells);
-    {
-        py::gil_scoped_release free;
-        std::lock_guard<std::mutex> turn(g_computing);
+    Computation computation(progress, g_computing);
+    computation.Perform([&] {
         if (threads)
             veltrim::UseThreads(*threads);
         veltrim::Motion motion(r.region, start);
+        motion.StopOn(computation.Stop());
         double step = 0.0;
         const bool even = EvenSteps(t, step);
         for (std::size_t k = 0; k < t.size(); ++k) {
@@ -447,8 +461,9 @@ py::array EvolvePacket(const PyRegion& r, const Complexes& psi0, const Doubles& 
             }
             const veltrim::WaveFunction psi = motion.State();
             std::copy(psi.begin(), psi.end(), frames.begin() + std::ptrdiff_t(k * cells));
+            computation.Tell(int(k) + 1, int(t.size()));
         }
-    }
+    });
     return OwnedArray(std::move(frames), {py::ssize_t(t.size()), n, n});
 }
 
@@ -730,23 +745,34 @@ identifies them).)")
         });
 
     m.def("lowest", &Lowest, py::arg("region"), py::arg("k"), py::arg("threads") = py::none(),
-          py::arg("vectors") = true,
+          py::arg("vectors") = true, py::arg("progress") = py::none(),
           R"(The k lowest levels of the region, certified, and their states unless vectors=False.
 threads: worker threads for this and later computations (0: one per hardware thread);
     None leaves the pool as it is.
+progress: None, or a callable progress(done, total) told how far the solve is: done levels
+    converged of total = k, 0 while the first factorisation runs; done never goes back, and
+    a solve that ends well last tells (k, k). It is called from the computing thread (not
+    the caller's) with the GIL held for that call alone; an exception raised in it stops
+    the computation, which then raises that exception.
 The interpreter is free while it computes (the GIL is released); computations from several
-threads take turns. Raises ValueError for k < 1, k above 20000 or above the free cells,
-NoCertificate when no certified answer exists.)");
+threads take turns. Ctrl-C (KeyboardInterrupt) stops the computation within about a second
+and raises KeyboardInterrupt; nothing of it is kept and the module works on as before.
+Raises ValueError for k < 1, k above 20000 or above the free cells, NoCertificate when no
+certified answer exists, TypeError for a progress that is not callable.)");
     m.def("below", &Below, py::arg("region"), py::arg("E"), py::arg("threads") = py::none(),
-          py::arg("vectors") = false,
+          py::arg("vectors") = false, py::arg("progress") = py::none(),
           R"(Every level below the energy E, certified; the states only with vectors=True.
-threads as for lowest. Raises ValueError for an E that is not finite, NoCertificate when no
-certified answer exists.)");
+progress: as for lowest, with total the levels below E, known by their count once the
+    range's ends are factorised (no call before), and done the levels found as the spectrum's
+    slices are done; a solve that ends well last tells (total, total), (0, 0) for none.
+threads, Ctrl-C as for lowest. Raises ValueError for an E that is not finite, NoCertificate
+when no certified answer exists.)");
     m.def("between", &Between, py::arg("region"), py::arg("E0"), py::arg("E1"), py::arg("threads") = py::none(),
-          py::arg("vectors") = false,
+          py::arg("vectors") = false, py::arg("progress") = py::none(),
           R"(Every level in [E0, E1), certified; the states only with vectors=True.
-threads as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when no
-certified answer exists.)");
+progress as for below, with total the levels in [E0, E1).
+threads, Ctrl-C as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when
+no certified answer exists.)");
     m.def("merge", &Merge, py::arg("parts"),
           R"(Results of between() (and below(), the bottom slice) of one region joined into one result over
 the whole range, checked as veltrim-batch --merge checks slices' reports: each part is first
@@ -763,15 +789,17 @@ named by its place in the list given).)");
 width sigma about (x0, y0) in the unit square's coordinates (y from the bottom), moving with
 exp(i pi (kx x + ky y)), zero in walls, unit norm. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
     m.def("evolve", &EvolvePacket, py::arg("region"), py::arg("psi0"), py::arg("times"),
-          py::arg("threads") = py::none(),
+          py::arg("threads") = py::none(), py::arg("progress") = py::none(),
           R"(A complex128 (len(times), N, N) array: exp(-i t H_E) psi0 for each t of times (in
 units of hbar over the energy unit), H_E the region's Hamiltonian with its potential. psi0 is taken as --start takes it: its values in
 walls dropped and the rest scaled to unit norm.
 Times from 0 in equal steps (numpy.linspace(0, T, F + 1)) are stepped by T / F, as
 veltrim-batch --evolve T --frames F steps, so the frames have the same bits as its
 --frames-npy; any other times are reached one difference after the other.
-threads as for lowest. Raises ValueError for psi0 not (N, N), zero on every free cell, or a time
-that is not finite.)");
+progress: None, or a callable progress(done, total) told after each frame: done frames of
+    total = len(times), as lowest calls it; an exception raised in it stops the motion and is raised.
+threads, Ctrl-C as for lowest (a step is stopped within one product with H_E). Raises
+ValueError for psi0 not (N, N), zero on every free cell, or a time that is not finite.)");
     m.def("statistics", &StatisticsOfResult, py::arg("result"), py::arg("region"),
           R"(What the levels of a result say about the region's shape: a dict equal to the "statistics"
 object of the JSON report veltrim-batch --exact --statistics writes for the same run

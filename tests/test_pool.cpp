@@ -122,6 +122,40 @@ TEST(WorkerPool, AwakeWorkersRunEveryKernelAndStillStop)
     }
 }
 
+// A body that throws, on a worker or on the caller, ends the hand-out: its exception
+// reaches the caller once every slot is back, and the pool runs the next call whole.
+TEST(WorkerPool, ParallelForHandsABodysExceptionToTheCaller)
+{
+    struct Thrown {
+        int index;
+    };
+    for (int threads : {1, 4}) {
+        PoolSize pool(threads);
+        for (const int bad : {0, 37, 199}) {
+            std::atomic<int> ran{0};
+            bool bCaught = false;
+            try {
+                ParallelFor(200, threads, [&](int, int i) {
+                    if (i == bad)
+                        throw Thrown{i};
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    ran.fetch_add(1);
+                });
+            } catch (const Thrown& t) {
+                bCaught = t.index == bad;
+            }
+            EXPECT_TRUE(bCaught) << threads << " threads, index " << bad;
+            EXPECT_LE(ran.load(), 199);
+            if (threads == 1) // in order, and none after the throw
+                EXPECT_EQ(ran.load(), bad);
+            std::vector<std::atomic<int>> seen(64);
+            ParallelFor(64, threads, [&](int, int i) { seen[i].fetch_add(1); });
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(seen[i].load(), 1) << threads << " threads, index " << i;
+        }
+    }
+}
+
 TEST(WorkerPool, SlotsForKeepsSmallWorkOnFewThreads)
 {
     PoolSize pool(8);

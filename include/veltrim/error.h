@@ -24,7 +24,7 @@ enum class Cause {
     NotConverged,
     NoCertificate,  // the count of levels never matched the levels found: no answer (value: the
                     // end of the range too close to a level, else 0)
-    Stopped,        // the caller's sink refused the states
+    Stopped,        // the caller's stop flag was set, or its sink refused the states
     BadPacket,      // a packet outside the square, in a wall, or of no width
     BadState,       // a state that is not side x side, or nothing on the free cells
     SlicesOverlap,  // of Join: slices Value() and Value() + 1 overlap (detail: their ranges)

@@ -5,6 +5,7 @@
 // of H - sigma I (Sylvester), equals the levels found below it. No proof, no answer: an
 // Error with Cause::NoCertificate instead.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -28,6 +29,10 @@ struct Question {
     static Question Between(double from, double below) { return {Kind::Between, 0, from, below}; }
 };
 
+// Where a solve is. For the K lowest, states is K (or the few more a search looks for)
+// and converged the levels found so far; for a range, states is 0 until the counts at
+// its ends give the levels inside it, then those levels, and converged counts them as
+// the slices are done. A solve that ends well is last told converged == states.
 struct Progress {
     enum class Stage { Factorising, Converging, Certifying };
     Stage stage = Stage::Factorising;
@@ -42,8 +47,14 @@ struct SolveOptions {
     // Bytes that slices computed side by side may take (0: 4 GiB); the answer is the same
     // for any budget.
     std::size_t memoryBytes = 0;
-    // Called on the calling thread at the start of each stage and as states converge.
+    // Called on the calling thread at the start of each stage, as states converge and as
+    // slices are done.
     std::function<void(const Progress&)> progress;
+    // A flag the caller may set from any thread to stop the computation: it ends within
+    // a fraction of a second, in any stage (inside one factorisation too), with
+    // Error(Cause::Stopped), holding no memory and leaving the worker threads idle; the
+    // next call runs as usual. Looking at it changes no result. Null: never stopped.
+    const std::atomic<bool>* stop = nullptr;
     // Instead of keeping the states: told their number once the counts give it, then
     // handed the states first ... first + count - 1 of the answer (count x side x side
     // values, [state][row][column]) slice by slice, in no set order. Returning false from

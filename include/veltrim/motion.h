@@ -4,7 +4,9 @@
 // units of hbar over the energy unit. Each step is a Chebyshev series of the propagator
 // truncated below a bound of 1e-14 on its error for a state of unit norm.
 #pragma once
+#include <atomic>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,8 +63,13 @@ public:
 
     // Moves the state on by dt (negative: backwards). Steps of the same dt reuse one
     // series; the products are shared over the worker threads with the same bits for any
-    // count.
+    // count. Throws Error (Stopped) when the flag given to StopOn is set.
     void Advance(double dt);
+    // A flag the caller may set from any thread: the Advance under way then throws
+    // Error(Cause::Stopped) within one product with H_E (a few milliseconds on the
+    // largest sides), leaving the state and the time as they were before it. Looking at
+    // the flag changes no result. Null (the default): never stopped.
+    void StopOn(const std::atomic<bool>* stop);
     double Time() const;
     WaveFunction State() const;
     Observables Measure() const;
@@ -77,8 +84,18 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// How Evolve runs.
+struct MotionOptions {
+    // Stops the run as Motion::StopOn does: Evolve then throws Error(Cause::Stopped) and
+    // gives no frames.
+    const std::atomic<bool>* stop = nullptr;
+    // Called on the calling thread after each frame: the frames done and all of them.
+    std::function<void(int done, int total)> progress;
+};
+
 // The state at each of the given times from psi0 at time 0, one after the other
 // (times.size() x side x side values).
-std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times);
+std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times,
+                                 const MotionOptions& options = {});
 
 } // namespace veltrim

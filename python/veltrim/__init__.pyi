@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-from typing import Any, Optional, Sequence, Union
+from typing import Any, Callable, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
 
 __version__: str
+
+# progress(done, total), called from the computing thread.
+_Progress = Callable[[int, int], object]
 
 class NoCertificate(RuntimeError): ...
 
@@ -49,12 +52,27 @@ class Result:
     def __getstate__(self) -> tuple[Any, ...]: ...
     def __setstate__(self, state: tuple[Any, ...]) -> None: ...
 
-def lowest(region: Region, k: int, threads: Optional[int] = None, vectors: bool = True) -> Result: ...
-def below(region: Region, E: float, threads: Optional[int] = None, vectors: bool = False) -> Result: ...
-def between(region: Region, E0: float, E1: float, threads: Optional[int] = None, vectors: bool = False) -> Result: ...
+def lowest(
+    region: Region, k: int, threads: Optional[int] = None, vectors: bool = True, progress: Optional[_Progress] = None
+) -> Result: ...
+def below(
+    region: Region, E: float, threads: Optional[int] = None, vectors: bool = False, progress: Optional[_Progress] = None
+) -> Result: ...
+def between(
+    region: Region,
+    E0: float,
+    E1: float,
+    threads: Optional[int] = None,
+    vectors: bool = False,
+    progress: Optional[_Progress] = None,
+) -> Result: ...
 def merge(parts: Sequence[Result]) -> Result: ...
 def packet(region: Region, x0: float, y0: float, kx: float, ky: float, sigma: float) -> npt.NDArray[np.complex128]: ...
 def evolve(
-    region: Region, psi0: npt.ArrayLike, times: Sequence[float] | npt.ArrayLike, threads: Optional[int] = None
+    region: Region,
+    psi0: npt.ArrayLike,
+    times: Sequence[float] | npt.ArrayLike,
+    threads: Optional[int] = None,
+    progress: Optional[_Progress] = None,
 ) -> npt.NDArray[np.complex128]: ...
 def statistics(result: Result, region: Region) -> dict[str, Any]: ...

@@ -84,6 +84,7 @@ struct Motion::Impl {
     double time = 0.0;
     std::optional<detail::ChebyshevPropagator> step; // for the dt of the last Advance
     std::vector<double> rows;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 Motion::Motion(const Region& region, const WaveFunction& psi0) : m_impl(std::make_unique<Impl>())
@@ -119,8 +120,17 @@ void Motion::Advance(double dt)
     Impl& m = *m_impl;
     if (!m.step || m.step->Plan().dt != dt)
         m.step.emplace(m.op, dt);
-    m.step->Step(m.psi);
+    try {
+        m.step->Step(m.psi, m.stop);
+    } catch (const detail::StopRequest&) {
+        throw Error(Cause::Stopped, {});
+    }
     m.time += dt;
+}
+
+void Motion::StopOn(const std::atomic<bool>* stop)
+{
+    m_impl->stop = stop;
 }
 
 double Motion::Time() const
@@ -157,15 +167,19 @@ long Motion::Products() const
     return m_impl->step ? m_impl->step->Products() : 0;
 }
 
-std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times)
+std::vector<WaveFunction> Evolve(const Region& region, const WaveFunction& psi0, const std::vector<double>& times,
+                                 const MotionOptions& options)
 {
     Motion motion(region, psi0);
+    motion.StopOn(options.stop);
     std::vector<WaveFunction> frames;
     frames.reserve(times.size());
     for (const double t : times) {
         if (t != motion.Time())
             motion.Advance(t - motion.Time());
         frames.push_back(motion.State());
+        if (options.progress)
+            options.progress(int(frames.size()), int(times.size()));
     }
     return frames;
 }

@@ -46,6 +46,7 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
     eo.bVectors = o.vectors;
     eo.sink = o.sink;
     eo.start = o.start;
+    eo.stop = o.stop;
     if (o.progress)
         eo.progress = [&o](const ExactProgress& p) {
             Progress out;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "parallel/stop.h"
+
 namespace veltrim::detail {
 
 enum class ExactEngine {
@@ -50,8 +52,12 @@ struct ExactOptions {
     // With a sink: told the number of states once the counts give it, before any is
     // solved; false stops the computation as well.
     std::function<bool(int states)> start;
-    // Called on this thread at the start of each stage and as states converge.
+    // Called on this thread at the start of each stage, as states converge and as slices
+    // are done.
     std::function<void(const ExactProgress&)> progress;
+    // Once set (from any thread), the computation ends as soon as it looks, with
+    // ExactResult::Stopped and nothing in the answer.
+    StopFlag stop = nullptr;
 };
 
 // Tells opt.progress, where there is one.

@@ -50,7 +50,7 @@ enum class ExactResult {
     NoMemory,
     NotConverged,
     NotCertified, // the count never matched the levels found: no answer
-    Stopped,      // the sink refused a slice
+    Stopped,      // the sink refused a slice, or the stop flag was set
     BadField,     // the field is not side * side finite values
 };
 

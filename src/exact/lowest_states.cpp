@@ -28,6 +28,15 @@ bool FieldFits(const LatticeWalls& walls, const std::vector<double>& field)
                              std::all_of(field.begin(), field.end(), [](double v) { return std::isfinite(v); }));
 }
 
+// A computation that did not end keeps nothing but the free cells' count.
+ExactResult Abandon(ExactStates& out, ExactResult why)
+{
+    const int cells = out.freeCells;
+    out = ExactStates();
+    out.freeCells = cells;
+    return why;
+}
+
 } // namespace
 
 ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& opt, ExactStates& out)
@@ -50,8 +59,11 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
     if (!FieldFits(walls, opt.field))
         return ExactResult::BadField;
     try {
+        CheckStop(opt.stop);
         const EngineChoice engine = ChooseEngine(question, walls.side, out.freeCells, opt.engine, opt.bSlices);
-        const PreparedProblem problem(walls, opt.field, engine.bSupernodal);
+        const PreparedProblem problem(walls, opt.field, engine.bSupernodal, opt.stop);
+        // The ordering and the symbolic analysis take a second or two on the largest sides.
+        CheckStop(opt.stop);
         // Only a certified answer reaches the states: on failure there are none to hand out.
         const ExactResult result = engine.bSliced
                                        ? SliceSpectrum(problem, question, engine.bDense, opt, eigensolver, out)
@@ -66,10 +78,9 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
                 std::vector<double>().swap(out.vectors);
         }
     } catch (const std::bad_alloc&) {
-        const int cells = out.freeCells;
-        out = ExactStates();
-        out.freeCells = cells;
-        return ExactResult::NoMemory;
+        return Abandon(out, ExactResult::NoMemory);
+    } catch (const StopRequest&) {
+        return Abandon(out, ExactResult::Stopped);
     }
     return ExactResult::Ok;
 }

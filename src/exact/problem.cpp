@@ -15,7 +15,7 @@ double Bottom(const LatticeWalls& walls, const std::vector<double>& onsite, doub
 
 } // namespace
 
-PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double>& field, bool bSuper)
+PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double>& field, bool bSuper, StopFlag stopFlag)
     : walls(w),
       bSupernodal(bSuper),
       region(FreeRegionOf(w, bSuper ? NestedDissectionOrder(w.side) : std::vector<int>())),
@@ -24,13 +24,16 @@ PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double
       wallBound(LowestLevelBound(w)),
       bottom(Bottom(w, onsite, wallBound)),
       ceiling(8.5 + HighestOnsite(w, onsite)),
-      plan(bSuper ? NewSupernodalPlan(h) : nullptr)
+      plan(bSuper ? NewSupernodalPlan(h, stopFlag) : nullptr),
+      stop(stopFlag)
 {
 }
 
 std::unique_ptr<ShiftSolver> PreparedProblem::NewSolver() const
 {
-    return bSupernodal ? NewSupernodalSolver(h.n, plan) : NewLdltSolver(h);
+    std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewSupernodalSolver(h.n, plan) : NewLdltSolver(h);
+    solver->StopOn(stop);
+    return solver;
 }
 
 } // namespace veltrim::detail

@@ -17,8 +17,10 @@ namespace veltrim::detail {
 struct PreparedProblem {
     // field: in the energy unit, side * side finite values, or empty for none. The walls
     // must outlive the problem. bSupernodal: numbered by nested dissection for the
-    // supernodal factor; else row by row for Eigen's simplicial one.
-    PreparedProblem(const LatticeWalls& walls, const std::vector<double>& field, bool bSupernodal);
+    // supernodal factor; else row by row for Eigen's simplicial one. stop: the flag that
+    // the problem's solvers look at (ShiftSolver::StopOn), or null.
+    PreparedProblem(const LatticeWalls& walls, const std::vector<double>& field, bool bSupernodal,
+                    StopFlag stop = nullptr);
     // The plan and the solvers hold the matrix by its address.
     PreparedProblem(const PreparedProblem&) = delete;
     PreparedProblem& operator=(const PreparedProblem&) = delete;
@@ -28,7 +30,7 @@ struct PreparedProblem {
     const double* Onsite() const { return onsite.empty() ? nullptr : onsite.data(); }
     // A factorisation of H - sigma I of its own, refactorised at each shift; many may run
     // side by side. On a supernodal problem whose plan could not be made it fails to
-    // factorise.
+    // factorise. It stops on the problem's flag.
     std::unique_ptr<ShiftSolver> NewSolver() const;
 
     const LatticeWalls& walls;
@@ -48,6 +50,7 @@ struct PreparedProblem {
     // The supernodal factor's analysis and plans; null for the simplicial one, or when
     // memory ran out.
     const std::shared_ptr<const SupernodalPlan> plan;
+    const StopFlag stop;
 };
 
 } // namespace veltrim::detail

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "lattice/lattice_matrix.h"
+#include "parallel/stop.h"
 
 namespace veltrim::detail {
 
@@ -33,9 +34,17 @@ public:
             Solve(x + std::size_t(k) * m_n, y + std::size_t(k) * m_n);
     }
 
+    // Once *stop is set, Factorize and the solves throw StopRequest (parallel/stop.h)
+    // instead of working: a factorisation looks at it between its fronts and panels, so
+    // a long one ends within a fraction of a second. Null (the default): never.
+    void StopOn(StopFlag stop) { m_stop = stop; }
+    // The flag, for the work between the solves (the eigensolver's rotations).
+    StopFlag Stop() const { return m_stop; }
+
 protected:
     explicit ShiftSolver(int n) : m_n(n) {}
     int m_n;
+    StopFlag m_stop = nullptr;
 };
 
 // The matrix must outlive the solver.
@@ -44,9 +53,10 @@ std::unique_ptr<ShiftSolver> NewLdltSolver(const LowerMatrix& h);
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h);
 // The symbolic analysis and plans of the supernodal L D L^T, made once for a matrix (which
 // must outlive them) and shared by any number of its solvers, also on several threads at
-// once. Null when memory ran out; a solver on a failed plan fails to factorise.
+// once. Null when memory ran out; a solver on a failed plan fails to factorise. Once
+// *stop is set, throws StopRequest after the analysis or a plan.
 struct SupernodalPlan;
-std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h);
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, StopFlag stop = nullptr);
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan);
 // Doubles of one factor on the plan.
 std::size_t SupernodalFactorSize(const SupernodalPlan& plan);

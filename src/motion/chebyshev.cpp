@@ -124,13 +124,30 @@ void StepRow(int n, const StepTerms& t, const RowArrays& a)
 
 } // namespace
 
-void ChebyshevPropagator::Step(Wave& psi)
+void ChebyshevPropagator::Step(Wave& psi, StopFlag stop)
 {
-    for (int s = 0; s < m_plan.substeps; ++s)
-        Substep(psi);
+    // A substep writes psi only at its last term, so one stopped before it leaves psi
+    // whole; a step of several is undone from a copy, which costs little beside the
+    // thousands of products such a step takes.
+    if (!stop || m_plan.substeps == 1) {
+        for (int s = 0; s < m_plan.substeps; ++s)
+            Substep(psi, stop);
+        return;
+    }
+    m_start.side = psi.side;
+    m_start.re = psi.re;
+    m_start.im = psi.im;
+    try {
+        for (int s = 0; s < m_plan.substeps; ++s)
+            Substep(psi, stop);
+    } catch (const StopRequest&) {
+        psi.re.swap(m_start.re);
+        psi.im.swap(m_start.im);
+        throw;
+    }
 }
 
-void ChebyshevPropagator::Substep(Wave& psi)
+void ChebyshevPropagator::Substep(Wave& psi, StopFlag stop)
 {
     const int n = m_op.side;
     const std::vector<std::complex<double>>& c = m_plan.coeff;
@@ -143,6 +160,7 @@ void ChebyshevPropagator::Substep(Wave& psi)
     // written over v.
     AwakeWorkers awake;
     for (int k = terms - 1; k >= 0; --k) {
+        CheckStop(stop);
         const StepTerms t{c[k].real(), c[k].imag(), k > 0 ? 1.0 : 0.5, m_beta};
         const bool bInZero = k == terms - 1;
         const bool bOldZero = k >= terms - 2;

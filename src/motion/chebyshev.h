@@ -13,6 +13,7 @@
 
 #include "motion/energy_operator.h"
 #include "motion/wave.h"
+#include "parallel/stop.h"
 
 namespace veltrim::detail {
 
@@ -42,18 +43,21 @@ class ChebyshevPropagator {
 public:
     ChebyshevPropagator(const MotionOperator& op, double dt, double tol = kPropagatorTolerance);
     const ChebyshevPlan& Plan() const { return m_plan; }
-    // psi <- exp(-i H_E dt) psi; wall cells stay zero.
-    void Step(Wave& psi);
+    // psi <- exp(-i H_E dt) psi; wall cells stay zero. Once *stop is set, throws
+    // StopRequest (parallel/stop.h) before the next product with H_E, psi left as it was
+    // before the step.
+    void Step(Wave& psi, StopFlag stop = nullptr);
     // Products with H_E so far.
     long Products() const { return m_products; }
 
 private:
-    void Substep(Wave& psi);
+    void Substep(Wave& psi, StopFlag stop);
     const MotionOperator& m_op;
     ChebyshevPlan m_plan;
     std::vector<double> m_alpha; // the diagonal of 2X per cell
     double m_beta = 0.0;         // its coupling between free neighbours
     Wave m_b1, m_b2;
+    Wave m_start; // psi before a step of several substeps that may be stopped
     std::vector<double> m_zeroRow;
     long m_products = 0;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -154,16 +155,28 @@ private:
     alignas(64) std::atomic<int> m_next{0};
 };
 
-// body(slot, i) for i = 0 ... count - 1 on up to `width` slots, each index once.
+// body(slot, i) for i = 0 ... count - 1 on up to `width` slots, each index once. An
+// exception thrown by a body (a stop request, say) ends the hand-out: the indices not yet
+// started are skipped, and once every slot has returned the first exception is thrown on
+// the calling thread, so that no worker unwinds into the pool.
 template <class Body>
 void ParallelFor(int count, int width, Body&& body)
 {
     TaskCounter tasks(count);
+    std::atomic<bool> bFailed{false};
+    std::exception_ptr failure;
     auto task = [&](int slot) {
-        for (int i = tasks.Next(); i >= 0; i = tasks.Next())
-            body(slot, i);
+        try {
+            for (int i = tasks.Next(); i >= 0 && !bFailed.load(std::memory_order_relaxed); i = tasks.Next())
+                body(slot, i);
+        } catch (...) {
+            if (!bFailed.exchange(true))
+                failure = std::current_exception();
+        }
     };
     Workers().Share(width < count ? width : count, task);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // How many slots a kernel gives `work` units when one slot should get at least `grain`:

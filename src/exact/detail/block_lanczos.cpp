@@ -134,11 +134,15 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
         out.vectors = std::move(V);
         out.bConverged = bConverged;
     };
+    // The solves look at it themselves; the orthogonalisations and the rotation between
+    // them take long enough on the largest lattices to look as well.
+    const StopFlag stop = op.Stop();
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {
         while (c + b <= cap) {
             // The last block's images go straight into the next columns.
             op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
             out.solves += b;
+            CheckStop(stop);
             Orthonormalize(V, deflate, c, b, coeff, r);
             // Locked rows are left out: their coefficients are only the rounding of
             // converged vectors.
@@ -197,7 +201,7 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
         for (int i = 0; i < keepRest; ++i)
             y.col(int(lock.size()) + i) = eig.eigenvectors().col(rest[i]);
         const MatrixXd couplingKept = coupling * y.rightCols(keepRest);
-        TallRotate(V, y, f);
+        TallRotate(V, y, f, stop);
         f += int(lock.size());
         if (bDone || restart == params.maxRestarts) {
             finish(bDone && !bExhausted);

@@ -28,6 +28,9 @@ public:
 
     bool Factorize(double sigma) override
     {
+        // Eigen's factorisation cannot be looked into; it serves small sides only, where
+        // it takes milliseconds.
+        CheckStop(m_stop);
         m_negative = 0;
         m_growth = 0.0;
         m_ldlt.setShift(-sigma);
@@ -57,6 +60,7 @@ public:
 
     void Solve(const double* x, double* y) override
     {
+        CheckStop(m_stop);
         Eigen::Map<Eigen::VectorXd>(y, m_n) = m_ldlt.solve(Eigen::Map<const Eigen::VectorXd>(x, m_n));
     }
 

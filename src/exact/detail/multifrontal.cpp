@@ -91,7 +91,7 @@ void MinusProduct(int rows, int cols, int inner, const double* a, int lda, const
 // trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
 // the diagonal.
 void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb,
-                 int inner, std::vector<int>& tiles)
+                 int inner, std::vector<int>& tiles, StopFlag stop)
 {
     if (ce <= cs || inner <= 0)
         return;
@@ -103,6 +103,9 @@ void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, 
         }
     const long work = long(ce - cs) * (rows - cs) * inner;
     Share(int(tiles.size() / 2), work, [&](int x) {
+        // A separator's update of its parent alone takes most of a second on the largest
+        // sides.
+        CheckStop(stop);
         const int j0 = tiles[2 * x];
         const int i0 = tiles[2 * x + 1];
         const int cols = std::min(kTile, ce - j0);
@@ -370,7 +373,7 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
 }
 
 bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
-                             double* const* where) const
+                             double* const* where, StopFlag stop) const
 {
     const Plan_& p = *m_p;
     const SupernodalFactor& f = p.f;
@@ -396,6 +399,8 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
         ExtendAdd(p.tree.children[x], k, l, u, g, where);
 
     for (int c0 = 0; c0 < s; c0 += kPanel) {
+        // The root's front alone may take seconds on the largest sides.
+        CheckStop(stop);
         const int c1 = std::min(s, c0 + kPanel);
         const int pw = c1 - c0;
         // The panel's diagonal block, column by column; w keeps each column before it is
@@ -457,10 +462,10 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
             }
         });
         // The front's columns after the panel.
-        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles);
+        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
     }
     // The update for the parent: F22 - L21 D L21^T.
-    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles);
+    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles, stop);
 
     // Growth sums, row by row over the columns in order.
     const int rowTiles = (r + kRowTile - 1) / kRowTile;
@@ -485,7 +490,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     return true;
 }
 
-bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats) const
+bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& stats, StopFlag stop) const
 {
     stats = LdltStats();
     const Plan_& p = *m_p;
@@ -500,7 +505,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
 
     auto run = [&](int k, double* base, Scratch& sc, Part& part) {
         double* u = base + p.build[k];
-        if (!Front(k, sigma, x, d, u, sc, part, where.data())) {
+        if (!Front(k, sigma, x, d, u, sc, part, where.data(), stop)) {
             part.bFailed = true;
             return false;
         }

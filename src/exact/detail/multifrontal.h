@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lattice/lattice_matrix.h"
+#include "parallel/stop.h"
 #include "exact/detail/supernodal_solve.h"
 
 namespace veltrim::detail {
@@ -46,7 +47,9 @@ public:
     // Plan could use (stats then hold what was found before). Same bits for every thread
     // count. The working storage is taken for the call and given back after it, so
     // several threads may factorise with one plan at once (into factors of their own).
-    bool Factorize(double sigma, double* x, double* d, LdltStats& stats) const;
+    // Once *stop is set, throws StopRequest (parallel/stop.h) at the next front or panel
+    // of a front; x and d are then partly written.
+    bool Factorize(double sigma, double* x, double* d, LdltStats& stats, StopFlag stop = nullptr) const;
 
     // Independent subtrees of the plan.
     int Subtrees() const;
@@ -59,7 +62,7 @@ private:
     struct Scratch;
     struct Part;
     bool Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
-               double* const* where) const;
+               double* const* where, StopFlag stop) const;
     void ExtendAdd(int c, int k, double* l, double* u, double* g, double* const* where) const;
 
     std::unique_ptr<Plan_> m_p;

@@ -187,9 +187,11 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
     };
     for (int start = 0; start < count; start += wave) {
         const int end = std::min(count, start + wave);
-        run.Report(ExactProgress::Converging, run.done, run.wanted);
+        run.Report(ExactProgress::Converging, std::min(run.done, run.wanted), run.wanted);
         std::atomic<bool> bNoMemory{false};
-        ParallelFor(end - start, width, [&](int, int t) {
+        std::atomic<int> found{0}; // levels of this wave's slices done so far
+        ParallelFor(end - start, width, [&](int slot, int t) {
+            CheckStop(run.opt.stop);
             const int i = which[std::size_t(start + t)];
             Slice& s = slices[std::size_t(i)];
             if (s.Levels() <= 0) {
@@ -212,9 +214,15 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
                           run.out.vectors.begin() + std::ptrdiff_t(std::size_t(first) * cells));
             if (!run.opt.sink)
                 std::vector<double>().swap(s.vectors);
+            // Told on the calling thread, slot 0, as each of its slices is done.
+            const int now = found.fetch_add(int(s.lambda.size())) + int(s.lambda.size());
+            if (slot == 0)
+                run.Report(ExactProgress::Converging, std::min(run.done + now, run.wanted), run.wanted);
         });
         if (bNoMemory)
             throw std::bad_alloc();
+        // A stop asked for while the wave's last slices ended is seen here.
+        CheckStop(run.opt.stop);
         for (int t = start; t < end; ++t) {
             Slice& s = slices[std::size_t(which[std::size_t(t)])];
             run.out.solves += s.solves;

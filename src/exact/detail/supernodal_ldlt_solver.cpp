@@ -4,6 +4,7 @@
 // for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves
 // with its pivots. The analysis and both plans are shared by every solver of the matrix,
 // so slices of a spectrum pay for them once and factorise side by side.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,11 +17,15 @@
 namespace veltrim::detail {
 
 struct SupernodalPlan {
-    explicit SupernodalPlan(const LowerMatrix& h) : analysis(h)
+    SupernodalPlan(const LowerMatrix& h, StopFlag stop) : analysis(h)
     {
         if (!analysis.Ok())
             return;
+        // CHOLMOD's analysis cannot be looked into; the plans after it take a few tenths
+        // of a second more on the largest sides.
+        CheckStop(stop);
         ldlt.Plan(analysis.Structure(), analysis.Perm(), h);
+        CheckStop(stop);
         solve.Plan(analysis.Structure());
         bOk = true;
     }
@@ -42,12 +47,15 @@ public:
         m_growth = 0.0;
         if (!m_p || !m_p->bOk)
             return false;
-        if (m_x.empty()) {
-            m_x.resize(m_p->analysis.Size());
+        if (!m_x) {
+            // Not zeroed: the factorisation writes every value before it reads it, and on
+            // the largest sides zeroing the factor's gigabytes first takes a second that
+            // could not be stopped.
+            m_x.reset(new double[std::max<std::size_t>(m_p->analysis.Size(), 1)]);
             m_d.resize(std::size_t(m_n));
         }
         LdltStats stats;
-        const bool ok = m_p->ldlt.Factorize(sigma, m_x.data(), m_d.data(), stats);
+        const bool ok = m_p->ldlt.Factorize(sigma, m_x.get(), m_d.data(), stats, m_stop);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -60,12 +68,13 @@ public:
 
     void SolveBlock(const double* x, double* y, int cols) override
     {
-        m_p->solve.SolveWith(m_x.data(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data());
+        CheckStop(m_stop);
+        m_p->solve.SolveWith(m_x.get(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
     }
 
 private:
     std::shared_ptr<const SupernodalPlan> m_p;
-    std::vector<double> m_x; // the unit lower factor in the analysis's supernodal layout
+    std::unique_ptr<double[]> m_x; // the unit lower factor in the analysis's supernodal layout
     std::vector<double> m_d; // the pivots, by the factor's unknowns
     std::vector<double> m_work;
     int m_negative = 0;
@@ -74,10 +83,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h)
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, StopFlag stop)
 {
     try {
-        return std::make_shared<const SupernodalPlan>(h);
+        return std::make_shared<const SupernodalPlan>(h, stop);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

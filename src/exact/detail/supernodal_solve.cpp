@@ -288,7 +288,7 @@ void SupernodalSolver::Backward(const SupernodalFactor& f, int first, int last, 
 }
 
 template <int B>
-void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double* pivots) const
+void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const
 {
     const int n = f.n;
     const int tasks = int(m_order.size());
@@ -297,6 +297,8 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double
         const int t = m_order[i];
         Forward<B>(f, m_first[t], m_root[t], w);
     });
+    // A solve on the largest lattices takes a good part of a second: each sweep looks.
+    CheckStop(stop);
     // The subtrees' updates of the rows above them, in subtree order whatever ran first.
     for (int t = 0; t < tasks; ++t)
         for (int j = m_spillStart[t]; j < m_spillStart[t + 1]; ++j) {
@@ -316,6 +318,7 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double
                         std::min(block.nsrow, block.nscol + (c + 1) * kRectRows), w);
         });
     }
+    CheckStop(stop);
     if (pivots) {
         const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
         ParallelFor(chunks, SlotsFor(long(n) * B, kEntriesPerSlot), [&](int, int c) {
@@ -335,6 +338,7 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double
         });
         TriangleBackward<B>(block, w);
     }
+    CheckStop(stop);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
         Backward<B>(f, m_first[t], m_root[t], w);
@@ -347,7 +351,7 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
 }
 
 void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
-                                 const int* perm, const double* pivots) const
+                                 const int* perm, const double* pivots, StopFlag stop) const
 {
     SupernodalFactor f = m_f;
     f.x = values;
@@ -360,7 +364,7 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
             while (width > cols - done)
                 width /= 2;
             const std::size_t at = std::size_t(done) * n;
-            SolveWith(values, work, x + at, y + at, width, perm, pivots);
+            SolveWith(values, work, x + at, y + at, width, perm, pivots, stop);
             done += width;
         }
         return;
@@ -378,10 +382,10 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
     });
     std::fill(w + std::size_t(n) * cols, w + (std::size_t(n) + spill) * cols, 0.0);
     switch (cols) {
-    case 1: SolveB<1>(f, w, pivots); break;
-    case 2: SolveB<2>(f, w, pivots); break;
-    case 4: SolveB<4>(f, w, pivots); break;
-    case 8: SolveB<8>(f, w, pivots); break;
+    case 1: SolveB<1>(f, w, pivots, stop); break;
+    case 2: SolveB<2>(f, w, pivots, stop); break;
+    case 4: SolveB<4>(f, w, pivots, stop); break;
+    case 8: SolveB<8>(f, w, pivots, stop); break;
     }
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);

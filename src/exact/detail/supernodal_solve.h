@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exact/detail/supernodal_factor.h"
+#include "parallel/stop.h"
 
 namespace veltrim::detail {
 
@@ -26,8 +27,9 @@ public:
     void Solve(const double* x, double* y, int cols, const int* perm, const double* pivots = nullptr);
     // The same with the values of another factor of the planned structure and a work
     // array of the caller's, so that several threads can solve with one plan at once.
+    // Once *stop is set, throws StopRequest (parallel/stop.h) between its sweeps.
     void SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
-                   const int* perm, const double* pivots) const;
+                   const int* perm, const double* pivots, StopFlag stop = nullptr) const;
 
     // Independent subtrees of the plan (0 when the tree could not be split).
     int Subtrees() const { return int(m_root.size()); }
@@ -38,7 +40,7 @@ private:
     template <int B>
     void Backward(const SupernodalFactor& f, int first, int last, double* w) const;
     template <int B>
-    void SolveB(const SupernodalFactor& f, double* w, const double* pivots) const;
+    void SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const;
 
     SupernodalFactor m_f;
     long m_entries = 0; // of the factor, for how many slots a solve is worth

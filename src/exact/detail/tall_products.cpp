@@ -26,12 +26,13 @@ Eigen::Index Slabs(Eigen::Index rows) { return (rows + kSlab - 1) / kSlab; }
 // may allocate inside a product: a failure on any slot is thrown again here, on the
 // calling thread once every slot is done, where the solver reports the lack of memory.
 template <class Body>
-void ForSlabs(Eigen::Index rows, long values, Body&& body)
+void ForSlabs(Eigen::Index rows, long values, Body&& body, StopFlag stop = nullptr)
 {
     std::atomic<bool> failed{false};
     ParallelFor(int(Slabs(rows)), SlotsFor(values, kValuesPerSlot), [&](int, int s) {
         if (failed.load(std::memory_order_relaxed))
             return;
+        CheckStop(stop);
         const Eigen::Index r0 = Eigen::Index(s) * kSlab;
         try {
             body(r0, std::min(kSlab, rows - r0));
@@ -162,15 +163,18 @@ void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r)
     });
 }
 
-void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first)
+void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first, StopFlag stop)
 {
     const Eigen::Index k = y.rows();
     const Eigen::Index keep = y.cols();
-    ForSlabs(v.rows(), long(v.rows()) * (k + keep), [&](Eigen::Index r0, Eigen::Index n) {
-        // Through a copy: the slab's new columns overwrite the old ones they are made of.
-        const Eigen::MatrixXd slab = v.block(r0, first, n, k) * y;
-        v.block(r0, first, n, keep) = slab;
-    });
+    ForSlabs(
+        v.rows(), long(v.rows()) * (k + keep),
+        [&](Eigen::Index r0, Eigen::Index n) {
+            // Through a copy: the slab's new columns overwrite the old ones they are made of.
+            const Eigen::MatrixXd slab = v.block(r0, first, n, k) * y;
+            v.block(r0, first, n, keep) = slab;
+        },
+        stop);
 }
 
 } // namespace veltrim::detail

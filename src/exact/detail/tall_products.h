@@ -6,6 +6,8 @@
 #pragma once
 #include <Eigen/Core>
 
+#include "parallel/stop.h"
+
 namespace veltrim::detail {
 
 using TallRef = Eigen::Ref<Eigen::MatrixXd>;
@@ -21,6 +23,8 @@ void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b);
 void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r);
 
 // From column `first` on, y.cols() columns of v become its y.rows() columns there times y.
-void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first = 0);
+// The largest of these products, seconds on the largest lattices: once *stop is set, it
+// throws StopRequest (parallel/stop.h) at the next slab, v then partly rotated.
+void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first = 0, StopFlag stop = nullptr);
 
 } // namespace veltrim::detail
