@@ -230,28 +230,52 @@ TEST_F(Spectrum, StatesReachTheSinkOnceEachInTheirPlace)
     EXPECT_EQ(ComputeLowestStates(walls, sunk, b), ExactResult::Stopped);
 }
 
-TEST_F(Spectrum, SameBitsForAnyThreadCount)
+TEST_F(Spectrum, SameBitsForAnyThreadCountAndMemoryBudget)
 {
-    const LatticeWalls walls = Lopsided(90);
-    ExactOptions opt;
-    opt.states = 0;
-    opt.from = 0.2;
-    opt.below = 0.45;
-    opt.sliceLevels = 16;
-    ExactStates first;
-    for (const int threads : {1, 3, 15}) {
-        Workers().Start(threads);
-        ExactStates out;
-        ASSERT_EQ(ComputeLowestStates(walls, opt, out), ExactResult::Ok) << threads;
-        if (threads == 1) {
-            first = out;
-            ASSERT_GT(first.slices.size(), 3u);
-            continue;
+    for (const bool bSupernodal : {false, true}) {
+        SCOPED_TRACE(bSupernodal ? "supernodal" : "simplicial");
+        const LatticeWalls walls = Lopsided(90);
+        ExactOptions opt;
+        opt.states = 0;
+        opt.from = 0.2;
+        opt.below = 0.45;
+        opt.sliceLevels = 16;
+        opt.engine = bSupernodal ? ExactEngine::Supernodal : ExactEngine::Simplicial;
+        // A budget too small for one slice is refused before any factorisation, with the
+        // least that would do.
+        opt.memoryBytes = 1;
+        ExactStates refused;
+        ASSERT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+        EXPECT_EQ(refused.factorisations, 0);
+        const std::size_t least = refused.leastMemory;
+        ASSERT_GT(least, std::size_t(1) << 20);
+        opt.memoryBytes = least - 1;
+        EXPECT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+        EXPECT_EQ(refused.leastMemory, least);
+        ExactStates first;
+        // One slice at a time on one thread, one at a time on the whole pool, a few side
+        // by side, and as many as the threads.
+        const struct {
+            int threads;
+            std::size_t memory;
+        } runs[] = {{1, least}, {15, least}, {3, 3 * least}, {15, 0}, {4, std::size_t(1) << 40}};
+        for (const auto& r : runs) {
+            SCOPED_TRACE(::testing::Message() << r.threads << " threads, " << r.memory << " bytes");
+            Workers().Start(r.threads);
+            opt.memoryBytes = r.memory;
+            ExactStates out;
+            ASSERT_EQ(ComputeLowestStates(walls, opt, out), ExactResult::Ok);
+            if (first.slices.empty()) {
+                first = out;
+                ASSERT_GT(first.slices.size(), 3u);
+                continue;
+            }
+            EXPECT_EQ(out.lambda, first.lambda);
+            EXPECT_EQ(out.residual, first.residual);
+            EXPECT_EQ(out.vectors, first.vectors);
+            EXPECT_EQ(out.solves, first.solves);
+            EXPECT_EQ(out.factorisations, first.factorisations);
         }
-        EXPECT_EQ(out.lambda, first.lambda) << threads;
-        EXPECT_EQ(out.residual, first.residual) << threads;
-        EXPECT_EQ(out.vectors, first.vectors) << threads;
-        EXPECT_EQ(out.solves, first.solves) << threads;
     }
 }
 

@@ -232,6 +232,13 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points)
     return ExactResult::Ok;
 }
 
+int MostSliceLevels(const SliceRun& run)
+{
+    const int most = int(kSliceSpread * run.aim);
+    const int k = run.question.states;
+    return run.question.IsRange() ? most : std::min(most, k + TopSlack(k));
+}
+
 // Each cut goes where the counts at its ends put the levels evenly, a little off the
 // round fractions.
 bool PlanCuts(SliceRun& run, std::vector<Point>& points)

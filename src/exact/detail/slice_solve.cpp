@@ -27,18 +27,6 @@ constexpr int kRepairRounds = 8;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 
-// Bytes of one slice's solve beside its factor.
-std::size_t SliceBytes(const SliceRun& run, int levels)
-{
-    const std::size_t want = std::size_t(levels) + kNear;
-    // The Lanczos basis with its last block, and the levels found beside it.
-    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + want;
-    std::size_t bytes = run.FactorBytes() + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
-    if (run.bKeep)
-        bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
-    return bytes;
-}
-
 // The states inside the slice into the lattice, ascending, with their Rayleigh quotients
 // as their levels and their residuals.
 void Place(const SliceRun& run, const Eigen::MatrixXd& vectors, const std::vector<double>& lambda,
@@ -169,6 +157,17 @@ void SolveSparse(const SliceRun& run, Slice& s, int index)
 }
 
 } // namespace
+
+std::size_t SliceBytes(const SliceRun& run, int levels)
+{
+    const std::size_t want = std::size_t(levels) + kNear;
+    // The Lanczos basis with its last block, and the levels found beside it.
+    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + want;
+    std::size_t bytes = run.FactorBytes() + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
+    if (run.bKeep)
+        bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
+    return bytes;
+}
 
 ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::vector<int>& which)
 {

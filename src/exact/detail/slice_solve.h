@@ -5,11 +5,15 @@
 // on one thread, as far as memory allows; with few slices each one has the whole pool
 // instead. Either way every thread count gives the same bits.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "exact/detail/slice_run.h"
 
 namespace veltrim::detail {
+
+// Bytes of one slice's solve of `levels` levels, its factor included.
+std::size_t SliceBytes(const SliceRun& run, int levels);
 
 // Solves the slices listed, a wave at a time: as many side by side as memory allows, and
 // with a sink a few times that many to a wave, whose states reach it on this thread.
