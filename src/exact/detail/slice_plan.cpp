@@ -93,7 +93,7 @@ bool CountAll(SliceRun& run, std::vector<Point>& points, int tasks)
     const int first = int(points.size()) - tasks;
     const int width = run.Width(tasks, run.FactorBytes());
     std::atomic<bool> bNoMemory{false};
-    ParallelFor(tasks, width, [&](int, int i) {
+    ParallelTeams(tasks, width, [&](int, int i) {
         Point& p = points[std::size_t(first + i)];
         // A worker's failure stays in its task; the calling thread reports it.
         try {

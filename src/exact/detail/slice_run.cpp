@@ -66,10 +66,9 @@ int SliceRun::Width(int tasks, std::size_t each) const
     const std::size_t budget = opt.memoryBytes ? opt.memoryBytes : kDefaultMemory;
     const int threads = Workers().Threads();
     const int byMemory = int(std::min<std::size_t>(std::size_t(threads), std::max<std::size_t>(1, budget / each)));
-    const int width = std::min(tasks, byMemory);
-    // Too few to keep many threads busy: each is better off with all of the pool, whose
-    // factorisations and solves share out less well than slices do.
-    return width < std::min(4, threads) ? 1 : width;
+    // Slices side by side on one thread each use the cores best; where memory allows
+    // fewer, the threads left over form teams, one for each (ParallelTeams).
+    return std::min(tasks, byMemory);
 }
 
 } // namespace veltrim::detail

@@ -58,8 +58,8 @@ struct SliceRun {
     bool Count(double sigma, Point& p) const;
     // Bytes of one factor with its work storage.
     std::size_t FactorBytes() const;
-    // How many of `tasks` run side by side, each taking `each` bytes; 1 means one after
-    // another, each on the whole pool.
+    // How many of `tasks` run side by side, each taking `each` bytes, each with a team of
+    // the pool's threads (ParallelTeams); 1 means one after another, each on the whole pool.
     int Width(int tasks, std::size_t each) const;
 
     const PreparedProblem& problem;

@@ -189,7 +189,7 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
         run.Report(ExactProgress::Converging, std::min(run.done, run.wanted), run.wanted);
         std::atomic<bool> bNoMemory{false};
         std::atomic<int> found{0}; // levels of this wave's slices done so far
-        ParallelFor(end - start, width, [&](int slot, int t) {
+        ParallelTeams(end - start, width, [&](int slot, int t) {
             CheckStop(run.opt.stop);
             const int i = which[std::size_t(start + t)];
             Slice& s = slices[std::size_t(i)];
