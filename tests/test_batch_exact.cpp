@@ -381,7 +381,7 @@ TEST_F(BatchExact, AMemoryBudgetChangesNothingButIsNotTooSmall)
     EXPECT_EQ(small.code, 1);
     EXPECT_EQ(small.out, "");
     EXPECT_FALSE(fs::exists(dir / "small.json"));
-    const std::string says = "veltrim-batch: --memory cannot hold one slice (one slice needs ";
+    const std::string says = "veltrim-batch: --memory cannot hold one slice (one slice with what all slices share needs ";
     ASSERT_EQ(small.err.rfind(says, 0), 0u) << small.err;
     const std::size_t at = small.err.find("the least that would do is --memory ");
     ASSERT_NE(at, std::string::npos) << small.err;

@@ -254,15 +254,19 @@ TEST_F(Spectrum, SameBitsForAnyThreadCountAndMemoryBudget)
         EXPECT_EQ(refused.leastMemory, least);
         ExactStates first;
         // One slice at a time on one thread, one at a time on the whole pool, a few side
-        // by side, and as many as the threads.
+        // by side with teams, and as many as the threads: budgets in multiples of the
+        // least for the thread count (a factorisation on more threads takes more), 0 the
+        // default.
         const struct {
             int threads;
-            std::size_t memory;
-        } runs[] = {{1, least}, {15, least}, {3, 3 * least}, {15, 0}, {4, std::size_t(1) << 40}};
+            double times;
+        } runs[] = {{1, 1.0}, {15, 1.0}, {15, 2.5}, {3, 3.0}, {15, 0.0}, {4, 1e4}};
         for (const auto& r : runs) {
-            SCOPED_TRACE(::testing::Message() << r.threads << " threads, " << r.memory << " bytes");
+            SCOPED_TRACE(::testing::Message() << r.threads << " threads, " << r.times << " times the least");
             Workers().Start(r.threads);
-            opt.memoryBytes = r.memory;
+            opt.memoryBytes = 1;
+            ASSERT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+            opt.memoryBytes = std::size_t(r.times * double(refused.leastMemory));
             ExactStates out;
             ASSERT_EQ(ComputeLowestStates(walls, opt, out), ExactResult::Ok);
             if (first.slices.empty()) {

@@ -158,12 +158,13 @@ void SolveSparse(const SliceRun& run, Slice& s, int index)
 
 } // namespace
 
-std::size_t SliceBytes(const SliceRun& run, int levels)
+std::size_t SliceBytes(const SliceRun& run, int levels, int threads)
 {
     const std::size_t want = std::size_t(levels) + kNear;
-    // The Lanczos basis with its last block, and the levels found beside it.
-    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + want;
-    std::size_t bytes = run.FactorBytes() + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
+    // The Lanczos basis with its last block (the levels it finds stay in it), and the
+    // solves' work storage of a block.
+    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + 2 * kBlock;
+    std::size_t bytes = run.FactorBytes(threads) + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
     if (run.bKeep)
         bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
     return bytes;
@@ -175,7 +176,7 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
     int most = 0;
     for (const int i : which)
         most = std::max(most, slices[std::size_t(i)].Levels());
-    const int width = run.bDense ? 1 : run.Width(count, SliceBytes(run, most));
+    const int width = run.bDense ? 1 : run.Width(count, [&](int team) { return SliceBytes(run, most, team); });
     const int wave = run.opt.sink ? std::max(1, 4 * width) : std::max(1, count);
     const std::size_t cells = std::size_t(run.problem.Side()) * run.problem.Side();
     // The slice's place among the answer's states, and how many of its go there (those

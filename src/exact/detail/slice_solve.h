@@ -12,8 +12,8 @@
 
 namespace veltrim::detail {
 
-// Bytes of one slice's solve of `levels` levels, its factor included.
-std::size_t SliceBytes(const SliceRun& run, int levels);
+// Bytes of one slice's solve of `levels` levels on `threads` threads, its factor included.
+std::size_t SliceBytes(const SliceRun& run, int levels, int threads);
 
 // Solves the slices listed, a wave at a time: as many side by side as memory allows, and
 // with a sink a few times that many to a wave, whose states reach it on this thread.
