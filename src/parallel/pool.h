@@ -212,9 +212,9 @@ void ParallelTeams(int count, int width, Body&& body)
     std::vector<std::unique_ptr<WorkerPool>> teams;
     for (int t = 0; t < width; ++t) {
         teams.push_back(std::make_unique<WorkerPool>());
+        // Not kept awake: spinning between a slice's kernels gained no time at N = 600 and
+        // cost a fifth more processor time.
         teams.back()->Start(threads / width + (t < threads % width ? 1 : 0));
-        // A task's kernels follow each other closely: its team keeps spinning between them.
-        teams.back()->Awake();
     }
     ParallelFor(count, width, [&](int slot, int i) {
         TeamScope scope(*teams[std::size_t(slot)]);
