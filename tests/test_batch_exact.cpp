@@ -369,6 +369,32 @@ std::string NpyValues(const fs::path& p)
 // A spectrum cut into slices run as separate processes, then merged: the same levels and
 // counts as one run, the slices' states one after another, and joins that do not meet
 // refused with the energies named.
+// The levels and the report are the same under any budget that holds a slice; one that
+// cannot is refused at once with the least that would do, and that one runs.
+TEST_F(BatchExact, AMemoryBudgetChangesNothingButIsNotTooSmall)
+{
+    const std::string run = "--exact --side 80 --below 300 --threads 3";
+    const Outcome plain = Exec(run + " --json " + Path("plain.json"));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_GT(Numbers(plain.out, "exact").size(), 100u);
+    const Outcome small = Exec(run + " --memory 1M --json " + Path("small.json"));
+    EXPECT_EQ(small.code, 1);
+    EXPECT_EQ(small.out, "");
+    EXPECT_FALSE(fs::exists(dir / "small.json"));
+    const std::string says = "veltrim-batch: --memory cannot hold one slice (one slice with what all slices share needs ";
+    ASSERT_EQ(small.err.rfind(says, 0), 0u) << small.err;
+    const std::size_t at = small.err.find("the least that would do is --memory ");
+    ASSERT_NE(at, std::string::npos) << small.err;
+    const std::string least = small.err.substr(at + 36, small.err.size() - at - 37);
+    ASSERT_EQ(least.back(), 'M') << small.err;
+    const Outcome enough = Exec(run + " --memory " + least + " --json " + Path("enough.json"));
+    ASSERT_EQ(enough.code, 0) << enough.err;
+    EXPECT_EQ(enough.out, plain.out);
+    const Outcome wide = Exec("--exact --side 80 --below 300 --threads 1 --memory 1T");
+    ASSERT_EQ(wide.code, 0) << wide.err;
+    EXPECT_EQ(wide.out, plain.out);
+}
+
 TEST_F(BatchExact, SlicesRunApartMergeIntoOneSpectrum)
 {
     const std::string lattice = "--exact --side 60 --potential '" + WriteBmp().string() + "'";

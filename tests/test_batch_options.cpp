@@ -198,6 +198,42 @@ TEST(BatchOptions, ACountIsAWholeNumber)
     }
 }
 
+// --memory takes a positive whole number with its binary unit, and only with --exact.
+TEST(BatchOptions, AMemoryBudgetHasItsBinaryUnit)
+{
+    const struct {
+        const char* size;
+        std::size_t bytes; // 0: refused
+    } cases[] = {
+        {"4G", std::size_t(4) << 30}, {"4096M", std::size_t(4) << 30}, {"512k", std::size_t(512) << 10},
+        {"1T", std::size_t(1) << 40}, {"3m", std::size_t(3) << 20},    {"4", 0},
+        {"4GB", 0},                   {"0G", 0},                       {"-1G", 0},
+        {"1.5G", 0},                  {"G", 0},                        {"+4G", 0},
+        {"99999999999999T", 0},       {"4g4", 0},                      {"16E", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string line = std::string("--exact --side 40 --eigen 6 --memory=") + c.size;
+        BatchOptions opt;
+        std::string error;
+        if (c.bytes) {
+            ASSERT_TRUE(Parse(line, opt, error)) << line << ": " << error;
+            EXPECT_EQ(opt.exact.memoryBytes, c.bytes) << line;
+        } else {
+            EXPECT_FALSE(Parse(line, opt, error)) << line;
+            EXPECT_EQ(error.rfind("--memory needs a size such as 4G or 4096M", 0), 0u) << line << ": " << error;
+        }
+    }
+    EXPECT_EQ(Parsed("--exact --side 40 --eigen 6").exact.memoryBytes, 0u);
+    for (const char* line : {"--side 30 --eigen 3 --passes 2 --memory 4G",
+                             "--evolve --side 40 --packet 0.25,0.5,12,0,0.08 --time 0.04 --frames 8 --memory 4G",
+                             "--merge a.json --memory 4G"}) {
+        BatchOptions opt;
+        std::string error;
+        EXPECT_FALSE(Parse(line, opt, error)) << line;
+        EXPECT_NE(error.find("--memory"), std::string::npos) << line << ": " << error;
+    }
+}
+
 // --png draws a panel for each state: up to 64, and never for a range, whose count is
 // known only once it is solved. The limit is told, not lifted.
 TEST(BatchOptions, ThePictureTakesOnePanelAStateUpTo64)

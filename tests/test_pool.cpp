@@ -105,6 +105,43 @@ TEST(WorkerPool, ACallFromInsideATaskRunsInline)
     EXPECT_EQ(foreign.load(), 0);
 }
 
+// Tasks side by side that each lead a team: the pool's threads are shared out among the
+// slots, each task's kernels run on its own team (every index once, on threads of no other
+// team), and a kernel inside a team's kernel runs inline. With a slot for every thread
+// there are no teams: the tasks' kernels run inline. The program's pool is back after.
+TEST(WorkerPool, TeamsShareOutThePoolsThreads)
+{
+    PoolSize pool(7);
+    for (const int width : {1, 2, 3, 7}) {
+        SCOPED_TRACE(width);
+        std::atomic<int> indices{0}, nested{0};
+        std::vector<std::atomic<int>> sizes(7);
+        ParallelTeams(12, width, [&](int slot, int) {
+            WorkerPool& team = Workers();
+            sizes[std::size_t(slot)] = team.Threads();
+            std::vector<std::atomic<int>> seen(64);
+            ParallelFor(64, team.Threads(), [&](int, int i) {
+                seen[std::size_t(i)].fetch_add(1);
+                nested += &Workers() == &team ? 0 : 1;
+                ParallelFor(4, 4, [&](int inner, int) { nested += inner; });
+            });
+            for (auto& s : seen)
+                indices += s.load() == 1 ? 0 : 1;
+        });
+        EXPECT_EQ(indices.load(), 0);
+        EXPECT_EQ(nested.load(), 0);
+        // A slot that came late for the shared work has no task, and its team none to show.
+        for (int s = 0; s < width; ++s) {
+            const int size = sizes[std::size_t(s)].load();
+            if (width == 1 || width == 7)
+                EXPECT_TRUE(size == 0 || size == 7) << s;
+            else
+                EXPECT_TRUE(size == 0 || size == 7 / width || size == 7 / width + 1) << s << ": " << size;
+        }
+        EXPECT_EQ(Workers().Threads(), 7);
+    }
+}
+
 // Kept awake, the workers spin between kernels instead of sleeping; the pool must still
 // hand out all work, and must still stop and restart while a guard is held.
 TEST(WorkerPool, AwakeWorkersRunEveryKernelAndStillStop)

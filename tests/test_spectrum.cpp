@@ -230,28 +230,56 @@ TEST_F(Spectrum, StatesReachTheSinkOnceEachInTheirPlace)
     EXPECT_EQ(ComputeLowestStates(walls, sunk, b), ExactResult::Stopped);
 }
 
-TEST_F(Spectrum, SameBitsForAnyThreadCount)
+TEST_F(Spectrum, SameBitsForAnyThreadCountAndMemoryBudget)
 {
-    const LatticeWalls walls = Lopsided(90);
-    ExactOptions opt;
-    opt.states = 0;
-    opt.from = 0.2;
-    opt.below = 0.45;
-    opt.sliceLevels = 16;
-    ExactStates first;
-    for (const int threads : {1, 3, 15}) {
-        Workers().Start(threads);
-        ExactStates out;
-        ASSERT_EQ(ComputeLowestStates(walls, opt, out), ExactResult::Ok) << threads;
-        if (threads == 1) {
-            first = out;
-            ASSERT_GT(first.slices.size(), 3u);
-            continue;
+    for (const bool bSupernodal : {false, true}) {
+        SCOPED_TRACE(bSupernodal ? "supernodal" : "simplicial");
+        const LatticeWalls walls = Lopsided(90);
+        ExactOptions opt;
+        opt.states = 0;
+        opt.from = 0.2;
+        opt.below = 0.45;
+        opt.sliceLevels = 16;
+        opt.engine = bSupernodal ? ExactEngine::Supernodal : ExactEngine::Simplicial;
+        // A budget too small for one slice is refused before any factorisation, with the
+        // least that would do.
+        opt.memoryBytes = 1;
+        ExactStates refused;
+        ASSERT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+        EXPECT_EQ(refused.factorisations, 0);
+        const std::size_t least = refused.leastMemory;
+        ASSERT_GT(least, std::size_t(1) << 20);
+        opt.memoryBytes = least - 1;
+        EXPECT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+        EXPECT_EQ(refused.leastMemory, least);
+        ExactStates first;
+        // One slice at a time on one thread, one at a time on the whole pool, a few side
+        // by side with teams, and as many as the threads: budgets in multiples of the
+        // least for the thread count (a factorisation on more threads takes more), 0 the
+        // default.
+        const struct {
+            int threads;
+            double times;
+        } runs[] = {{1, 1.0}, {15, 1.0}, {15, 2.5}, {3, 3.0}, {15, 0.0}, {4, 1e4}};
+        for (const auto& r : runs) {
+            SCOPED_TRACE(::testing::Message() << r.threads << " threads, " << r.times << " times the least");
+            Workers().Start(r.threads);
+            opt.memoryBytes = 1;
+            ASSERT_EQ(ComputeLowestStates(walls, opt, refused), ExactResult::OverBudget);
+            opt.memoryBytes = std::size_t(r.times * double(refused.leastMemory));
+            ExactStates out;
+            ASSERT_EQ(ComputeLowestStates(walls, opt, out), ExactResult::Ok);
+            if (first.slices.empty()) {
+                first = out;
+                ASSERT_GT(first.slices.size(), 3u);
+                continue;
+            }
+            EXPECT_EQ(out.lambda, first.lambda);
+            EXPECT_EQ(out.residual, first.residual);
+            EXPECT_EQ(out.vectors, first.vectors);
+            EXPECT_EQ(out.solves, first.solves);
+            EXPECT_EQ(out.factorisations, first.factorisations);
         }
-        EXPECT_EQ(out.lambda, first.lambda) << threads;
-        EXPECT_EQ(out.residual, first.residual) << threads;
-        EXPECT_EQ(out.vectors, first.vectors) << threads;
-        EXPECT_EQ(out.solves, first.solves) << threads;
     }
 }
 

@@ -45,7 +45,8 @@ struct SolveOptions {
     // their residuals are taken: many levels then take little memory.
     bool vectors = true;
     // Bytes that slices computed side by side may take (0: 4 GiB); the answer is the same
-    // for any budget.
+    // for any budget. A budget given that cannot hold one slice is refused before any
+    // factorisation: Error(Cause::NoMemory) whose Value() is the least that would do.
     std::size_t memoryBytes = 0;
     // Called on the calling thread at the start of each stage, as states converge and as
     // slices are done.
@@ -140,8 +141,8 @@ struct Spectrum {
     const double* State(int i) const { return states.data() + std::size_t(i) * side * side; }
 };
 
-// Throws Error: BadQuestion, TooManyStates, NoFreeCell, NoMemory, NotConverged,
-// NoCertificate, Stopped.
+// Throws Error: BadQuestion, TooManyStates, NoFreeCell, NoMemory (Value(): 0, or the least
+// budget in bytes that holds one slice), NotConverged, NoCertificate, Stopped.
 Spectrum Solve(const Region& region, const Question& question, const SolveOptions& options = {});
 
 // Slices of one region's spectrum, each a complete range, in order of their lower ends

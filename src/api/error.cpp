@@ -33,7 +33,8 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
     case Cause::NoFreeCell:
         return "the lattice has no free cell: every cell is a wall";
     case Cause::NoMemory:
-        return "not enough memory for the exact solve";
+        return detail.empty() ? "not enough memory for the exact solve"
+                              : "the memory budget is too small: " + detail;
     case Cause::NotConverged:
         return "the exact solve did not converge";
     case Cause::NoCertificate:

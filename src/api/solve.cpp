@@ -90,6 +90,11 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
         throw Error(Cause::NoFreeCell, {});
     case ExactResult::NoMemory:
         throw Error(Cause::NoMemory, {});
+    case ExactResult::OverBudget: {
+        const std::size_t mib = std::size_t(1) << 20;
+        const std::size_t least = (s.leastMemory + mib - 1) / mib;
+        throw Error(Cause::NoMemory, "one slice with what all slices share needs " + std::to_string(least) + " MiB", {}, double(least * mib));
+    }
     case ExactResult::NotCertified: {
         const detail::Certificate& c = s.certificate;
         if (std::isfinite(s.doubtfulEnd)) {

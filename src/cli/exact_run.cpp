@@ -45,7 +45,7 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
 {
     const CommonOptions& common = opt.common;
     veltrim::SolveOptions so;
-    so.memoryBytes = SliceMemory();
+    so.memoryBytes = opt.exact.memoryBytes ? opt.exact.memoryBytes : SliceMemory();
     // The picture draws the states; the .npy takes them slice by slice as they come.
     so.vectors = !common.outputs.png.empty();
     // A file that cannot be made stops the solve at once; a write that fails later ends
@@ -63,7 +63,17 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
     }
     const Clock::time_point start = Clock::now();
     try {
-        run.spectrum = SolveExact(run.region, QuestionOf(opt.exact), so);
+        try {
+            run.spectrum = SolveExact(run.region, QuestionOf(opt.exact), so);
+        } catch (const veltrim::Error& e) {
+            // The default budget is only a guide: where it cannot hold one slice, the
+            // slices run one at a time as they always did. The refusal comes before any
+            // factorisation, so little is done twice.
+            if (opt.exact.memoryBytes || e.WhatCause() != veltrim::Cause::NoMemory || !(e.Value() > 0))
+                throw;
+            so.memoryBytes = std::size_t(e.Value());
+            run.spectrum = SolveExact(run.region, QuestionOf(opt.exact), so);
+        }
     } catch (const veltrim::Error& e) {
         if (e.WhatCause() == veltrim::Cause::Stopped)
             return Fail(run.vectorsError);

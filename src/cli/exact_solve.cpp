@@ -171,5 +171,8 @@ std::string ExactFailureText(const veltrim::Error& error)
     if (error.WhatCause() == veltrim::Cause::TooManyStates)
         return "--eigen " + std::to_string(int(error.Value())) + " is more than the " + error.Detail() +
                " free cells of the lattice";
+    if (error.WhatCause() == veltrim::Cause::NoMemory && error.Value() > 0)
+        return "--memory cannot hold one slice (" + error.Detail() + "): the least that would do is --memory " +
+               std::to_string(std::size_t(error.Value()) >> 20) + "M";
     return veltrim::Describe(error);
 }

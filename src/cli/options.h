@@ -6,6 +6,7 @@
 // a mode reads of its own is in a struct of its own, which the checks let the line fill
 // only with that mode.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct ExactRequest {
     int nStates = 0;    // Lowest: K
     double from = 0.0;  // Slice: the lower end, in the energy unit
     double below = 0.0; // Below and Slice: the upper end
+    std::size_t memoryBytes = 0; // --memory: what slices side by side may take; 0: the default
     bool Range() const { return question != ExactQuestion::Lowest; }
 };
 

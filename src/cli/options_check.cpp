@@ -44,7 +44,7 @@ bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
 bool CheckEvolve(const Given& g, const BatchOptions& opt, std::string& error)
 {
     for (const char* name : {"--eigen", "--passes", "--exact", "--below", "--slice", "--statistics", "--png",
-                             "--vectors", "--color", "--client"})
+                             "--vectors", "--color", "--client", "--memory"})
         if (g.Has(name)) {
             error = std::string(name) + " does not go with --evolve";
             return false;
@@ -265,6 +265,10 @@ bool CheckStates(const Given& g, const BatchOptions& opt, std::string& error)
     }
     if (bRange && !g.bExact) {
         error = std::string(bBelow ? "--below" : "--slice") + " needs --exact";
+        return false;
+    }
+    if (g.Has("--memory") && !g.bExact) {
+        error = "--memory needs --exact";
         return false;
     }
     if (g.Has("--statistics") && (!g.bExact || bSlice)) {

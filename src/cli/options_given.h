@@ -14,7 +14,7 @@
 struct Given {
     std::string side, eigen, passes, potential, color, png, client, threads, json, vectors, below, statistics;
     std::string packet, start, time, frames, movie, framesNpy;
-    std::string fieldExpr, field, fieldMax, potentialOut, length, mass;
+    std::string fieldExpr, field, fieldMax, potentialOut, length, mass, memory;
     std::vector<std::string> slice, merge;
     bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false, bVerify = false;
     // The options on the line, by their long names ("--side").

@@ -2,6 +2,7 @@
 // What the exact engine answers: the levels with their states and residuals, the
 // certificate of the whole answer and, for a sliced spectrum, the proof of each slice.
 #pragma once
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ExactStates {
     std::vector<SliceProof> slices; // empty: one shift above the K lowest certified them
     // A range's end that lies too close to a level to be counted (NaN: none).
     double doubtfulEnd = std::numeric_limits<double>::quiet_NaN();
+    // Of a budget too small for one slice: the least that would hold one (bytes).
+    std::size_t leastMemory = 0;
     std::vector<double> lambda;   // eigenvalues of H, ascending
     std::vector<double> energy;   // in the program's unit, lambda (N+1)^2 / pi^2
     std::vector<double> residual; // |H v - lambda v| of each unit vector
@@ -50,6 +53,7 @@ enum class ExactResult {
     TooManyStates, // K is more than the number of free cells
     NoFreeCell,    // every cell is a wall
     NoMemory,
+    OverBudget, // the memory budget cannot hold one slice (leastMemory: what would)
     NotConverged,
     NotCertified, // the count never matched the levels found: no answer
     Stopped,      // the sink refused a slice, or the stop flag was set

@@ -60,6 +60,8 @@ std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, St
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan);
 // Doubles of one factor on the plan.
 std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
+// Bytes of working storage one factorisation on `threads` threads takes beyond its factor.
+std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads);
 // CHOLMOD's own supernodal Cholesky: positive definite shifts only; the yardstick of the
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);

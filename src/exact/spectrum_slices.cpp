@@ -67,6 +67,15 @@ ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& questi
     if (problem.bSupernodal && !problem.plan)
         return ExactResult::NoMemory;
     SliceRun run(problem, question, bDense, opt, eigensolver, out);
+    // The analysis gives the factor's size: a budget that cannot hold one slice, solved on
+    // the whole pool, beside what the slices share is told before the first factorisation.
+    if (!bDense && opt.memoryBytes > 0) {
+        const std::size_t least = run.SharedBytes() + SliceBytes(run, MostSliceLevels(run), Workers().Threads());
+        if (least > opt.memoryBytes) {
+            out.leastMemory = least;
+            return ExactResult::OverBudget;
+        }
+    }
     if (bDense) {
         run.Report(ExactProgress::Factorising, 0, question.states);
         Eigen::VectorXd lambda;

@@ -20,6 +20,9 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(1000);
 // sends the workers to sleep.
 constexpr auto AWAKE_SPIN = std::chrono::milliseconds(50);
 
+// The team whose pool Workers() gives this thread; null: the program's pool.
+thread_local WorkerPool* t_team = nullptr;
+
 inline void Relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -129,6 +132,8 @@ bool WorkerPool::Enter(unsigned ticket)
 // the thread gets going is not taken for an old one.
 void WorkerPool::Serve(int slot, unsigned seen)
 {
+    // A kernel called inside a job runs on this thread alone, as the pool is taken.
+    t_team = this;
     Mailbox& mail = m_mail[slot];
     for (;;) {
         Await(mail.sleeper, [&] { return mail.ticket.load() != seen; });
@@ -148,7 +153,17 @@ void WorkerPool::Serve(int slot, unsigned seen)
 WorkerPool& Workers()
 {
     static WorkerPool pool;
-    return pool;
+    return t_team ? *t_team : pool;
+}
+
+TeamScope::TeamScope(WorkerPool& team) : m_outer(t_team)
+{
+    t_team = &team;
+}
+
+TeamScope::~TeamScope()
+{
+    t_team = m_outer;
 }
 
 int HardwareThreads()

@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace veltrim::detail {
 
@@ -119,8 +121,22 @@ private:
     std::thread m_workers[MAX_THREADS];
 };
 
-// The program's one pool; a single-thread pool until Start is called.
+// The program's one pool (a single-thread pool until Start is called), or on a thread
+// that leads a team (TeamScope) and on that team's workers, the team's pool.
 WorkerPool& Workers();
+
+// Makes `team` the pool that Workers() gives this thread for a scope: tasks of a wider
+// pool that each lead a few threads of their own.
+class TeamScope {
+public:
+    explicit TeamScope(WorkerPool& team);
+    ~TeamScope();
+    TeamScope(const TeamScope&) = delete;
+    TeamScope& operator=(const TeamScope&) = delete;
+
+private:
+    WorkerPool* m_outer;
+};
 
 // Keeps the program's pool awake for a scope.
 class AwakeWorkers {
@@ -177,6 +193,33 @@ void ParallelFor(int count, int width, Body&& body)
     Workers().Share(width < count ? width : count, task);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// ParallelFor for tasks that are themselves computations on the pool: body(slot, i) on up
+// to `width` slots, the pool's threads beyond them shared out among the slots, so that
+// the kernels a task calls run on its slot's team. The teams' sizes change no result
+// where the kernels give the same bits for any thread count.
+template <class Body>
+void ParallelTeams(int count, int width, Body&& body)
+{
+    const int threads = Workers().Threads();
+    if (width > count)
+        width = count;
+    if (width <= 1 || threads <= width) {
+        ParallelFor(count, width, body);
+        return;
+    }
+    std::vector<std::unique_ptr<WorkerPool>> teams;
+    for (int t = 0; t < width; ++t) {
+        teams.push_back(std::make_unique<WorkerPool>());
+        // Not kept awake: spinning between a slice's kernels gained no time at N = 600 and
+        // cost a fifth more processor time.
+        teams.back()->Start(threads / width + (t < threads % width ? 1 : 0));
+    }
+    ParallelFor(count, width, [&](int slot, int i) {
+        TeamScope scope(*teams[std::size_t(slot)]);
+        body(slot, i);
+    });
 }
 
 // How many slots a kernel gives `work` units when one slot should get at least `grain`:

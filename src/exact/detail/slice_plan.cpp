@@ -91,9 +91,9 @@ double FieldGuess(const LatticeWalls& walls, const std::vector<double>& onsite, 
 bool CountAll(SliceRun& run, std::vector<Point>& points, int tasks)
 {
     const int first = int(points.size()) - tasks;
-    const int width = run.Width(tasks, run.FactorBytes());
+    const int width = run.Width(tasks, [&](int team) { return run.FactorBytes(team); });
     std::atomic<bool> bNoMemory{false};
-    ParallelFor(tasks, width, [&](int, int i) {
+    ParallelTeams(tasks, width, [&](int, int i) {
         Point& p = points[std::size_t(first + i)];
         // A worker's failure stays in its task; the calling thread reports it.
         try {
@@ -230,6 +230,13 @@ ExactResult CountEnds(SliceRun& run, std::vector<Point>& points)
     run.lo = lo;
     run.wanted = bRange ? hi.count - lo.count : k;
     return ExactResult::Ok;
+}
+
+int MostSliceLevels(const SliceRun& run)
+{
+    const int most = int(kSliceSpread * run.aim);
+    const int k = run.question.states;
+    return run.question.IsRange() ? most : std::min(most, k + TopSlack(k));
 }
 
 // Each cut goes where the counts at its ends put the levels evenly, a little off the

@@ -14,6 +14,9 @@ namespace veltrim::detail {
 // lowest, with the probes that found it between them. Sets run.lo and run.wanted.
 ExactResult CountEnds(SliceRun& run, std::vector<Point>& points);
 
+// The most levels a slice of the plan is meant to hold, before any is counted.
+int MostSliceLevels(const SliceRun& run);
+
 // Cuts the range between the first and last point (ascending) until no slice holds more
 // than the spread allows. False when a count failed or the counts do not grow with the
 // shift.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "exact/certificate.h"
@@ -51,25 +52,38 @@ bool SliceRun::Count(double sigma, Point& p) const
     return true;
 }
 
-std::size_t SliceRun::FactorBytes() const
+std::size_t SliceRun::FactorBytes(int threads) const
 {
-    // The supernodal factor's size is known; Eigen's simplicial one, on the small sides it
-    // serves, is about as large per cell. Work storage about half again.
     const std::size_t n = std::size_t(problem.Unknowns());
-    const std::size_t perCell = problem.plan ? 0 : 80;
-    const std::size_t doubles = problem.plan ? SupernodalFactorSize(*problem.plan) : perCell * n;
-    return (doubles + n) * sizeof(double) * 3 / 2;
+    // Eigen's simplicial factor, on the small sides it serves, takes about 80 values a
+    // cell, its work storage about half again.
+    if (!problem.plan)
+        return (80 + 1) * n * sizeof(double) * 3 / 2;
+    // The supernodal factor's size is known, and so is the working storage of a
+    // factorisation on a team of threads.
+    return (SupernodalFactorSize(*problem.plan) + n) * sizeof(double) + SupernodalWorkBytes(*problem.plan, threads);
 }
 
-int SliceRun::Width(int tasks, std::size_t each) const
+std::size_t SliceRun::SharedBytes() const
+{
+    // The matrix, the numbering, the symbolic analysis and the plans, and the program
+    // itself: about 240 bytes a cell and 60 MiB at 600 and 1000 cells a side, measured
+    // as the peak of a run refused right after the analysis.
+    return std::size_t(problem.Unknowns()) * 256 + (std::size_t(64) << 20);
+}
+
+int SliceRun::Width(int tasks, const std::function<std::size_t(int team)>& each) const
 {
     const std::size_t budget = opt.memoryBytes ? opt.memoryBytes : kDefaultMemory;
+    const std::size_t room = budget > SharedBytes() ? budget - SharedBytes() : 0;
     const int threads = Workers().Threads();
-    const int byMemory = int(std::min<std::size_t>(std::size_t(threads), std::max<std::size_t>(1, budget / each)));
-    const int width = std::min(tasks, byMemory);
-    // Too few to keep many threads busy: each is better off with all of the pool, whose
-    // factorisations and solves share out less well than slices do.
-    return width < std::min(4, threads) ? 1 : width;
+    // Slices side by side on one thread each use the cores best; where memory allows
+    // fewer, the threads left over form teams, one for each (ParallelTeams), whose
+    // factorisations take a little more work storage.
+    for (int width = std::min(tasks, threads); width > 1; --width)
+        if (std::size_t(width) * each((threads + width - 1) / width) <= room)
+            return width;
+    return 1;
 }
 
 } // namespace veltrim::detail

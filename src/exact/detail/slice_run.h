@@ -5,6 +5,7 @@
 #pragma once
 #include <Eigen/Core>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "exact/eigensolver.h"
@@ -56,11 +57,14 @@ struct SliceRun {
     // level (a zero pivot); false when no factorisation succeeded. The caller adds it to
     // out.factorisations.
     bool Count(double sigma, Point& p) const;
-    // Bytes of one factor with its work storage.
-    std::size_t FactorBytes() const;
-    // How many of `tasks` run side by side, each taking `each` bytes; 1 means one after
-    // another, each on the whole pool.
-    int Width(int tasks, std::size_t each) const;
+    // Bytes of one factor with the work storage of its factorisation on `threads` threads.
+    std::size_t FactorBytes(int threads) const;
+    // Bytes that the slices share: the problem and its analysis.
+    std::size_t SharedBytes() const;
+    // How many of `tasks` run side by side within the budget beside the shared bytes,
+    // each taking each(threads of its team) bytes and leading a team of the pool's
+    // threads (ParallelTeams); 1 means one after another, each on the whole pool.
+    int Width(int tasks, const std::function<std::size_t(int team)>& each) const;
 
     const PreparedProblem& problem;
     const Question& question;

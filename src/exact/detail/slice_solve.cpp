@@ -27,18 +27,6 @@ constexpr int kRepairRounds = 8;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxRestarts = 1000;
 
-// Bytes of one slice's solve beside its factor.
-std::size_t SliceBytes(const SliceRun& run, int levels)
-{
-    const std::size_t want = std::size_t(levels) + kNear;
-    // The Lanczos basis with its last block, and the levels found beside it.
-    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + kBlock + want;
-    std::size_t bytes = run.FactorBytes() + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
-    if (run.bKeep)
-        bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
-    return bytes;
-}
-
 // The states inside the slice into the lattice, ascending, with their Rayleigh quotients
 // as their levels and their residuals.
 void Place(const SliceRun& run, const Eigen::MatrixXd& vectors, const std::vector<double>& lambda,
@@ -170,13 +158,25 @@ void SolveSparse(const SliceRun& run, Slice& s, int index)
 
 } // namespace
 
+std::size_t SliceBytes(const SliceRun& run, int levels, int threads)
+{
+    const std::size_t want = std::size_t(levels) + kNear;
+    // The Lanczos basis with its last block (the levels it finds stay in it), and the
+    // solves' work storage of a block.
+    const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + 2 * kBlock;
+    std::size_t bytes = run.FactorBytes(threads) + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
+    if (run.bKeep)
+        bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
+    return bytes;
+}
+
 ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::vector<int>& which)
 {
     const int count = int(which.size());
     int most = 0;
     for (const int i : which)
         most = std::max(most, slices[std::size_t(i)].Levels());
-    const int width = run.bDense ? 1 : run.Width(count, SliceBytes(run, most));
+    const int width = run.bDense ? 1 : run.Width(count, [&](int team) { return SliceBytes(run, most, team); });
     const int wave = run.opt.sink ? std::max(1, 4 * width) : std::max(1, count);
     const std::size_t cells = std::size_t(run.problem.Side()) * run.problem.Side();
     // The slice's place among the answer's states, and how many of its go there (those
@@ -190,7 +190,7 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
         run.Report(ExactProgress::Converging, std::min(run.done, run.wanted), run.wanted);
         std::atomic<bool> bNoMemory{false};
         std::atomic<int> found{0}; // levels of this wave's slices done so far
-        ParallelFor(end - start, width, [&](int slot, int t) {
+        ParallelTeams(end - start, width, [&](int slot, int t) {
             CheckStop(run.opt.stop);
             const int i = which[std::size_t(start + t)];
             Slice& s = slices[std::size_t(i)];

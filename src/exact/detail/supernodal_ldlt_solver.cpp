@@ -105,6 +105,11 @@ std::size_t SupernodalFactorSize(const SupernodalPlan& plan)
     return plan.analysis.Size();
 }
 
+std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads)
+{
+    return plan.bOk ? plan.ldlt.WorkBytes(threads) : 0;
+}
+
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
 {
     return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
