@@ -13,7 +13,9 @@ PyObject* g_noCertificate = nullptr;
 
 void Translate(const veltrim::Error& e)
 {
-    const std::string text = veltrim::Describe(e);
+    std::string text = veltrim::Describe(e);
+    if (e.WhatCause() == veltrim::Cause::NoMemory && e.Value() > 0)
+        text += ": the least that would do is memory='" + std::to_string(std::size_t(e.Value()) >> 20) + "M'";
     PyObject* type = PyExc_RuntimeError;
     switch (e.WhatCause()) {
     case veltrim::Cause::BadSide:

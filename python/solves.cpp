@@ -15,14 +15,38 @@ namespace {
 
 constexpr int kMaxLowest = 20000;
 
+// None: the library's own budget; else bytes as an int, or a size such as "4G".
+std::size_t MemoryOf(const py::object& memory)
+{
+    if (memory.is_none())
+        return 0;
+    std::size_t bytes = 0;
+    if (py::isinstance<py::str>(memory)) {
+        if (!veltrim::ParseMemorySize(memory.cast<std::string>(), bytes))
+            Refuse(veltrim::Cause::BadQuestion, "memory must be a size such as '4G' or '4096M' (a whole number with K, "
+                                                "M, G or T) or a number of bytes, not " +
+                                                    py::repr(memory).cast<std::string>());
+        return bytes;
+    }
+    if (py::isinstance<py::int_>(memory) && !py::isinstance<py::bool_>(memory)) {
+        const long long v = memory.cast<long long>();
+        if (v > 0)
+            return std::size_t(v);
+    }
+    Refuse(veltrim::Cause::BadQuestion, "memory must be a positive number of bytes or a size such as '4G', not " +
+                                            py::repr(memory).cast<std::string>());
+}
+
 PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::optional<int>& threads, bool vectors,
-             const py::object& progress)
+             const py::object& progress, const py::object& memory)
 {
     CheckThreads(threads);
+    const std::size_t budget = MemoryOf(memory);
     Computation computation(progress, g_computing);
     const bool bLowest = question.kind == veltrim::Question::Kind::Lowest;
     veltrim::SolveOptions options;
     options.vectors = vectors;
+    options.memoryBytes = budget;
     options.stop = computation.Stop();
     // (levels found, levels sought): k for the K lowest; for a range, known once the
     // counts at its ends give it.
@@ -62,25 +86,26 @@ PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::op
     return out;
 }
 
-PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors, const py::object& progress)
+PyResult Lowest(const PyRegion& r, int k, const std::optional<int>& threads, bool vectors, const py::object& progress,
+              const py::object& memory)
 {
     // The command line's bound, so that a script asks no more than veltrim-batch takes.
     if (k < 1 || k > kMaxLowest)
         Refuse(veltrim::Cause::BadQuestion,
                "k must be at least 1 and at most " + std::to_string(kMaxLowest) + ", not " + std::to_string(k));
-    return Run(r, veltrim::Question::Lowest(k), threads, vectors, progress);
+    return Run(r, veltrim::Question::Lowest(k), threads, vectors, progress, memory);
 }
 
 PyResult Below(const PyRegion& r, double energy, const std::optional<int>& threads, bool vectors,
-               const py::object& progress)
+               const py::object& progress, const py::object& memory)
 {
     if (!std::isfinite(energy))
         Refuse(veltrim::Cause::BadQuestion, "the energy must be a finite number");
-    return Run(r, veltrim::Question::Below(energy), threads, vectors, progress);
+    return Run(r, veltrim::Question::Below(energy), threads, vectors, progress, memory);
 }
 
 PyResult Between(const PyRegion& r, double from, double below, const std::optional<int>& threads, bool vectors,
-                 const py::object& progress)
+                 const py::object& progress, const py::object& memory)
 {
     if (!std::isfinite(from) || !std::isfinite(below))
         Refuse(veltrim::Cause::BadQuestion, "the range's ends must be finite numbers");
@@ -88,7 +113,7 @@ PyResult Between(const PyRegion& r, double from, double below, const std::option
         Refuse(veltrim::Cause::BadQuestion, "the range [" + py::repr(py::float_(from)).cast<std::string>() + ", " +
                                                 py::repr(py::float_(below)).cast<std::string>() +
                                                 ") is empty: E1 must be above E0");
-    return Run(r, veltrim::Question::Between(from, below), threads, vectors, progress);
+    return Run(r, veltrim::Question::Between(from, below), threads, vectors, progress, memory);
 }
 
 // Results of between() (or below()) joined as --merge joins slices' reports: in order of
@@ -141,10 +166,14 @@ PyResult Merge(const std::vector<const PyResult*>& parts)
 void AddSolves(py::module_& m)
 {
     m.def("lowest", &Lowest, py::arg("region"), py::arg("k"), py::arg("threads") = py::none(),
-          py::arg("vectors") = true, py::arg("progress") = py::none(),
+          py::arg("vectors") = true, py::arg("progress") = py::none(), py::arg("memory") = py::none(),
           R"(The k lowest levels of the region, certified, and their states unless vectors=False.
 threads: worker threads for this and later computations (0: one per hardware thread);
     None leaves the pool as it is.
+memory: the bytes that slices of many levels solved side by side may take, as an int or a
+    size with its binary unit such as '4G' or '4096M' (veltrim-batch's --memory); None: 4 GiB.
+    The answer is the same for any budget; one too small for a single slice raises
+    MemoryError saying the least that would do, before anything is computed.
 progress: None, or a callable progress(done, total) told how far the solve is: done levels
     converged of total = k, 0 while the first factorisation runs; done never goes back, and
     a solve that ends well last tells (k, k). It is called from the computing thread (not
@@ -156,18 +185,18 @@ and raises KeyboardInterrupt; nothing of it is kept and the module works on as b
 Raises ValueError for k < 1, k above 20000 or above the free cells, NoCertificate when no
 certified answer exists, TypeError for a progress that is not callable.)");
     m.def("below", &Below, py::arg("region"), py::arg("E"), py::arg("threads") = py::none(),
-          py::arg("vectors") = false, py::arg("progress") = py::none(),
+          py::arg("vectors") = false, py::arg("progress") = py::none(), py::arg("memory") = py::none(),
           R"(Every level below the energy E, certified; the states only with vectors=True.
 progress: as for lowest, with total the levels below E, known by their count once the
     range's ends are factorised (no call before), and done the levels found as the spectrum's
     slices are done; a solve that ends well last tells (total, total), (0, 0) for none.
-threads, Ctrl-C as for lowest. Raises ValueError for an E that is not finite, NoCertificate
+threads, memory, Ctrl-C as for lowest. Raises ValueError for an E that is not finite, NoCertificate
 when no certified answer exists.)");
     m.def("between", &Between, py::arg("region"), py::arg("E0"), py::arg("E1"), py::arg("threads") = py::none(),
-          py::arg("vectors") = false, py::arg("progress") = py::none(),
+          py::arg("vectors") = false, py::arg("progress") = py::none(), py::arg("memory") = py::none(),
           R"(Every level in [E0, E1), certified; the states only with vectors=True.
 progress as for below, with total the levels in [E0, E1).
-threads, Ctrl-C as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when
+threads, memory, Ctrl-C as for lowest. Raises ValueError unless E0 < E1 are finite, NoCertificate when
 no certified answer exists.)");
     m.def("merge", &Merge, py::arg("parts"),
           R"(Results of between() (and below(), the bottom slice) of one region joined into one result over

@@ -186,6 +186,10 @@ using SliceStates = std::function<bool(int slice, int level, double* state)>;
 // CountDisproved, LevelDisproved, NoMemory; and what Join throws.
 Verification Verify(const Region& region, const std::vector<Spectrum>& slices, const SliceStates& states);
 
+// A memory budget as SolveOptions::memoryBytes takes it: a positive whole number with its
+// binary unit, "4G", "4096M", "512k" (K, M, G or T, either case); false for anything else.
+bool ParseMemorySize(const std::string& text, std::size_t& bytes);
+
 // Scales a state of count values to unit length with its largest-magnitude component
 // positive, as Spectrum's states are given, so that states of other solvers compare.
 void NormaliseState(double* values, std::size_t count);

@@ -55,10 +55,20 @@ class Result:
     def __setstate__(self, state: tuple[Any, ...]) -> None: ...
 
 def lowest(
-    region: Region, k: int, threads: Optional[int] = None, vectors: bool = True, progress: Optional[_Progress] = None
+    region: Region,
+    k: int,
+    threads: Optional[int] = None,
+    vectors: bool = True,
+    progress: Optional[_Progress] = None,
+    memory: Union[int, str, None] = None,
 ) -> Result: ...
 def below(
-    region: Region, E: float, threads: Optional[int] = None, vectors: bool = False, progress: Optional[_Progress] = None
+    region: Region,
+    E: float,
+    threads: Optional[int] = None,
+    vectors: bool = False,
+    progress: Optional[_Progress] = None,
+    memory: Union[int, str, None] = None,
 ) -> Result: ...
 def between(
     region: Region,
@@ -67,6 +77,7 @@ def between(
     threads: Optional[int] = None,
     vectors: bool = False,
     progress: Optional[_Progress] = None,
+    memory: Union[int, str, None] = None,
 ) -> Result: ...
 def merge(parts: Sequence[Result]) -> Result: ...
 def packet(region: Region, x0: float, y0: float, kx: float, ky: float, sigma: float) -> npt.NDArray[np.complex128]: ...

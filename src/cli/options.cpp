@@ -74,29 +74,6 @@ bool ParseInt(std::string_view text, int lo, int hi, int& value)
     return true;
 }
 
-// A positive whole number of bytes with its binary unit: 4G, 4096M, 512k.
-bool ParseMemory(std::string_view text, std::size_t& bytes)
-{
-    if (text.empty())
-        return false;
-    int shift = 0;
-    switch (text.back()) {
-    case 'k': case 'K': shift = 10; break;
-    case 'm': case 'M': shift = 20; break;
-    case 'g': case 'G': shift = 30; break;
-    case 't': case 'T': shift = 40; break;
-    default: return false;
-    }
-    text.remove_suffix(1);
-    unsigned long long v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ec != std::errc() || ptr != end || v == 0 || v > (~0ull >> (shift + 1)))
-        return false;
-    bytes = std::size_t(v) << shift;
-    return true;
-}
-
 // The window sizes a batch run accepts; a larger client would only cost memory.
 constexpr int kMaxClient = 8192;
 
@@ -305,7 +282,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
         error = CountError("--threads", g.threads, "a whole number from 1 to " + std::to_string(veltrim::kMaxThreads));
         return false;
     }
-    if (g.Has("--memory") && !ParseMemory(g.memory, opt.exact.memoryBytes)) {
+    if (g.Has("--memory") && !veltrim::ParseMemorySize(g.memory, opt.exact.memoryBytes)) {
         error = "--memory needs a size such as 4G or 4096M (a whole number with K, M, G or T), not '" + g.memory + "'";
         return false;
     }

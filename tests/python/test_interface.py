@@ -135,6 +135,9 @@ ERRORS = [
     ("reversed range", lambda: veltrim.between(square(5), 10, 3), ValueError, "E1 must be above E0"),
     ("infinite below", lambda: veltrim.below(square(5), np.inf), ValueError, "finite"),
     ("threads", lambda: veltrim.lowest(square(5), 1, threads=-1), ValueError, "threads"),
+    ("memory unit", lambda: veltrim.below(square(5), 50, memory="4GB"), ValueError, "'4GB'"),
+    ("memory zero", lambda: veltrim.below(square(5), 50, memory=0), ValueError, "positive"),
+    ("memory kind", lambda: veltrim.below(square(5), 50, memory=4.5), ValueError, "4.5"),
     ("missing file", lambda: veltrim.Region.from_bmp("/nonexistent/x.bmp", side=10), FileNotFoundError, "x.bmp"),
     ("a folder", lambda: veltrim.Region.from_bmp("/", side=10), IsADirectoryError, "'/'"),
     ("not a bmp", lambda: veltrim.Region.from_bmp(__file__, side=10), ValueError, "cannot import"),
@@ -154,6 +157,19 @@ def test_errors_raise_their_type_with_their_cause(name, call, error, words):
         call()
     assert words in str(caught.value)
     assert str(caught.value)
+
+
+def test_a_memory_budget_changes_nothing_but_is_not_too_small():
+    r = square(80)
+    plain = veltrim.below(r, 300, threads=3)
+    assert len(plain.energies) > 100
+    with pytest.raises(MemoryError) as caught:
+        veltrim.below(r, 300, memory="1M")
+    least = str(caught.value).split("memory='")[1].rstrip("'")
+    for budget in (least, 1 << 40):
+        s = veltrim.below(r, 300, memory=budget)
+        assert s.energies.tobytes() == plain.energies.tobytes()
+        assert s.certificate == plain.certificate
 
 
 def test_no_certificate_is_a_runtime_error():
