@@ -35,7 +35,13 @@ bool ShiftAtEnd(double shift, double below, int side)
 
 std::string Ends(const Range& r)
 {
-    return "[" + (std::isfinite(r.from) ? AllDigits(r.from) : std::string("bottom")) + ", " + AllDigits(r.below) + ")";
+    // Appended piece by piece: GCC 12 warns of a false overlap in the chained operator+.
+    std::string text = "[";
+    text += std::isfinite(r.from) ? AllDigits(r.from) : std::string("bottom");
+    text += ", ";
+    text += AllDigits(r.below);
+    text += ")";
+    return text;
 }
 
 [[noreturn]] void Fault(Cause cause, std::size_t i, const std::string& detail)
