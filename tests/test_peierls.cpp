@@ -270,4 +270,59 @@ TEST(Peierls, TheEmptySquaresLandauLevels)
     EXPECT_GE(second, 1);
 }
 
+// The Fock-Darwin levels of V = c r^2 about the square's centre in a field F: with the
+// mass pi^2/2 of the energy unit, omega_c = 4F/pi and the oscillator's omega_0 = 2 sqrt(c)/pi,
+// E(n, l) = (2n + |l| + 1) (2/pi) sqrt(c + F^2) - l 2F/pi, the lowest `count` of them.
+std::vector<double> FockDarwin(double flux, double c, int count)
+{
+    std::vector<double> levels;
+    const double omega = 2.0 / kPi * std::sqrt(c + flux * flux), half = 2.0 * flux / kPi;
+    for (int n = 0; n < 10; ++n)
+        for (int l = -20; l <= 20; ++l)
+            levels.push_back((2 * n + std::abs(l) + 1) * omega - l * half);
+    std::sort(levels.begin(), levels.end());
+    levels.resize(std::size_t(count));
+    return levels;
+}
+
+// The lattice's lowest levels of the same, in the energy unit.
+std::vector<double> OscillatorLevels(int side, double flux, double c, int count)
+{
+    const double h2 = kPi * kPi / double((side + 1) * (side + 1));
+    std::vector<double> onsite(std::size_t(side) * side);
+    for (int r = 0; r < side; ++r)
+        for (int col = 0; col < side; ++col) {
+            const double x = double(col + 1) / (side + 1) - 0.5, y = double(side - r) / (side + 1) - 0.5;
+            onsite[std::size_t(r) * side + col] = c * (x * x + y * y) * h2;
+        }
+    const Case oscillator{"oscillator", Empty(side), onsite, {flux / double((side + 1) * (side + 1)), {}}};
+    std::vector<double> levels = Levels(LibraryMatrix(oscillator, Gauge::LandauX));
+    levels.resize(std::size_t(count));
+    for (double& e : levels)
+        e /= h2;
+    return levels;
+}
+
+TEST(Peierls, AnOscillatorInAFieldHasTheFockDarwinLevels)
+{
+    // c = 2000 and F = 10: the oscillator's length is a twelfth of the square, and the
+    // lattice approaches the levels as (1/N)^2, a few per cent off at N = 30 and 40.
+    const int count = 12;
+    const std::vector<double> want = FockDarwin(10.0, 2000.0, count);
+    const std::vector<double> coarse = OscillatorLevels(30, 10.0, 2000.0, count);
+    const std::vector<double> fine = OscillatorLevels(40, 10.0, 2000.0, count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const double fineError = std::fabs(fine[std::size_t(i)] / want[std::size_t(i)] - 1.0);
+        const double coarseError = std::fabs(coarse[std::size_t(i)] / want[std::size_t(i)] - 1.0);
+        EXPECT_LT(fineError, 0.025);
+        // Closer as N grows, about as (31/41)^2.
+        EXPECT_LT(fineError, 0.7 * coarseError);
+    }
+    // Without the field the second level is the oscillator's 2 omega_0, 10 % above the
+    // Fock-Darwin one: a field lost or mis-scaled would show.
+    const std::vector<double> none = OscillatorLevels(40, 0.0, 2000.0, 2);
+    EXPECT_GT(none[1] / want[1], 1.05);
+}
+
 } // namespace
