@@ -4,6 +4,7 @@
 #include "cli/options.h"
 
 #include "cli/options_given.h"
+#include "veltrim/butterfly.h"
 #include "veltrim/exact.h"
 #include "veltrim/region.h"
 
@@ -82,8 +83,8 @@ constexpr int kMaxClient = 8192;
 constexpr double kMaxTime = 1e6;
 constexpr int kMaxFrames = 1000000;
 
-// The butterfly's columns: a picture a few thousand points wide shows every one.
-constexpr int kMaxFluxSteps = 10000;
+// The butterfly's columns, as many as the library takes.
+constexpr int kMaxFluxSteps = veltrim::kMaxButterflySteps;
 
 // Every option with the value it takes (its name in the messages).
 void Declare(CLI::App& app, Given& g)

@@ -5,6 +5,7 @@
 #include "cli/options_given.h"
 
 #include "cli/run_outputs.h"
+#include "veltrim/butterfly.h"
 #include "veltrim/formats.h"
 #include "veltrim/region.h"
 
@@ -35,7 +36,7 @@ constexpr int kMaxPictureStates = 64;
 
 // The butterfly finds every level, N^2 of them, at each of its fluxes.
 constexpr int kMinButterflySide = 3;
-constexpr int kMaxButterflySide = 64;
+constexpr int kMaxButterflySide = veltrim::kMaxButterflySide;
 
 // An animation keeps its frames in memory.
 constexpr int kMaxMovieFrames = 10000;
@@ -183,7 +184,9 @@ bool CheckButterfly(const Given& g, const BatchOptions& opt, std::string& error)
     }
     const int n = opt.common.nSide;
     if (n < kMinButterflySide || n > kMaxButterflySide) {
-        error = RangeError("--side", g.side, "from 3 to 64 with --butterfly");
+        error = RangeError("--side", g.side,
+                           "from " + std::to_string(kMinButterflySide) + " to " + std::to_string(kMaxButterflySide) +
+                               " with --butterfly");
         return false;
     }
     return true;
