@@ -45,6 +45,7 @@ void Translate(const veltrim::Error& e)
     case veltrim::Cause::LevelDisproved:
     case veltrim::Cause::BadFile:
     case veltrim::Cause::BadShape:
+    case veltrim::Cause::BadMagnetic:
         type = PyExc_ValueError;
         break;
     case veltrim::Cause::CannotRead:

@@ -254,7 +254,8 @@ const char* const kOptions[] = {"--side", "--eigen", "--passes", "--potential", 
                                 "--exact", "--json", "--vectors", "--below", "--slice", "--merge",
                                 "--statistics", "--field-expr", "--field", "--field-max", "--potential-out",
                                 "--length", "--mass", "--evolve", "--packet", "--start", "--time", "--frames",
-                                "--movie", "--frames-npy"};
+                                "--movie", "--frames-npy", "--flux", "--tesla", "--flux-tube", "--butterfly",
+                                "--flux-steps"};
 
 TEST_F(Batch, HelpAndManualPageExplainEveryOption)
 {

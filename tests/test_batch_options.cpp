@@ -46,6 +46,7 @@ TEST(BatchOptions, TheLineAsksForOneMode)
         {"--exact --side 60 --below 400", BatchMode::Exact},
         {"--merge a.json b.json", BatchMode::Merge},
         {"--evolve --side 40 --packet 0.25,0.5,12,0,0.08 --time 0.04 --frames 8", BatchMode::Evolve},
+        {"--butterfly b.png --side 20", BatchMode::Butterfly},
         {"--help", BatchMode::Help},
         {"--side 32 --help", BatchMode::Help},
         {"--version --frobnicate", BatchMode::Version},
@@ -170,6 +171,34 @@ TEST(BatchOptions, AMergeTakesItsReportsInTheirOrder)
     EXPECT_EQ(opt.common.outputs.json, "m.json");
     EXPECT_EQ(opt.common.outputs.vectors, "m.npy");
     EXPECT_EQ(opt.common.nSide, 0);
+}
+
+// The tubes in the order given, each --flux-tube one more; a tube may start with a minus
+// sign and still be a value (it is then refused for lying outside the square).
+TEST(BatchOptions, TheButterflyTakesItsTubesAndSteps)
+{
+    const BatchOptions opt =
+        Parsed("--butterfly b.png --side 20 --flux-tube 0.5,0.5,0.25 --flux-steps 50 --flux-tube=0,1,-3 --json b.json");
+    EXPECT_EQ(opt.mode, BatchMode::Butterfly);
+    EXPECT_EQ(opt.common.outputs.butterfly, "b.png");
+    EXPECT_EQ(opt.common.outputs.json, "b.json");
+    EXPECT_EQ(opt.butterfly.steps, 50);
+    ASSERT_EQ(opt.magnetic.tubes.size(), 2u);
+    EXPECT_EQ(opt.magnetic.tubes[0].x, 0.5);
+    EXPECT_EQ(opt.magnetic.tubes[0].y, 0.5);
+    EXPECT_EQ(opt.magnetic.tubes[0].flux, 0.25);
+    EXPECT_EQ(opt.magnetic.tubes[1].x, 0.0);
+    EXPECT_EQ(opt.magnetic.tubes[1].y, 1.0);
+    EXPECT_EQ(opt.magnetic.tubes[1].flux, -3.0);
+    EXPECT_EQ(Parsed("--butterfly b.png --side 20").butterfly.steps, 200);
+
+    BatchOptions bad;
+    std::string error;
+    EXPECT_FALSE(Parse("--butterfly b.png --side 20 --flux-tube -0.1,0.5,1", bad, error));
+    EXPECT_EQ(error.rfind("--flux-tube must lie in the unit square", 0), 0u) << error;
+    // Every other option is still refused twice.
+    EXPECT_FALSE(Parse("--butterfly b.png --side 20 --flux-steps 5 --flux-steps 6", bad, error));
+    EXPECT_EQ(error, "--flux-steps is given twice");
 }
 
 // A count is a whole number as written: one with a point or an exponent is told so, apart

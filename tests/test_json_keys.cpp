@@ -130,6 +130,10 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
              (dir / "f.npy").string() + "'" + json("evolve.json"),
          "evolve.json"},
         {motion + " --start '" + (dir / "start.npy").string() + "'" + json("restart.json"), "restart.json"},
+        // The butterfly of a walled lattice with a potential and a flux tube.
+        {"--butterfly '" + (dir / "b.png").string() + "' --side 12 --flux-steps 3 --field-expr '10*y' --potential '" +
+             bmp.string() + "' --flux-tube 0.5,0.5,0.5" + json("butterfly.json"),
+         "butterfly.json"},
     };
     std::map<std::string, std::set<std::string>> seen;
     for (const auto& [args, report] : runs) {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +120,91 @@ TEST(PublicThreads, TheEnvironmentAsksForAWholeNumberInRange)
         EXPECT_EQ(veltrim::ThreadsFromEnvironment(), c.threads);
     }
     unsetenv("VELTRIM_THREADS");
+}
+
+TEST(PublicMagnetic, ATubeGoesToTheNearestPlaquetteTheFirstOfEquals)
+{
+    const struct {
+        double x, y;
+        int side;
+        veltrim::Plaquette plaquette;
+    } cases[] = {
+        {0.5, 0.5, 3, {0, 0}},    // centres at 0.375 and 0.625 in each coordinate: a tie both ways
+        {0.5, 0.25, 7, {4, 2}},   // ties between columns 2, 3 and rows 4, 5
+        {0.0, 0.0, 7, {5, 0}},    // the bottom-left corner of the square
+        {1.0, 1.0, 7, {0, 5}},    // the top-right corner
+        {0.6875, 0.8125, 7, {0, 4}}, // a plaquette's own centre
+        {0.7, 0.2, 9, {6, 5}},    // x = 0.7 near (5+1.5)/10, y = 0.2 near 1 - (6+1.5)/10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " on " + std::to_string(c.side));
+        const veltrim::Plaquette p = veltrim::TubePlaquette(c.x, c.y, c.side);
+        EXPECT_EQ(p.row, c.plaquette.row);
+        EXPECT_EQ(p.column, c.plaquette.column);
+    }
+}
+
+TEST(PublicMagnetic, ATubeOutsideTheSquareIsRefusedAndChangesNothing)
+{
+    veltrim::Region region(6);
+    region.SetMagnetic(2.0, {{0.5, 0.5, 1.0}});
+    const std::string hash = region.MagneticHash();
+    const double nan = std::nan("");
+    const veltrim::FluxTube bad[] = {{-0.01, 0.5, 1.0}, {0.5, 1.01, 1.0}, {nan, 0.5, 1.0}, {0.5, 0.5, nan}};
+    for (const veltrim::FluxTube& t : bad) {
+        try {
+            region.SetMagnetic(3.0, {{0.2, 0.2, 0.5}, t});
+            ADD_FAILURE() << "taken: " << t.x << ", " << t.y << ", " << t.flux;
+        } catch (const veltrim::Error& e) {
+            EXPECT_EQ(e.WhatCause(), veltrim::Cause::BadMagnetic);
+        }
+        EXPECT_EQ(region.Flux(), 2.0);
+        ASSERT_EQ(region.Tubes().size(), 1u);
+        EXPECT_EQ(region.MagneticHash(), hash);
+    }
+    EXPECT_THROW(region.SetMagnetic(std::numeric_limits<double>::infinity()), veltrim::Error);
+}
+
+TEST(PublicMagnetic, ATubeInAWallIsTaken)
+{
+    // A ring: the centre cell a wall, the tube through it.
+    veltrim::Region region(5);
+    region.SetWall(2, 2, true);
+    region.SetMagnetic(0.0, {{0.5, 0.5, 0.25}});
+    EXPECT_TRUE(region.IsMagnetic());
+    EXPECT_EQ(region.Alpha(), 0.0);
+    region.ClearMagnetic();
+    EXPECT_FALSE(region.IsMagnetic());
+    region.SetMagnetic(36.0);
+    EXPECT_EQ(region.Alpha(), 1.0);
+}
+
+TEST(PublicMagnetic, TheHashTellsFieldsApartButNotTheOrderOfTubes)
+{
+    const auto hash = [](double flux, std::vector<veltrim::FluxTube> tubes) {
+        veltrim::Region region(8);
+        region.SetMagnetic(flux, std::move(tubes));
+        return region.MagneticHash();
+    };
+    const std::string none = hash(0.0, {});
+    EXPECT_EQ(none.size(), 16u);
+    EXPECT_EQ(hash(-0.0, {}), none);
+    EXPECT_NE(hash(1.0, {}), none);
+    EXPECT_NE(hash(0.0, {{0.5, 0.5, 1.0}}), none);
+    EXPECT_NE(hash(0.0, {{0.5, 0.5, 1.0}}), hash(0.0, {{0.3, 0.5, 1.0}}));
+    EXPECT_NE(hash(0.0, {{0.5, 0.5, 1.0}}), hash(0.0, {{0.5, 0.5, -1.0}}));
+    EXPECT_EQ(hash(1.0, {{0.5, 0.5, 1.0}, {0.2, 0.7, 0.5}}), hash(1.0, {{0.2, 0.7, 0.5}, {0.5, 0.5, 1.0}}));
+    // Two points of one plaquette are one field.
+    EXPECT_EQ(hash(0.0, {{0.5, 0.5, 1.0}}), hash(0.0, {{0.51, 0.49, 1.0}}));
+}
+
+TEST(PublicMagnetic, TeslaAreFluxQuantaThroughTheSquare)
+{
+    // h/e = 4.135667696...e-15 Wb: one tesla through a micrometre square.
+    const double quantum = 6.62607015e-34 / 1.602176634e-19;
+    EXPECT_NEAR(veltrim::FluxOfTesla(1.0, 1e-6), 1e-12 / quantum, 1e-12 * 1e-12 / quantum);
+    EXPECT_NEAR(veltrim::FluxOfTesla(1.0, 1e-6), 241.7989242084918, 1e-9);
+    EXPECT_NEAR(veltrim::FluxOfTesla(-2.0, 50e-9), -2.0 * 2.5e-15 / quantum, 1e-15);
 }
 
 TEST(PublicExact, AStateIsScaledAsTheSolverGivesIt)

@@ -49,6 +49,7 @@ enum class Cause {
                     // value: the side it must have)
     CannotWrite,    // an output that cannot be written (subject: the path or "standard output";
                     // detail: the system's cause in English; value: the errno, 0 for none)
+    BadMagnetic,    // a magnetic flux that is not finite, or a flux tube outside the unit square
 };
 
 class Error : public std::runtime_error {

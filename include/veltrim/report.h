@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "veltrim/butterfly.h"
 #include "veltrim/exact.h"
 #include "veltrim/motion.h"
 #include "veltrim/statistics.h"
@@ -74,6 +75,18 @@ struct MotionReport {
     std::vector<Frame> frames;
 };
 std::string MotionReportJson(const MotionReport& report);
+
+// The --json report of a butterfly: the region, its tubes, and each flux's levels.
+struct ButterflyReport {
+    int side = 0;
+    std::string potential; // the BMP of the walls; empty: none
+    int freeCells = 0;
+    std::optional<FieldFacts> field;
+    std::vector<FluxTube> tubes; // none: "magnetic" is null
+    Butterfly butterfly;
+};
+
+std::string ButterflyReportJson(const ButterflyReport& report);
 
 // A report with an exact answer, as ReportJson wrote it. Throws Error: CannotRead,
 // BadFile (not JSON, no exact answer). A number that is not one (null) is NaN; a list

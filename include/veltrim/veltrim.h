@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything of the library at once.
 #pragma once
+#include "veltrim/butterfly.h"
 #include "veltrim/error.h"
 #include "veltrim/exact.h"
 #include "veltrim/formats.h"

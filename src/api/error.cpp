@@ -72,6 +72,8 @@ std::string Words(Cause cause, const std::string& detail, const std::string& sub
         return subject + " has the shape " + detail + ", not (" + TenDigits(value) + ", " + TenDigits(value) + ")";
     case Cause::CannotWrite:
         return "cannot write " + subject + ": " + detail;
+    case Cause::BadMagnetic:
+        return "the magnetic field " + detail;
     }
     return detail;
 }

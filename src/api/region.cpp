@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "veltrim/region.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "exact/lowest_states.h"
 #include "io/bmp_causes.h"
 #include "io/field_expression.h"
 #include "io/field_picture.h"
+#include "io/fnv_hash.h"
 #include "io/json_report.h"
 #include "io/lattice_field.h"
 #include "lattice/bmp_reader.h"
@@ -137,6 +141,81 @@ std::string FieldFormulaError(const std::string& formula)
     return FieldExpressionError(formula);
 }
 
+void Region::SetMagnetic(double flux, std::vector<FluxTube> tubes)
+{
+    if (!std::isfinite(flux))
+        throw Error(Cause::BadMagnetic, "needs a finite flux, not " + AllDigits(flux));
+    for (const FluxTube& t : tubes) {
+        if (!std::isfinite(t.flux))
+            throw Error(Cause::BadMagnetic, "needs a finite flux through each tube, not " + AllDigits(t.flux));
+        TubePlaquette(t.x, t.y, m_side); // refuses a tube outside the square
+    }
+    // -0 is 0: the hash sees the field, not how its number was written.
+    m_flux = flux + 0.0;
+    for (FluxTube& t : tubes)
+        t.flux += 0.0;
+    m_tubes = std::move(tubes);
+}
+
+double Region::Alpha() const
+{
+    return m_flux / (double(m_side + 1) * double(m_side + 1));
+}
+
+std::string Region::MagneticHash() const
+{
+    struct Key {
+        Plaquette p;
+        double flux;
+    };
+    std::vector<Key> keys;
+    for (const FluxTube& t : m_tubes)
+        keys.push_back({TubePlaquette(t.x, t.y, m_side), t.flux});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.p.row, a.p.column, a.flux) < std::tie(b.p.row, b.p.column, b.flux);
+    });
+    Fnv1a h;
+    const auto mix = [&](const void* data, std::size_t size) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h.Mix(bytes[i]);
+    };
+    mix(&m_flux, sizeof m_flux);
+    for (const Key& k : keys) {
+        const std::int32_t rc[2] = {k.p.row, k.p.column};
+        mix(rc, sizeof rc);
+        mix(&k.flux, sizeof k.flux);
+    }
+    return h.Hex();
+}
+
+Plaquette TubePlaquette(double x, double y, int side)
+{
+    if (side < 2)
+        throw Error(Cause::BadMagnetic, "needs a lattice of at least 2 cells a side for a flux tube", {}, side);
+    if (!(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
+        throw Error(Cause::BadMagnetic, "has a flux tube outside the unit square, at x = " + AllDigits(x) +
+                                            ", y = " + AllDigits(y));
+    // The centres are (k + 1.5)/(N+1) apart in each coordinate, so the nearest centre is
+    // the nearest in x and in y apart; the first of equals wins, as the rule says.
+    const double scale = double(side + 1);
+    const auto nearest = [&](double distanceOf(int, double, double), double v) {
+        int best = 0;
+        double bestDistance = distanceOf(0, v, scale);
+        for (int k = 1; k <= side - 2; ++k) {
+            const double d = distanceOf(k, v, scale);
+            if (d < bestDistance) {
+                best = k;
+                bestDistance = d;
+            }
+        }
+        return best;
+    };
+    const int column = nearest([](int c, double v, double n) { return std::fabs(v - (c + 1.5) / n); }, x);
+    const int row = nearest([](int r, double v, double n) { return std::fabs(v - (1.0 - (r + 1.5) / n)); }, y);
+    return {row, column};
+}
+
 std::string Region::WallsHash() const
 {
     return detail::WallsHash(LatticeOf(*this));
@@ -170,6 +249,11 @@ double LambdaOfEnergy(double energy, int side)
 double UnitInMilliElectronVolts(double metres, double electrons)
 {
     return detail::UnitInMilliElectronVolts(metres, electrons);
+}
+
+double FluxOfTesla(double tesla, double metres)
+{
+    return detail::FluxOfTesla(tesla, metres);
 }
 
 bool ParseLength(const std::string& text, double& metres)

@@ -15,6 +15,11 @@ std::string MotionReportJson(const MotionReport& report)
     return detail::MotionReportText(report);
 }
 
+std::string ButterflyReportJson(const ButterflyReport& report)
+{
+    return detail::ButterflyReportText(report);
+}
+
 Report ReadReport(const std::string& path)
 {
     return detail::ReadJsonReport(path);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrim-batch: one computation of the program without its window, chosen by the
 // command line: the window's iteration through the very same view on the headless host,
-// the exact states, the joining of slices' reports, or a motion. Each is a run of its own
-// (iterate_run, exact_run, merge_run, evolve_run); here the line is read and the run is
-// chosen.
+// the exact states, the joining of slices' reports, a motion, or the butterfly. Each is a
+// run of its own (iterate_run, exact_run, merge_run, evolve_run, butterfly_run); here the
+// line is read and the run is chosen.
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/butterfly_run.h"
 #include "cli/evolve_run.h"
 #include "cli/exact_run.h"
 #include "cli/exit_status.h"
@@ -38,6 +39,8 @@ int RunMode(const BatchOptions& opt, RunOutputs& outputs)
         return RunMerge(opt, outputs);
     case BatchMode::Evolve:
         return RunEvolve(opt, outputs);
+    case BatchMode::Butterfly:
+        return RunButterfly(opt, outputs);
     case BatchMode::Exact:
         return RunExact(opt, outputs);
     default:

@@ -4,6 +4,7 @@
 #include "cli/options.h"
 
 #include "cli/options_given.h"
+#include "veltrim/butterfly.h"
 #include "veltrim/exact.h"
 #include "veltrim/region.h"
 
@@ -82,6 +83,9 @@ constexpr int kMaxClient = 8192;
 constexpr double kMaxTime = 1e6;
 constexpr int kMaxFrames = 1000000;
 
+// The butterfly's columns, as many as the library takes.
+constexpr int kMaxFluxSteps = veltrim::kMaxButterflySteps;
+
 // Every option with the value it takes (its name in the messages).
 void Declare(CLI::App& app, Given& g)
 {
@@ -98,12 +102,23 @@ void Declare(CLI::App& app, Given& g)
         {"--frames", &g.frames},     {"--movie", &g.movie},   {"--frames-npy", &g.framesNpy},
         {"--field-expr", &g.fieldExpr}, {"--field", &g.field}, {"--field-max", &g.fieldMax},
         {"--potential-out", &g.potentialOut}, {"--length", &g.length}, {"--mass", &g.mass},
-        {"--memory", &g.memory},
+        {"--memory", &g.memory},     {"--flux", &g.flux},     {"--tesla", &g.tesla},
+        {"--butterfly", &g.butterfly}, {"--flux-steps", &g.fluxSteps},
     };
     for (const auto& [name, value] : one)
         app.add_option(name, *value)->type_name("VALUE");
     app.add_option("--slice", g.slice)->expected(2)->type_name("E0 E1");
     app.add_option("--merge", g.merge)->expected(1, -1)->type_name("REPORT");
+    app.add_option("--flux-tube", g.fluxTubes)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->type_name("X,Y,F");
+}
+
+// The options that may stand on the line more than once, each time adding to the others.
+bool Repeatable(std::string_view name)
+{
+    return name == "--flux-tube";
 }
 
 // Which options the parsed line gave, for the checks that know nothing of CLI11.
@@ -152,7 +167,7 @@ Scan ScanLine(const CLI::App& app, int argc, char** argv, std::string& error)
             return Scan::Help;
         if (name == "--version")
             return Scan::Version;
-        if (!seen.insert(name).second) {
+        if (!seen.insert(name).second && !Repeatable(name)) {
             error = std::string(name) + " is given twice";
             return Scan::Error;
         }
@@ -226,6 +241,64 @@ bool Packet(const std::string& text, EvolveOptions& evolve, std::string& error)
     return true;
 }
 
+// --flux-tube x,y,F: three numbers, the point inside the unit square or on its border
+// (whether it lies in a wall does not matter: a ring's hole is where a tube goes).
+bool FluxTube(const std::string& text, MagneticOptions& magnetic, std::string& error)
+{
+    double value[3] = {};
+    std::string_view rest = text;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = i < 2 ? rest.substr(0, comma) : rest;
+        if ((i < 2 && comma == std::string_view::npos) || !ParseReal(item, value[i])) {
+            error = "--flux-tube needs three numbers x,y,F, not '" + text + "'";
+            return false;
+        }
+        if (i < 2)
+            rest = rest.substr(comma + 1);
+    }
+    const double x = value[0], y = value[1];
+    if (!(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0)) {
+        error = "--flux-tube must lie in the unit square (0 <= x <= 1 and 0 <= y <= 1), not " + text;
+        return false;
+    }
+    magnetic.tubes.push_back({x, y, value[2]});
+    return true;
+}
+
+// The uniform flux, given as flux quanta or in tesla (with the length of the square).
+bool Magnetic(const Given& g, const FieldOptions& field, MagneticOptions& magnetic, std::string& error)
+{
+    if (g.Has("--flux") && g.Has("--tesla")) {
+        error = "--flux and --tesla are two magnetic fields: give one";
+        return false;
+    }
+    if (g.Has("--flux") && !ParseReal(g.flux, magnetic.flux)) {
+        error = "--flux needs a number of flux quanta, not '" + g.flux + "'";
+        return false;
+    }
+    if (g.Has("--tesla")) {
+        if (!ParseReal(g.tesla, magnetic.tesla)) {
+            error = "--tesla needs a number, not '" + g.tesla + "'";
+            return false;
+        }
+        if (!g.Has("--length")) {
+            error = "--tesla needs --length, the side of the square";
+            return false;
+        }
+        magnetic.bTesla = true;
+        magnetic.flux = veltrim::FluxOfTesla(magnetic.tesla, field.length);
+        if (!std::isfinite(magnetic.flux)) {
+            error = "--tesla " + g.tesla + " through a square of --length " + g.length + " is too many flux quanta";
+            return false;
+        }
+    }
+    for (const std::string& tube : g.fluxTubes)
+        if (!FluxTube(tube, magnetic, error))
+            return false;
+    return true;
+}
+
 // A count that is a number but out of every range is kept as -1, to be judged by the
 // checks with the range of its mode.
 bool Count(const Given& g, const char* name, const std::string& value, int& into, std::string& error)
@@ -264,6 +337,7 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
                                             {"--start", &g.start, &opt.evolve.start},
                                             {"--movie", &g.movie, &out.movie},
                                             {"--frames-npy", &g.framesNpy, &out.framesNpy},
+                                            {"--butterfly", &g.butterfly, &out.butterfly},
                                             {"--field", &g.field, &opt.field.picture},
                                             {"--potential-out", &g.potentialOut, &out.potentialOut}})
         if (g.Has(name) && !FileName(name, *value, *into, error))
@@ -341,7 +415,11 @@ bool Convert(const Given& g, BatchOptions& opt, std::string& error)
         error = CountError("--frames", g.frames, "a whole number from 1 to " + std::to_string(kMaxFrames));
         return false;
     }
-    return true;
+    if (g.Has("--flux-steps") && !ParseInt(g.fluxSteps, 1, kMaxFluxSteps, opt.butterfly.steps)) {
+        error = CountError("--flux-steps", g.fluxSteps, "a whole number from 1 to " + std::to_string(kMaxFluxSteps));
+        return false;
+    }
+    return Magnetic(g, opt.field, opt.magnetic, error);
 }
 
 // The one thing the line asks for, once the checks have let only one through.
@@ -351,6 +429,8 @@ BatchMode ModeOf(const Given& g)
         return BatchMode::Merge;
     if (g.bEvolve)
         return BatchMode::Evolve;
+    if (g.Has("--butterfly"))
+        return BatchMode::Butterfly;
     return g.bExact ? BatchMode::Exact : BatchMode::Iterate;
 }
 

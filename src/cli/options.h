@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "veltrim/motion.h"
+#include "veltrim/region.h"
 
 // The files a run writes; each empty when not asked for, "-" for standard output.
 struct OutputPaths {
@@ -21,6 +22,7 @@ struct OutputPaths {
     std::string potentialOut; // the potential's values as a .npy
     std::string movie;        // the motion as an animated GIF
     std::string framesNpy;    // the motion's frames as a .npy
+    std::string butterfly;    // the levels against the flux through a plaquette, as a picture
 };
 
 struct CommonOptions {
@@ -68,6 +70,20 @@ struct FieldOptions {
     bool Any() const { return !expression.empty() || !picture.empty(); }
 };
 
+// A magnetic field: a uniform flux (--flux, or --tesla with --length) and thin flux tubes.
+struct MagneticOptions {
+    double flux = 0.0;   // flux quanta h/e through the unit square (from --tesla when bTesla)
+    bool bTesla = false;
+    double tesla = 0.0;
+    std::vector<veltrim::FluxTube> tubes;
+    bool Any() const { return flux != 0.0 || bTesla || !tubes.empty(); }
+};
+
+// The levels for the flux alpha = i / steps through each plaquette, i = 0 ... steps.
+struct ButterflyOptions {
+    int steps = 200;
+};
+
 struct MergeOptions {
     std::vector<std::string> reports; // the slices' reports to join
     // Prove them again on the lattice of --side, --potential and the potentials
@@ -92,6 +108,7 @@ enum class BatchMode {
     Exact,   // the exact states (--exact), after the iteration when --passes is given too
     Merge,   // slices' reports joined (--merge)
     Evolve,  // the motion (--evolve)
+    Butterfly, // the levels against the flux through a plaquette (--butterfly)
 };
 
 struct BatchOptions {
@@ -102,6 +119,8 @@ struct BatchOptions {
     FieldOptions field;         // Exact and Evolve
     MergeOptions merge;         // Merge
     EvolveOptions evolve;       // Evolve
+    MagneticOptions magnetic;   // the tubes with Butterfly; the rest refused until a mode takes them
+    ButterflyOptions butterfly; // Butterfly
 };
 
 // The full --help text: every option with its range and default, the output and the

@@ -5,6 +5,7 @@
 #include "cli/options_given.h"
 
 #include "cli/run_outputs.h"
+#include "veltrim/butterfly.h"
 #include "veltrim/formats.h"
 #include "veltrim/region.h"
 
@@ -32,6 +33,10 @@ constexpr int kMinExactSide = 3;
 constexpr int kMaxExactSide = 2048;
 constexpr int kMaxExactEigen = 20000;
 constexpr int kMaxPictureStates = 64;
+
+// The butterfly finds every level, N^2 of them, at each of its fluxes.
+constexpr int kMinButterflySide = 3;
+constexpr int kMaxButterflySide = veltrim::kMaxButterflySide;
 
 // An animation keeps its frames in memory.
 constexpr int kMaxMovieFrames = 10000;
@@ -100,7 +105,7 @@ bool CheckField(const Given& g, std::string& error)
         return false;
     }
     const char* name = bExpr ? "--field-expr" : "--field";
-    if ((bExpr || bPicture) && !g.bExact && !g.bEvolve && !g.bVerify) {
+    if ((bExpr || bPicture) && !g.bExact && !g.bEvolve && !g.bVerify && !g.Has("--butterfly")) {
         error = std::string(name) + " needs --exact or --evolve";
         return false;
     }
@@ -130,6 +135,58 @@ bool CheckField(const Given& g, std::string& error)
     }
     if (g.Has("--mass") && !g.Has("--length")) {
         error = "--mass needs --length, the side of the square";
+        return false;
+    }
+    return true;
+}
+
+// A magnetic field enters the butterfly's sweep alone for now: the exact solve, the
+// motion and the window's iteration have real Hamiltonians.
+bool CheckMagnetic(const Given& g, std::string& error)
+{
+    if (g.Has("--butterfly")) {
+        for (const char* name : {"--flux", "--tesla"})
+            if (g.Has(name)) {
+                error = std::string("--butterfly sweeps the flux through each plaquette from 0 to 1 itself: not with ") +
+                        name;
+                return false;
+            }
+        return true;
+    }
+    if (g.Has("--flux-steps")) {
+        error = "--flux-steps needs --butterfly";
+        return false;
+    }
+    for (const char* name : {"--flux", "--tesla", "--flux-tube"})
+        if (g.Has(name)) {
+            error = std::string(name) + " needs --butterfly for now: the exact solve, the motion and the iteration "
+                                        "take no magnetic field yet";
+            return false;
+        }
+    return true;
+}
+
+// Every level of a small lattice for each flux of the sweep: the lattice, its potential,
+// the tubes, and where the picture and the levels go.
+bool CheckButterfly(const Given& g, const BatchOptions& opt, std::string& error)
+{
+    static const std::set<std::string, std::less<>> kTaken = {
+        "--butterfly", "--side", "--potential", "--field-expr", "--field", "--field-max",
+        "--flux-tube", "--flux-steps", "--json", "--threads"};
+    for (const std::string& name : g.present)
+        if (!kTaken.count(name)) {
+            error = name + " does not go with --butterfly";
+            return false;
+        }
+    if (!g.Has("--side")) {
+        error = "--side is required";
+        return false;
+    }
+    const int n = opt.common.nSide;
+    if (n < kMinButterflySide || n > kMaxButterflySide) {
+        error = RangeError("--side", g.side,
+                           "from " + std::to_string(kMinButterflySide) + " to " + std::to_string(kMaxButterflySide) +
+                               " with --butterfly");
         return false;
     }
     return true;
@@ -338,8 +395,12 @@ bool CheckOptions(const Given& g, const BatchOptions& opt, std::string& error)
         error = "--verify needs --merge, the reports it proves";
         return false;
     }
+    if (!CheckMagnetic(g, error))
+        return false;
     if (!CheckField(g, error))
         return false;
+    if (g.Has("--butterfly"))
+        return CheckButterfly(g, opt, error);
     if (g.bEvolve)
         return CheckEvolve(g, opt, error);
     for (const char* name : {"--packet", "--start", "--time", "--frames", "--movie", "--frames-npy"})

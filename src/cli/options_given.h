@@ -15,7 +15,9 @@ struct Given {
     std::string side, eigen, passes, potential, color, png, client, threads, json, vectors, below, statistics;
     std::string packet, start, time, frames, movie, framesNpy;
     std::string fieldExpr, field, fieldMax, potentialOut, length, mass, memory;
+    std::string flux, tesla, butterfly, fluxSteps;
     std::vector<std::string> slice, merge;
+    std::vector<std::string> fluxTubes; // --flux-tube, the one option that may be repeated
     bool bHelp = false, bVersion = false, bTiming = false, bExact = false, bEvolve = false, bVerify = false;
     // The options on the line, by their long names ("--side").
     std::set<std::string, std::less<>> present;

@@ -17,6 +17,7 @@ std::vector<RunOutput> RunOutputsOf(const OutputPaths& paths)
         {"--png", paths.png},
         {"--frames-npy", paths.framesNpy},
         {"--movie", paths.movie},
+        {"--butterfly", paths.butterfly},
         {"--json", paths.json},
     };
     std::vector<RunOutput> out;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <string>
 
+#include "cli/chart_style.h"
 #include "veltrim/error.h"
 #include "veltrim/formats.h"
 
@@ -42,15 +43,6 @@ const QColor kVermillion(0xD5, 0x5E, 0x00);
 const QColor kGreen(0x00, 0x9E, 0x73);
 const QColor kGray(0x70, 0x70, 0x70);
 
-QFont Font(int pixels, bool bBold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic")});
-    f.setPixelSize(pixels);
-    f.setBold(bBold);
-    return f;
-}
-
 QLineSeries* Line(const QString& name, const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 {
     auto* s = new QLineSeries;
@@ -62,43 +54,13 @@ QLineSeries* Line(const QString& name, const QColor& colour, double width, Qt::P
     return s;
 }
 
-// A step of 1, 2 or 5 times a power of ten that cuts span into about `pieces`.
-double NiceStep(double span, int pieces)
-{
-    const double rough = span / pieces;
-    const double unit = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * unit * 1.5 >= rough)
-            return m * unit;
-    return 10 * unit;
-}
-
-// From the tick at or below lo to the one at or above hi, labelled with the step's digits.
-QValueAxis* Axis(const QString& title, double lo, double hi, int pieces = 5, int titlePixels = 19,
-                 int labelPixels = 17)
-{
-    auto* a = new QValueAxis;
-    const double step = NiceStep(hi > lo ? hi - lo : 1, pieces);
-    const double first = std::floor(lo / step + 1e-9) * step;
-    const int ticks = std::max(2, int(std::ceil((hi - first) / step - 1e-9)) + 1);
-    a->setRange(first, first + (ticks - 1) * step);
-    a->setTickCount(ticks);
-    const int decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
-    a->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
-    a->setTitleText(title);
-    a->setTitleFont(Font(titlePixels));
-    a->setLabelsFont(Font(labelPixels));
-    a->setGridLineColor(QColor(0xE0, 0xE0, 0xE0));
-    return a;
-}
-
 QChart* Chart(const QString& title)
 {
     auto* c = new QChart;
     c->setTitle(title);
-    c->setTitleFont(Font(23, true));
+    c->setTitleFont(ChartFont(23, true));
     QLegend* legend = c->legend();
-    legend->setFont(Font(17));
+    legend->setFont(ChartFont(17));
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     // Inside the plot where the curves leave room (PlaceLegend).
     legend->detachFromChart();
@@ -171,9 +133,9 @@ void StaircaseCharts(const Statistics& st, int side, Pictures& pics)
         area->append(energy(p.eigenvalue), WeylAreaCount(p.eigenvalue, st.area));
         highest = std::max(highest, WeylAreaCount(p.eigenvalue, st.area));
     }
-    auto* x = Axis(QStringLiteral("energy E   (an empty square has E ≈ m² + n²)"), 0, top > 0 ? top : 1);
+    auto* x = ChartAxis(QStringLiteral("energy E   (an empty square has E ≈ m² + n²)"), 0, top > 0 ? top : 1);
     // Head room for the legend above the curves.
-    auto* y = Axis(QStringLiteral("number of levels"), 0, std::max(highest, 1.0) * 1.4);
+    auto* y = ChartAxis(QStringLiteral("number of levels"), 0, std::max(highest, 1.0) * 1.4);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     const bool bCutShown = cut < x->max();
@@ -191,12 +153,12 @@ void StaircaseCharts(const Statistics& st, int side, Pictures& pics)
         pics.cutTop = QPointF(cut, y->max());
         const QString text = QStringLiteral("continuum limit:\n%1 levels below").arg(st.levels);
         pics.cutLabel = new QGraphicsSimpleTextItem(text);
-        pics.cutLabel->setFont(Font(17, true));
+        pics.cutLabel->setFont(ChartFont(17, true));
     }
 
     QChart* inset = pics.residual = new QChart;
     inset->setTitle(QStringLiteral("N(E) − Weyl"));
-    inset->setTitleFont(Font(16, true));
+    inset->setTitleFont(ChartFont(16, true));
     inset->legend()->hide();
     inset->setMargins(QMargins(2, 2, 6, 2));
     inset->setBackgroundRoundness(0);
@@ -212,11 +174,11 @@ void StaircaseCharts(const Statistics& st, int side, Pictures& pics)
     }
     residual->replace(mids);
     // The main chart's energies and grid, read off its axis.
-    auto* ix = Axis(QString(), x->min(), x->max(), 5, 13, 13);
+    auto* ix = ChartAxis(QString(), x->min(), x->max(), 5, 13, 13);
     ix->setRange(x->min(), x->max());
     ix->setTickCount(x->tickCount());
     ix->setLabelsVisible(false);
-    auto* iy = Axis(QString(), -largest, largest, 4, 13, 13);
+    auto* iy = ChartAxis(QString(), -largest, largest, 4, 13, 13);
     inset->addAxis(ix, Qt::AlignBottom);
     inset->addAxis(iy, Qt::AlignLeft);
     auto* zero = Line(QString(), kGray, 1.5);
@@ -286,8 +248,8 @@ QChart* SpacingChart(const Statistics& st)
             brody->append(s, std::min(share * share * BrodyDensity(std::max(s * share, 1e-3), st.brody), 10.0));
     }
 
-    auto* x = Axis(QStringLiteral("spacing s   (in mean spacings)"), 0, kSpacingTop);
-    auto* y = Axis(QStringLiteral("probability density P(s)"), 0, highest * 1.05);
+    auto* x = ChartAxis(QStringLiteral("spacing s   (in mean spacings)"), 0, kSpacingTop);
+    auto* y = ChartAxis(QStringLiteral("probability density P(s)"), 0, highest * 1.05);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);

@@ -24,6 +24,7 @@ QJsonObject FieldReportJson(const FieldFacts& field);
 
 // The same of a motion.
 std::string MotionReportText(const MotionReport& report);
+std::string ButterflyReportText(const ButterflyReport& report);
 
 // Throws Error: CannotRead, BadFile (see veltrim/report.h).
 Report ReadJsonReport(const std::string& path);

@@ -101,4 +101,13 @@ inline constexpr const char* energy = "energy";
 inline constexpr const char* x = "x";
 inline constexpr const char* y = "y";
 
+// a magnetic field's, and the butterfly's
+inline constexpr const char* magnetic = "magnetic";
+inline constexpr const char* flux = "flux";
+inline constexpr const char* tesla = "tesla";
+inline constexpr const char* tubes = "tubes";
+inline constexpr const char* plaquette = "plaquette";
+inline constexpr const char* butterfly = "butterfly";
+inline constexpr const char* alpha = "alpha";
+
 } // namespace veltrim::detail::key

@@ -14,6 +14,9 @@ namespace {
 constexpr double kHbar = 1.054571817e-34;
 constexpr double kElectronMass = 9.1093837015e-31;
 constexpr double kElectronVolt = 1.602176634e-19;
+// The elementary charge (C) and Planck's constant (J s), both exact since 2019.
+constexpr double kElementaryCharge = 1.602176634e-19;
+constexpr double kPlanck = 6.62607015e-34;
 
 } // namespace
 
@@ -51,6 +54,11 @@ double UnitInMilliElectronVolts(double metres, double electrons)
     const double pi = 3.14159265358979323846;
     const double joules = pi * pi * kHbar * kHbar / (2.0 * electrons * kElectronMass * metres * metres);
     return joules / kElectronVolt * 1e3;
+}
+
+double FluxOfTesla(double tesla, double metres)
+{
+    return tesla * metres * metres * kElementaryCharge / kPlanck;
 }
 
 std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, double unitMeV)

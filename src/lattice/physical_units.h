@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The energy unit in physical terms: pi^2 hbar^2 / (2 m L^2) for a square of side L and a
-// particle of mass m, in meV, from CODATA's constants.
+// particle of mass m, in meV, from CODATA's constants; and a magnetic field in tesla as
+// flux quanta through the square.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ bool ParseLength(const std::string& text, double& metres);
 // The energy unit in meV for a square of side `metres` and a mass of `electrons`
 // electron masses.
 double UnitInMilliElectronVolts(double metres, double electrons);
+
+// The flux quanta h/e of `tesla` through a square of side `metres`: B L^2 e / h.
+double FluxOfTesla(double tesla, double metres);
 
 // Energies in the energy unit, in meV.
 std::vector<double> InMilliElectronVolts(const std::vector<double>& energy, double unitMeV);
