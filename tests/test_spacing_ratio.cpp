@@ -135,6 +135,31 @@ TEST(SpacingRatio, RandomSpectraGiveTheirEnsemblesValue)
     }
 }
 
+// Neighbouring ratios share a spacing, which correlates them; the error allows for it and
+// is the scatter the mean has over many spectra (the plain sigma/sqrt(n) is an eighth
+// short here). Uncorrelated levels, whose ratios two apart are independent, pin it down.
+TEST(SpacingRatio, ErrorIsTheScatterOfTheMean)
+{
+    std::mt19937_64 random(31);
+    const int spectra = 4000;
+    double sum = 0, sum2 = 0, variance = 0;
+    for (int m = 0; m < spectra; ++m) {
+        const std::vector<double> x = PoissonLevels(100, random);
+        std::vector<double> spacings;
+        for (std::size_t i = 0; i + 1 < x.size(); ++i)
+            spacings.push_back(x[i + 1] - x[i]);
+        const SpacingRatio r = MeanSpacingRatio(spacings);
+        ASSERT_EQ(r.ratios, 98);
+        sum += r.mean;
+        sum2 += r.mean * r.mean;
+        variance += r.error * r.error / spectra;
+    }
+    const double mean = sum / spectra;
+    const double scatter = std::sqrt((sum2 - spectra * mean * mean) / (spectra - 1));
+    // The scatter of 4000 means is known to 1 %.
+    EXPECT_NEAR(scatter / std::sqrt(variance), 1, 0.05);
+}
+
 // The square's levels (p, q) and (q, p) are one level counted twice: the ratios are those
 // of its distinct levels, from the raw spacings (not the unfolded ones), and each pair is
 // a zero spacing.
