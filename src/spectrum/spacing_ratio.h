@@ -12,12 +12,13 @@ namespace veltrim::detail {
 struct SpacingRatio {
     double mean;  // NaN without a ratio
     // The standard error of the mean: NaN with fewer than two ratios. Neighbouring ratios
-    // share a spacing, so they are correlated (by 0.15 for uncorrelated levels, 0.24 for
-    // the GOE's); the plain standard error sigma/sqrt(n) would understate the scatter of
-    // the mean by an eighth to a fifth, as random spectra show. The variance of the mean
-    // is taken as (c0 + 2 c1)/n with c1 the covariance of neighbouring ratios (ratios two
-    // apart share no spacing, and their correlation is too weak to see); never below the
-    // plain c0/n, which a few ratios with a negative c1 by chance would undercut.
+    // share a spacing, so they are correlated (by 0.15 for uncorrelated levels, 0.24 and
+    // 0.26 for the GOE's and the GUE's); the plain standard error sigma/sqrt(n) would
+    // understate the scatter of the mean by an eighth to a fifth, as random spectra show.
+    // The variance of the mean is taken as (c0 + 2 c1)/n with c1 the covariance of
+    // neighbouring ratios (ratios two apart share no spacing, and their correlation is too
+    // weak to see); never below the plain c0/n, which a few ratios with a negative c1 by
+    // chance would undercut.
     double error;
     int ratios;   // pairs of consecutive positive spacings
 };
