@@ -134,6 +134,7 @@ void AddStatistics(py::module_& m)
           R"(What the levels of a result say about the region's shape: a dict equal to the "statistics"
 object of the JSON report veltrim-batch --exact --statistics writes for the same run
 (levels, levels_given, brody, brody_error, brody_spacings, brody_at_bound, zero_spacings,
+spacing_ratio, spacing_ratio_error, spacing_ratios, spacing_ratio_reference: poisson, goe, gue,
 weyl: area, perimeter, cut, cut_eigenvalue, residual_mean, residual_spread and their units,
 histogram: edges, density, beyond); a number that is not finite (no fit) is None, as JSON's null.
 result must start at the bottom of the spectrum (lowest, or below) and be of region's walls.

@@ -215,6 +215,11 @@ TEST_F(PublicApi, GivesTheStatisticsOfTheReport)
     EXPECT_EQ(json["brody"].toDouble(), st.brody);
     EXPECT_EQ(json["brody_error"].toDouble(), st.brodyError);
     EXPECT_EQ(json["zero_spacings"].toInt(), st.zeroSpacings);
+    EXPECT_EQ(json["spacing_ratio"].toDouble(), st.spacingRatio);
+    EXPECT_EQ(json["spacing_ratio_error"].toDouble(), st.spacingRatioError);
+    EXPECT_EQ(json["spacing_ratios"].toInt(), st.spacingRatios);
+    // Only a magnetic field breaks time reversal; the walls alone never do.
+    EXPECT_FALSE(st.magnetic);
     EXPECT_EQ(json["weyl"].toObject()["area"].toDouble(), st.area);
     EXPECT_EQ(json["weyl"].toObject()["cut"].toDouble(), st.cut);
     EXPECT_THROW(veltrim::LevelStatisticsOf(veltrim::Solve(veltrim::Region(10), veltrim::Question::Between(5, 30)),

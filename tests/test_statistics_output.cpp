@@ -68,6 +68,15 @@ TEST(StatisticsJson, KeysNumbersAndUnits)
     EXPECT_EQ(o["brody"].toDouble(), st.brody);
     EXPECT_EQ(o["brody_error"].toDouble(), st.brodyError);
     EXPECT_EQ(o["zero_spacings"].toInt(), st.zeroSpacings);
+    EXPECT_EQ(o["spacing_ratio"].toDouble(), st.spacingRatio);
+    EXPECT_EQ(o["spacing_ratio_error"].toDouble(), st.spacingRatioError);
+    EXPECT_EQ(o["spacing_ratios"].toInt(), st.spacingRatios);
+    EXPECT_GT(st.spacingRatios, 100);
+    const QJsonObject reference = o["spacing_ratio_reference"].toObject();
+    EXPECT_EQ(reference.keys(), (QStringList{"goe", "gue", "poisson"}));
+    EXPECT_EQ(reference["poisson"].toDouble(), 0.3863);
+    EXPECT_EQ(reference["goe"].toDouble(), 0.5307);
+    EXPECT_EQ(reference["gue"].toDouble(), 0.5996);
     const QJsonObject weyl = o["weyl"].toObject();
     EXPECT_EQ(weyl["area"].toDouble(), 121.0 * 78);
     EXPECT_EQ(weyl["perimeter"].toDouble(), 2.0 * (121 + 78));
@@ -89,6 +98,10 @@ TEST(StatisticsJson, KeysNumbersAndUnits)
     const QJsonObject n = StatisticsJson(few);
     EXPECT_TRUE(n["brody"].isNull());
     EXPECT_TRUE(n["brody_error"].isNull());
+    EXPECT_TRUE(n["spacing_ratio"].isNull());
+    EXPECT_TRUE(n["spacing_ratio_error"].isNull());
+    EXPECT_EQ(n["spacing_ratios"].toInt(), 0);
+    EXPECT_TRUE(n["spacing_ratio_reference"].isObject());
 }
 
 // The share of pixels in a part of the picture near a colour.
@@ -127,6 +140,28 @@ TEST(StatisticsPlot, DrawsBothCharts)
     EXPECT_GT(Share(image, right, qRgb(156, 211, 242)), 0.02); // the fill over white
     EXPECT_GT(Share(image, right, qRgb(0, 0, 0)), 0.002);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"statistics.png"});
+}
+
+// Time reversal broken: the GUE's surmise in reddish purple beside the other laws, drawn
+// only then.
+TEST(StatisticsPlot, MagneticAddsTheUnitaryLaw)
+{
+    veltrim::Statistics st = BoxStatistics(120, 77);
+    std::string plain, magnetic;
+    QString error;
+    ASSERT_TRUE(DrawStatisticsPng(st, 120, plain, &error)) << error.toStdString();
+    st.magnetic = true;
+    ASSERT_TRUE(DrawStatisticsPng(st, 120, magnetic, &error)) << error.toStdString();
+    const QImage without = QImage::fromData(QByteArray::fromStdString(plain), "PNG");
+    const QImage with = QImage::fromData(QByteArray::fromStdString(magnetic), "PNG");
+    ASSERT_FALSE(without.isNull());
+    ASSERT_FALSE(with.isNull());
+    const QRect left(0, 0, kStatisticsWidth / 2, kStatisticsHeight);
+    const QRect right(kStatisticsWidth / 2, 0, kStatisticsWidth / 2, kStatisticsHeight);
+    const QRgb purple = qRgb(0xCC, 0x79, 0xA7);
+    EXPECT_EQ(Share(without, right, purple), 0);
+    EXPECT_GT(Share(with, right, purple), 0.001);
+    EXPECT_EQ(with.copy(left), without.copy(left));
 }
 
 TEST(StatisticsPlot, FailedWriteSaysWhyAndLeavesNothing)

@@ -14,6 +14,12 @@ namespace veltrim {
 // The histogram's last edge, in mean spacings.
 constexpr double kSpacingTop = 4;
 
+// The mean spacing ratio of large spectra of each kind: uncorrelated levels, and the
+// Gaussian orthogonal and unitary ensembles of large random matrices.
+constexpr double kSpacingRatioPoisson = 0.3863;
+constexpr double kSpacingRatioGoe = 0.5307;
+constexpr double kSpacingRatioGue = 0.5996;
+
 // Weyl's smooth count at an eigenvalue of H.
 struct CountPoint {
     double eigenvalue = 0.0;
@@ -28,6 +34,14 @@ struct Statistics {
     int brodySpacings = 0;   // positive spacings in the fit
     bool brodyAtBound = false;
     int zeroSpacings = 0;    // spacings of 0: a level of a symmetric region counted twice
+    // <min(s_n, s_n+1) / max(s_n, s_n+1)> over the raw spacings of the levels used, a pair
+    // of equal levels taken as one level: NaN without a ratio.
+    double spacingRatio = 0.0;
+    double spacingRatioError = 0.0; // its standard error; NaN with fewer than two ratios
+    int spacingRatios = 0;          // ratios in the mean
+    // Time reversal broken (a magnetic field through the region): the spacings are drawn
+    // beside the GUE's law too. LevelStatisticsOf leaves it false.
+    bool magnetic = false;
     double area = 0.0, perimeter = 0.0; // in cells (cell side 1)
     double cut = 0.0;                   // the continuum limit, energy unit
     double cutEigenvalue = 0.0;         // the same as an eigenvalue of H

@@ -25,6 +25,9 @@ Statistics StatisticsOf(const LevelStatistics& st, int side)
     out.brodySpacings = st.brodySpacings;
     out.brodyAtBound = st.bBrodyAtBound;
     out.zeroSpacings = st.zeroSpacings;
+    out.spacingRatio = st.spacingRatio;
+    out.spacingRatioError = st.spacingRatioError;
+    out.spacingRatios = st.spacingRatios;
     out.area = st.area;
     out.perimeter = st.perimeter;
     out.cut = EnergyOfLambda(st.cut, side);

@@ -42,6 +42,7 @@ const QColor kSky(0x56, 0xB4, 0xE9);
 const QColor kVermillion(0xD5, 0x5E, 0x00);
 const QColor kGreen(0x00, 0x9E, 0x73);
 const QColor kGray(0x70, 0x70, 0x70);
+const QColor kPurple(0xCC, 0x79, 0xA7);
 
 QLineSeries* Line(const QString& name, const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 {
@@ -189,7 +190,8 @@ void StaircaseCharts(const Statistics& st, int side, Pictures& pics)
     Attach(inset, CutLine(QString(), cut, ix, iy, 1.5), ix, iy);
 }
 
-// (b) The unfolded spacings against Poisson, Wigner and the fitted Brody law.
+// (b) The unfolded spacings against Poisson, Wigner and the fitted Brody law; with time
+// reversal broken, against the GUE's surmise too.
 QChart* SpacingChart(const Statistics& st)
 {
     QChart* chart = Chart(QStringLiteral("Spacings below the limit, unfolded"));
@@ -239,11 +241,15 @@ QChart* SpacingChart(const Statistics& st)
     if (bFit && st.zeroSpacings > 0)
         fitted += QStringLiteral(", to the %1 others").arg(st.brodySpacings);
     auto* brody = Line(fitted, Qt::black, 3);
+    QLineSeries* unitary =
+        st.magnetic ? Line(QStringLiteral("GUE (32/π²) s² e^(−4s²/π)"), kPurple, 3, Qt::DashDotLine) : nullptr;
     const int samples = 400;
     for (int i = 0; i <= samples; ++i) {
         const double s = kSpacingTop * i / samples;
         poisson->append(s, std::exp(-s));
         wigner->append(s, 0.5 * kPi * s * std::exp(-0.25 * kPi * s * s));
+        if (unitary)
+            unitary->append(s, 32 / (kPi * kPi) * s * s * std::exp(-4 * s * s / kPi));
         if (bFit)
             brody->append(s, std::min(share * share * BrodyDensity(std::max(s * share, 1e-3), st.brody), 10.0));
     }
@@ -256,6 +262,8 @@ QChart* SpacingChart(const Statistics& st)
     bars->attachAxis(y);
     Attach(chart, poisson, x, y);
     Attach(chart, wigner, x, y);
+    if (unitary)
+        Attach(chart, unitary, x, y);
     Attach(chart, brody, x, y);
     return chart;
 }

@@ -35,6 +35,14 @@ QJsonObject StatisticsJson(const Statistics& st)
     o["brody_spacings"] = st.brodySpacings;
     o["brody_at_bound"] = st.brodyAtBound;
     o["zero_spacings"] = st.zeroSpacings;
+    o["spacing_ratio"] = JsonNumber(st.spacingRatio);
+    o["spacing_ratio_error"] = JsonNumber(st.spacingRatioError);
+    o["spacing_ratios"] = st.spacingRatios;
+    QJsonObject reference;
+    reference["poisson"] = kSpacingRatioPoisson;
+    reference["goe"] = kSpacingRatioGoe;
+    reference["gue"] = kSpacingRatioGue;
+    o["spacing_ratio_reference"] = reference;
     o["weyl"] = weyl;
     o["histogram"] = histogram;
     return o;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "spectrum/brody.h"
+#include "spectrum/spacing_ratio.h"
 #include "spectrum/weyl_law.h"
 
 namespace veltrim::detail {
@@ -73,14 +74,17 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
     }
 
     double total = 0;
+    std::vector<double> raw; // for the ratios, which need no unfolding
     for (int i = 0; i + 1 < used; ++i) {
         const double a = st.levels[std::size_t(i)], b = st.levels[std::size_t(i) + 1];
         double s = 0;
-        if (b - a > kDegenerate * std::abs(b))
+        const bool bApart = b - a > kDegenerate * std::abs(b);
+        if (bApart)
             s = weyl[std::size_t(i) + 1] - weyl[std::size_t(i)];
         else
             ++st.zeroSpacings;
         st.spacings.push_back(s);
+        raw.push_back(bApart ? b - a : 0);
         total += s;
     }
     if (total > 0)
@@ -93,6 +97,11 @@ LevelStatistics ComputeLevelStatistics(const std::vector<double>& lambda, int si
     st.brodyError = fit.error;
     st.brodySpacings = fit.spacings;
     st.bBrodyAtBound = fit.bAtBound;
+
+    const SpacingRatio ratio = MeanSpacingRatio(raw);
+    st.spacingRatio = ratio.mean;
+    st.spacingRatioError = ratio.error;
+    st.spacingRatios = ratio.ratios;
     return st;
 }
 

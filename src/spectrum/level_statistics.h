@@ -9,8 +9,10 @@
 // smooth count, x_i = N(lambda_i), and their nearest-neighbour spacings scaled to mean 1.
 // Levels equal to 1e-9 of themselves are one level of a symmetric region counted twice:
 // their spacing is 0, stays in the histogram and is counted in zeroSpacings, and the
-// Brody fit leaves it out. Such a region should be cut to one of its symmetry's cells
-// (a quarter stadium, an eighth of a square) before its spacings mean anything.
+// Brody fit and the spacing ratios leave it out (a pair is one level for the ratios,
+// which take the raw spacings of the levels used: see spacing_ratio.h). Such a region
+// should be cut to one of its symmetry's cells (a quarter stadium, an eighth of a square)
+// before its spacings mean anything.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -56,6 +58,10 @@ struct LevelStatistics {
     double brodyError; // from the curvature of the log-likelihood (see brody.h)
     int brodySpacings = 0;
     bool bBrodyAtBound = false;
+
+    double spacingRatio;      // NaN without a ratio
+    double spacingRatioError; // NaN with fewer than two
+    int spacingRatios = 0;
 };
 
 // lambda: the lowest levels of the free cells' Hamiltonian of the wall map (side * side

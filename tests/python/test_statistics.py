@@ -27,9 +27,12 @@ def test_statistics_equal_the_command_lines(name, options, region, call, batch, 
     r = region(shapes)
     mine = veltrim.statistics(call(r), r)
     assert mine == theirs
-    assert set(mine) >= {"levels", "brody", "brody_error", "weyl", "histogram"}
+    assert set(mine) >= {"levels", "brody", "brody_error", "spacing_ratio", "spacing_ratio_error", "spacing_ratios",
+                         "spacing_ratio_reference", "weyl", "histogram"}
+    assert mine["spacing_ratio_reference"] == {"poisson": 0.3863, "goe": 0.5307, "gue": 0.5996}
     if name == "too few for a fit":
         assert mine["brody"] is None and mine["levels_given"] == 2
+        assert mine["spacing_ratio"] is None and mine["spacing_ratio_error"] is None and mine["spacing_ratios"] == 0
 
 
 def test_the_empty_squares_weyl_terms_and_levels_by_its_closed_form():
@@ -44,7 +47,14 @@ def test_the_empty_squares_weyl_terms_and_levels_by_its_closed_form():
     closed = np.sort(lam * (n + 1) ** 2 / np.pi**2)[:60]
     assert st["levels_given"] == 60 and st["levels"] == np.count_nonzero(closed < st["weyl"]["cut"])
     # The square's degenerate pairs are its zero spacings.
-    assert st["zero_spacings"] == np.count_nonzero(np.isclose(np.diff(closed[:st["levels"]]), 0, atol=1e-8))
+    used = closed[:st["levels"]]
+    assert st["zero_spacings"] == np.count_nonzero(np.isclose(np.diff(used), 0, atol=1e-8))
+    # The spacing ratios are those of its distinct levels, from their raw spacings.
+    d = np.diff(used)
+    d = d[~np.isclose(d, 0, atol=1e-8)]
+    r = np.minimum(d[:-1], d[1:]) / np.maximum(d[:-1], d[1:])
+    assert st["spacing_ratios"] == len(r)
+    assert st["spacing_ratio"] == pytest.approx(r.mean(), rel=1e-9)
 
 
 def test_statistics_refuse_what_weyls_law_cannot_speak_of():
