@@ -40,7 +40,7 @@ struct Statistics {
     double spacingRatioError = 0.0; // its standard error; NaN with fewer than two ratios
     int spacingRatios = 0;          // ratios in the mean
     // Time reversal broken (a magnetic field through the region): the spacings are drawn
-    // beside the GUE's law too. LevelStatisticsOf leaves it false.
+    // beside the GUE's law too. LevelStatisticsOf sets it from the region.
     bool magnetic = false;
     double area = 0.0, perimeter = 0.0; // in cells (cell side 1)
     double cut = 0.0;                   // the continuum limit, energy unit

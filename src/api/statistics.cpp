@@ -54,8 +54,10 @@ Statistics LevelStatisticsOf(const Spectrum& spectrum, const Region& region)
         throw Error(Cause::BadQuestion, "the spectrum is of another lattice");
     if (std::isfinite(spectrum.range.from) && spectrum.range.countFrom > 0)
         throw Error(Cause::BadQuestion, "level statistics need the spectrum from its lowest level on");
-    return detail::StatisticsOf(
+    Statistics out = detail::StatisticsOf(
         detail::ComputeLevelStatistics(spectrum.eigenvalues, region.Side(), region.Walls().data()), region.Side());
+    out.magnetic = region.IsMagnetic();
+    return out;
 }
 
 double WeylCount(double eigenvalue, double area, double perimeter)
