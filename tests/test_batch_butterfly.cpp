@@ -23,7 +23,6 @@ namespace {
 class BatchButterfly : public BatchRun {
 protected:
     BatchButterfly() : BatchRun("veltrim_batch_butterfly_") {}
-    std::string Path(const char* name) const { return "'" + (dir / name).string() + "'"; }
 };
 
 TEST_F(BatchButterfly, EveryLevelForEachFluxInTheReportAndThePicture)

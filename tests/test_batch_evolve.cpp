@@ -73,14 +73,6 @@ class BatchEvolve : public BatchRun {
 protected:
     BatchEvolve() : BatchRun("veltrim_batch_evolve_") {}
 
-    std::string Path(const char* name) const
-    {
-        std::string quoted = "'";
-        quoted += (dir / name).string();
-        quoted += "'";
-        return quoted;
-    }
-
     // A wall down the middle with a gap in it: x from 0.5 to 0.55, the gap at y 0.4 to 0.6.
     std::string WriteWalls()
     {

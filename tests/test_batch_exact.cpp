@@ -33,15 +33,6 @@ class BatchExact : public BatchRun {
 protected:
     BatchExact() : BatchRun("veltrim_batch_exact_") {}
 
-    // Built by appending: GCC 12 warns wrongly about "'" + string.
-    std::string Path(const char* name) const
-    {
-        std::string quoted = "'";
-        quoted += (dir / name).string();
-        quoted += "'";
-        return quoted;
-    }
-
     // Black on the left third and in a block right of the middle: walls there.
     fs::path WriteBmp()
     {

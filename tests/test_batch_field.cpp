@@ -46,14 +46,6 @@ class BatchField : public BatchRun {
 protected:
     BatchField() : BatchRun("veltrim_batch_field_") {}
 
-    std::string Path(const char* name) const
-    {
-        std::string quoted = "'";
-        quoted += (dir / name).string();
-        quoted += "'";
-        return quoted;
-    }
-
     // A grey picture, grey(x, y) with y from the top.
     std::string Picture(const char* name, int w, int h, int (*grey)(int, int))
     {

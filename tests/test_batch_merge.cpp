@@ -28,7 +28,6 @@ class BatchMerge : public BatchRun {
 protected:
     BatchMerge() : BatchRun("veltrim_batch_merge_") {}
 
-    std::string Path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
 
     // Three slices of one walled lattice, the first two with their states.
     void SetUp() override

@@ -30,12 +30,6 @@ namespace {
 class BatchOutputs : public BatchRun {
 protected:
     BatchOutputs() : BatchRun("veltrim_batch_outputs_") {}
-    std::string Path(const char* name) const
-    {
-        std::string quoted = "'";
-        quoted += (dir / name).string();
-        return quoted += "'";
-    }
 };
 
 const char* const kRun = "--side 30 --eigen 3 --passes 2";

@@ -83,8 +83,9 @@ TEST_F(BatchTiming, TheSplitTellsTheSolvesStepsAndTheReportHoldsTheSame)
         EXPECT_GT(at(10), 0.0);
         // One after the other on one thread, the steps fit in the solve's time: none is
         // counted twice.
-        if (!c.bSliced)
+        if (!c.bSliced) {
             EXPECT_LE(at(1) + at(3) + at(5) + at(6) + at(7), wall + 1e-3);
+        }
 
         const QJsonObject report = Report("timed.json");
         const int slices = int(report["exact"].toObject()["slices"].toArray().size());

@@ -60,7 +60,6 @@ std::uint32_t Pixel(const CSurface& s, int e, int r, int c)
 }
 
 int Red(std::uint32_t p) { return int((p >> 16) & 0xff); }
-int Green(std::uint32_t p) { return int((p >> 8) & 0xff); }
 int Blue(std::uint32_t p) { return int(p & 0xff); }
 
 // The colour of a value at level 0 ... 767 of the window's ramps: positive black -> blue

@@ -183,8 +183,9 @@ TEST(WorkerPool, ParallelForHandsABodysExceptionToTheCaller)
             }
             EXPECT_TRUE(bCaught) << threads << " threads, index " << bad;
             EXPECT_LE(ran.load(), 199);
-            if (threads == 1) // in order, and none after the throw
+            if (threads == 1) { // in order, and none after the throw
                 EXPECT_EQ(ran.load(), bad);
+            }
             std::vector<std::atomic<int>> seen(64);
             ParallelFor(64, threads, [&](int, int i) { seen[i].fetch_add(1); });
             for (int i = 0; i < 64; ++i)

@@ -78,8 +78,9 @@ TEST_F(Spectrum, ThousandsOfLevelsOfTheEmptyLatticeMatchTheClosedForm)
         EXPECT_EQ(p.levels, p.countBelow - p.countFrom);
         EXPECT_EQ(p.countBelow, Below(want, p.below)) << "slice " << i;
         EXPECT_GT(p.margin, p.clearance);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(p.from, out.slices[i - 1].below);
+        }
         levels += p.levels;
     }
     EXPECT_EQ(levels, c.countBelow);
@@ -162,8 +163,9 @@ TEST_F(Spectrum, NoAnswerWhenALevelIsLostOrAnEndSitsOnALevel)
         ExactStates out;
         // Without the loss the question has its answer (where a slice searches again, the
         // single loss below shows that).
-        if (!k.bSearches)
+        if (!k.bSearches) {
             ASSERT_EQ(ComputeLowestStates(k.walls, broken, out), ExactResult::Ok);
+        }
         LosingEigensolver always(1000);
         EXPECT_EQ(ComputeLowestStates(k.walls, broken, always, out), ExactResult::NotCertified);
         EXPECT_GT(always.Lost(), 0);

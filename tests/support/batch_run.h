@@ -71,5 +71,15 @@ protected:
         return o;
     }
 
+    // A file of the test's folder, quoted for the shell. Built by appending: GCC 12 warns
+    // wrongly about "'" + string.
+    std::string Path(const std::string& name) const
+    {
+        std::string quoted = "'";
+        quoted += (dir / name).string();
+        quoted += "'";
+        return quoted;
+    }
+
     const std::filesystem::path dir;
 };
