@@ -161,7 +161,51 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     // The solves look at it themselves; the orthogonalisations and the rotation between
     // them take long enough on the largest lattices to look as well.
     const StopFlag stop = op.Stop();
+    // Rayleigh-Ritz on the active columns that A was applied to (all but the last block,
+    // which only couples them onward): the Ritz pairs, which of them have converged, and
+    // whether the run is done.
+    Eigen::SelfAdjointEigenSolver<MatrixXd> eig;
+    MatrixXd coupling;
+    std::vector<int> byMagnitude, lock, rest;
+    bool bExhausted = false;
+    auto col = [&](int i) {
+        const int active = int(eig.eigenvalues().size());
+        if (params.bMagnitude)
+            return byMagnitude[std::size_t(i)];
+        return params.bNegative ? i : active - 1 - i;
+    };
+    auto assess = [&] {
+        const int k = c - b;
+        const int active = k - f;
+        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
+        eig.compute(tk);
+        coupling = T.block(k, f, b, active);
+        // Ritz pair i in order of preference: the largest first, the most negative, or the
+        // largest in magnitude (ties by index, so every run orders alike).
+        if (params.bMagnitude) {
+            byMagnitude.resize(std::size_t(active));
+            for (int i = 0; i < active; ++i)
+                byMagnitude[std::size_t(i)] = i;
+            const Eigen::VectorXd& ev = eig.eigenvalues();
+            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
+                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
+        }
+        const int remaining = want - f;
+        lock.clear();
+        rest.clear();
+        bExhausted = false;
+        for (int i = 0; i < active; ++i) {
+            const double theta = eig.eigenvalues()[col(i)];
+            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
+                                                         params.tolerance * std::abs(theta);
+            if (bConverged && params.bNegative && theta >= 0.0)
+                bExhausted = true;
+            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
+        }
+        return f + int(lock.size()) == want || bExhausted;
+    };
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {
+        bool bDone = false;
         while (c + b <= cap) {
             // The last block's images go straight into the next columns.
             op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
@@ -173,45 +217,20 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
             T.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
             T.block(c, c - b, b, b) = r;
             c += b;
+            // Once all the wanted pairs have converged, the blocks left before the restart
+            // would only be solves for nothing: the small eigenproblem, far cheaper than a
+            // block's solve, tells after each block.
+            if (c + b <= cap && c - b - f >= want - f && (bDone = assess()))
+                break;
         }
-        // Rayleigh-Ritz on the active columns that A was applied to; the last block only
-        // couples them onward.
         const int k = c - b;
         const int active = k - f;
-        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
-        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(tk);
-        const MatrixXd coupling = T.block(k, f, b, active);
-        // Ritz pair i in order of preference: the largest first, the most negative, or the
-        // largest in magnitude (ties by index, so every run orders alike).
-        std::vector<int> byMagnitude;
-        if (params.bMagnitude) {
-            byMagnitude.resize(std::size_t(active));
-            for (int i = 0; i < active; ++i)
-                byMagnitude[std::size_t(i)] = i;
-            const Eigen::VectorXd& ev = eig.eigenvalues();
-            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
-                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
-        }
-        auto col = [&](int i) {
-            if (params.bMagnitude)
-                return byMagnitude[std::size_t(i)];
-            return params.bNegative ? i : active - 1 - i;
-        };
+        if (!bDone)
+            bDone = assess();
         const int remaining = want - f;
-        std::vector<int> lock, rest;
-        bool bExhausted = false;
-        for (int i = 0; i < active; ++i) {
-            const double theta = eig.eigenvalues()[col(i)];
-            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
-                                                         params.tolerance * std::abs(theta);
-            if (bConverged && params.bNegative && theta >= 0.0)
-                bExhausted = true;
-            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
-        }
         if (progress)
             progress(f + int(lock.size()));
 
-        const bool bDone = f + int(lock.size()) == want || bExhausted;
         // Keep the wanted Ritz vectors and as many again of the next ones, so the space
         // they span is not lost, and leave room for at least two new blocks.
         const int keep = bDone ? int(lock.size())
