@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "exact/detail/take_pages.h"
 #include "exact/detail/tall_products.h"
 
 namespace veltrim::detail {
@@ -133,7 +132,6 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     const int basis = std::max(params.basis, want + 2 * b);
     const int cap = basis + b; // the basis and the residual block that extends it
     MatrixXd V(n, cap);
-    AskHugePages(V.data(), std::size_t(V.size()));
     MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V over the active columns
     MatrixXd coeff, r;
 

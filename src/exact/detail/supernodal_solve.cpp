@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "exact/detail/supernodal_tree.h"
-#include "exact/detail/take_pages.h"
 #include "parallel/pool.h"
 
 namespace veltrim::detail {
@@ -401,14 +400,7 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
         return;
     }
     const std::size_t spill = m_spillRow.size();
-    const std::size_t size = (std::size_t(n) + spill) * cols;
-    if (work.capacity() < size) {
-        // Read and written all over by each sweep: huge pages keep its TLB misses few.
-        std::vector<double>().swap(work);
-        work.reserve(size);
-        AskHugePages(work.data(), size);
-    }
-    work.resize(size);
+    work.resize((std::size_t(n) + spill) * cols);
     double* w = work.data();
     const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
     const int slots = SlotsFor(long(n) * cols, kEntriesPerSlot);

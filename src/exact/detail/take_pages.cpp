@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exact/detail/take_pages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 
 #include "parallel/pool.h"
 
@@ -18,18 +15,8 @@ constexpr std::size_t kPiece = std::size_t(1) << 18;
 
 } // namespace
 
-void AskHugePages(double* data, std::size_t count)
-{
-    constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data + count) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure changes nothing
-}
-
 void TakePages(double* data, std::size_t count, StopFlag stop)
 {
-    AskHugePages(data, count);
     const int pieces = int((count + kPiece - 1) / kPiece);
     ParallelFor(pieces, SlotsFor(long(count), long(kPiece)), [&](int, int p) {
         CheckStop(stop);

@@ -10,12 +10,7 @@
 
 namespace veltrim::detail {
 
-// Asks the kernel to back [data, data + count) with huge pages where it can, before its
-// first touch: a large array then takes a fault and a TLB entry every 2 MiB instead of
-// every 4 KiB. The values and their order of use do not change.
-void AskHugePages(double* data, std::size_t count);
-
-// Asks for huge pages (AskHugePages), then writes one double in every page of [data, data + count); the values are left unset
+// Writes one double in every page of [data, data + count); the values are left unset
 // otherwise. Once *stop is set, throws StopRequest between pieces.
 void TakePages(double* data, std::size_t count, StopFlag stop);
 
