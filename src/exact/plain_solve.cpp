@@ -27,7 +27,7 @@ ExactResult DenseEngine(const PreparedProblem& problem, int k, ShiftSolver& solv
     Eigen::MatrixXd vectors;
     if (!eigensolver.AllLevels(problem.h, lambda, vectors))
         return ExactResult::NotConverged;
-    found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), vectors);
+    found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), std::move(vectors));
     return CertifyLevels(solver, problem.Unknowns(), k, found, nullptr, 0.0, opt, out);
 }
 

@@ -17,25 +17,31 @@ namespace {
 
 using Eigen::MatrixXd;
 
-// Q R = w for a block of few columns: Cholesky of the Gram matrix, twice over, since one
-// round leaves Q only as orthogonal as the square of w's condition allows. False when the
-// block is (numerically) of lower rank, so the Gram matrix has no Cholesky factor.
-bool CholeskyQr(Eigen::Ref<MatrixXd> w, MatrixXd& r)
+// R from the Gram matrix of a block of few columns: false when the block is (numerically)
+// of lower rank, so the Gram matrix has no Cholesky factor.
+bool GramFactor(const MatrixXd& gram, MatrixXd& rk)
 {
-    const int b = int(w.cols());
-    r = MatrixXd::Identity(b, b);
-    for (int round = 0; round < 2; ++round) {
-        MatrixXd gram;
-        TallInner(w, w, gram);
-        Eigen::LLT<MatrixXd> llt(gram);
-        if (llt.info() != Eigen::Success)
-            return false;
-        const MatrixXd rk = llt.matrixU();
-        if (rk.diagonal().minCoeff() <= 1e-7 * rk.diagonal().maxCoeff())
-            return false;
-        TallSolveUpper(w, rk); // w R^-1
-        r = rk * r;
-    }
+    Eigen::LLT<MatrixXd> llt(gram);
+    if (llt.info() != Eigen::Success)
+        return false;
+    rk = llt.matrixU();
+    return rk.diagonal().minCoeff() > 1e-7 * rk.diagonal().maxCoeff();
+}
+
+// Q R = w for a block of few columns whose Gram matrix is `gram`: Cholesky of the Gram
+// matrix, twice over, since one round leaves Q only as orthogonal as the square of w's
+// condition allows; the first round's division gives the second's Gram matrix in the same
+// pass. False when the block is (numerically) of lower rank.
+bool CholeskyQr(Eigen::Ref<MatrixXd> w, const MatrixXd& gram, MatrixXd& r)
+{
+    MatrixXd r1, r2, again;
+    if (!GramFactor(gram, r1))
+        return false;
+    TallSolveUpper(w, r1, &again); // w R^-1
+    if (!GramFactor(again, r2))
+        return false;
+    TallSolveUpper(w, r2);
+    r = r2 * r1;
     return true;
 }
 
@@ -56,37 +62,53 @@ void Deflate(const MatrixXd& d, Eigen::Ref<MatrixXd> w)
 // before them and to each other: block Gram-Schmidt, a second pass where the first
 // cancelled most of a column (its rounding errors are then no longer small against what
 // is left), and a QR of what remains. Gives the projection's coefficients (c x b) and R.
+// Each pass subtracts what the pass before it found and, over the same rows, finds what
+// the next one subtracts, so the basis is read once a pass.
 void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd& coeff, MatrixXd& r)
 {
     auto w = V.middleCols(c, b);
-    Deflate(deflate, w);
     coeff.setZero(c, b);
-    MatrixXd proj;
-    auto project = [&](int from) {
-        TallInner(V.middleCols(from, c - from), w, proj);
-        TallSubtract(V.middleCols(from, c - from), proj, w);
-        coeff.middleRows(from, c - from) += proj;
-    };
-    auto norms = [&] {
-        MatrixXd gram;
+    const auto none = V.leftCols(0);
+    const MatrixXd nothing;
+    MatrixXd gram;
+    if (c == 0) {
+        // The start block.
+        Deflate(deflate, w);
         TallInner(w, w, gram);
-        return Eigen::VectorXd(gram.diagonal().cwiseSqrt());
-    };
-    if (c > 0) {
+    } else {
+        const auto basis = V.leftCols(c);
+        MatrixXd pd, pv, before;
         // The image of the last block lies mostly in the last two blocks (the three-term
         // recurrence); taking those out first leaves the full pass a small correction,
-        // and a second full pass is needed only where that one cancelled much.
+        // and a second full pass is needed only where that one cancelled much. The
+        // deflated vectors are eigenvectors the operator keeps apart from the basis, so
+        // their part of w is only rounding, which the full pass takes with the rest.
         const int local = std::max(0, c - 2 * b);
-        project(local);
         if (local > 0) {
-            const Eigen::VectorXd before = norms();
-            project(0);
-            const Eigen::VectorXd after = norms();
-            if ((after.array() < 0.7071 * before.array()).any())
-                project(0);
+            MatrixXd pl;
+            const auto near = V.middleCols(local, c - local);
+            TallProject(none, nothing, none, nothing, w, none, near, nullptr, &pl, gram);
+            TallProject(near, pl, none, nothing, w, deflate, basis, &pd, &pv, before);
+            coeff.middleRows(local, c - local) = pl;
+        } else {
+            TallProject(none, nothing, none, nothing, w, deflate, basis, &pd, &pv, before);
+        }
+        for (int pass = 0;; ++pass) {
+            coeff += pv;
+            // With nothing taken out before it (the first blocks of a run), the full pass
+            // is the first and always has a second.
+            const bool bAgain = pass == 0 && local == 0;
+            TallProject(deflate, pd, basis, pv, w, deflate, basis, bAgain ? &pd : nullptr, bAgain ? &pv : nullptr,
+                        gram);
+            if (bAgain)
+                continue;
+            const Eigen::VectorXd after = gram.diagonal().cwiseSqrt();
+            if (pass > 0 || !(after.array() < 0.7071 * before.diagonal().cwiseSqrt().array()).any())
+                break;
+            TallProject(none, nothing, none, nothing, w, deflate, basis, &pd, &pv, before);
         }
     }
-    if (CholeskyQr(w, r))
+    if (CholeskyQr(w, gram, r))
         return;
     // A block that has (almost) nothing left: Householder's QR still gives orthonormal
     // columns, which one more projection keeps orthogonal to the basis.
@@ -137,7 +159,51 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     // The solves look at it themselves; the orthogonalisations and the rotation between
     // them take long enough on the largest lattices to look as well.
     const StopFlag stop = op.Stop();
+    // Rayleigh-Ritz on the active columns that A was applied to (all but the last block,
+    // which only couples them onward): the Ritz pairs, which of them have converged, and
+    // whether the run is done.
+    Eigen::SelfAdjointEigenSolver<MatrixXd> eig;
+    MatrixXd coupling;
+    std::vector<int> byMagnitude, lock, rest;
+    bool bExhausted = false;
+    auto col = [&](int i) {
+        const int active = int(eig.eigenvalues().size());
+        if (params.bMagnitude)
+            return byMagnitude[std::size_t(i)];
+        return params.bNegative ? i : active - 1 - i;
+    };
+    auto assess = [&] {
+        const int k = c - b;
+        const int active = k - f;
+        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
+        eig.compute(tk);
+        coupling = T.block(k, f, b, active);
+        // Ritz pair i in order of preference: the largest first, the most negative, or the
+        // largest in magnitude (ties by index, so every run orders alike).
+        if (params.bMagnitude) {
+            byMagnitude.resize(std::size_t(active));
+            for (int i = 0; i < active; ++i)
+                byMagnitude[std::size_t(i)] = i;
+            const Eigen::VectorXd& ev = eig.eigenvalues();
+            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
+                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
+        }
+        const int remaining = want - f;
+        lock.clear();
+        rest.clear();
+        bExhausted = false;
+        for (int i = 0; i < active; ++i) {
+            const double theta = eig.eigenvalues()[col(i)];
+            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
+                                                         params.tolerance * std::abs(theta);
+            if (bConverged && params.bNegative && theta >= 0.0)
+                bExhausted = true;
+            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
+        }
+        return f + int(lock.size()) == want || bExhausted;
+    };
     for (int restart = 0; restart <= params.maxRestarts; ++restart) {
+        bool bDone = false;
         while (c + b <= cap) {
             // The last block's images go straight into the next columns.
             op.SolveBlock(V.col(c - b).data(), V.col(c).data(), b);
@@ -149,45 +215,20 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
             T.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
             T.block(c, c - b, b, b) = r;
             c += b;
+            // Once all the wanted pairs have converged, the blocks left before the restart
+            // would only be solves for nothing: the small eigenproblem, far cheaper than a
+            // block's solve, tells after each block.
+            if (c + b <= cap && c - b - f >= want - f && (bDone = assess()))
+                break;
         }
-        // Rayleigh-Ritz on the active columns that A was applied to; the last block only
-        // couples them onward.
         const int k = c - b;
         const int active = k - f;
-        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
-        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(tk);
-        const MatrixXd coupling = T.block(k, f, b, active);
-        // Ritz pair i in order of preference: the largest first, the most negative, or the
-        // largest in magnitude (ties by index, so every run orders alike).
-        std::vector<int> byMagnitude;
-        if (params.bMagnitude) {
-            byMagnitude.resize(std::size_t(active));
-            for (int i = 0; i < active; ++i)
-                byMagnitude[std::size_t(i)] = i;
-            const Eigen::VectorXd& ev = eig.eigenvalues();
-            std::stable_sort(byMagnitude.begin(), byMagnitude.end(),
-                             [&](int a, int c) { return std::abs(ev[a]) > std::abs(ev[c]); });
-        }
-        auto col = [&](int i) {
-            if (params.bMagnitude)
-                return byMagnitude[std::size_t(i)];
-            return params.bNegative ? i : active - 1 - i;
-        };
+        if (!bDone)
+            bDone = assess();
         const int remaining = want - f;
-        std::vector<int> lock, rest;
-        bool bExhausted = false;
-        for (int i = 0; i < active; ++i) {
-            const double theta = eig.eigenvalues()[col(i)];
-            const bool bConverged = i < remaining && (coupling * eig.eigenvectors().col(col(i))).norm() <=
-                                                         params.tolerance * std::abs(theta);
-            if (bConverged && params.bNegative && theta >= 0.0)
-                bExhausted = true;
-            (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
-        }
         if (progress)
             progress(f + int(lock.size()));
 
-        const bool bDone = f + int(lock.size()) == want || bExhausted;
         // Keep the wanted Ritz vectors and as many again of the next ones, so the space
         // they span is not lost, and leave room for at least two new blocks.
         const int keep = bDone ? int(lock.size())

@@ -19,10 +19,14 @@ constexpr int kMaxRestarts = 1000;
 // still more solves and a larger basis, whose orthogonalisation then costs more than the
 // solves save (measured at 300 and 1000 cells a side). From kLargeSide on a solve costs
 // enough that a larger basis, which needs fewer of them (84 instead of 96 at 1000), pays.
+// From kHugeSide on the basis is what sets the memory of the run (at 2000 cells a side 40
+// vectors take 1.3 GiB beside a factor of 2.5), and the smaller one costs a block of
+// solves more (96 instead of 92 at 2000).
 constexpr int kBlock = 4;
 constexpr int kBasis = 32;
 constexpr int kLargeBasis = 40;
 constexpr int kLargeSide = 600;
+constexpr int kHugeSide = 1500;
 
 // A search for levels the count says are missing: a block as large as what is missing
 // (so each missing copy of a level has a start direction of its own), up to this.
@@ -35,12 +39,17 @@ int LargestFirstBasis(int states)
     return std::max(kLargeBasis, 3 * (states + kExtra));
 }
 
-void Found::Add(const std::vector<double>& lam, const Eigen::MatrixXd& vec)
+void Found::Add(const std::vector<double>& lam, Eigen::MatrixXd&& vec)
 {
+    lambda.insert(lambda.end(), lam.begin(), lam.end());
+    if (vectors.cols() == 0) {
+        // The first run's vectors as they are: a copy would hold them twice for a while.
+        vectors = std::move(vec);
+        return;
+    }
     const Eigen::Index old = vectors.cols();
     vectors.conservativeResize(vec.rows(), old + vec.cols());
     vectors.rightCols(vec.cols()) = vec;
-    lambda.insert(lambda.end(), lam.begin(), lam.end());
 }
 
 std::vector<int> Found::Ascending() const
@@ -71,7 +80,7 @@ int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative
         params.basis = std::max(kBasis, want + 3 * params.block);
     } else {
         params.block = kBlock;
-        const int basis = m_side >= kLargeSide ? kLargeBasis : kBasis;
+        const int basis = m_side >= kLargeSide && m_side < kHugeSide ? kLargeBasis : kBasis;
         params.basis = std::max(basis, 3 * want);
     }
     const int before = int(m_found.lambda.size());
@@ -84,7 +93,7 @@ int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative
     std::vector<double> lambda(std::size_t(result.theta.size()));
     for (std::size_t i = 0; i < lambda.size(); ++i)
         lambda[i] = sigma + 1.0 / result.theta[Eigen::Index(i)];
-    m_found.Add(lambda, result.vectors);
+    m_found.Add(lambda, std::move(result.vectors));
     return int(lambda.size());
 }
 

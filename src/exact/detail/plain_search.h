@@ -27,7 +27,7 @@ struct Found {
     std::vector<double> lambda;
     Eigen::MatrixXd vectors; // n x lambda.size()
 
-    void Add(const std::vector<double>& lam, const Eigen::MatrixXd& vec);
+    void Add(const std::vector<double>& lam, Eigen::MatrixXd&& vec);
     // Indices in ascending order of level (the order found among equals).
     std::vector<int> Ascending() const;
     std::vector<double> Levels() const; // ascending

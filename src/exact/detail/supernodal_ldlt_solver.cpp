@@ -48,6 +48,9 @@ public:
         m_growth = 0.0;
         if (!m_p || !m_p->bOk)
             return false;
+        // The solves' work array is made again by the next solve: the factorisation's own
+        // work, on the largest sides more than a gigabyte, then does not come on top of it.
+        std::vector<double>().swap(m_work);
         if (!m_x) {
             // Not zeroed: the factorisation writes every value before it reads it, and on
             // the largest sides zeroing the factor's gigabytes first takes a second. Its

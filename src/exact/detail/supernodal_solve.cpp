@@ -130,9 +130,14 @@ namespace {
 // Columns a backward pull keeps in registers at once, so their sums are independent
 // chains, and rows a forward push gathers at once, so each value of w is loaded and
 // stored once per piece. Neither changes the order of the operations on any one value.
-constexpr int kPiece = 64;
+// A piece's sums stay in registers: one vector of 8 rows at B = 1, one register a row
+// from B = 2 on.
+template <int B>
+constexpr int kPiece = B == 1 ? 64 : 24;
 template <int B>
 constexpr int kCols = B >= 8 ? 2 : 4;
+// Columns of a supernode's triangle whose values the forward sweep holds at once.
+constexpr int kTri = 8;
 
 // The B right-hand sides of one unknown as one vector (GCC vector extensions): every
 // lane is its own value, so this is the scalar loop's arithmetic, lane by lane.
@@ -172,18 +177,36 @@ Block BlockOf(const SupernodalFactor& f, int k)
 }
 
 // Forward, within the supernode's own columns: each column's value is final once the
-// columns before it have pushed their updates down.
+// columns before it have pushed their updates down. kTri columns at a time: their values
+// stay in registers while they update each other, then push down to the rows below them
+// in one pass, each row taking them in column order as one column at a time would. With
+// a unit diagonal (bUnit) the division by it, exact, is left out.
 template <int B>
-void TriangleForward(const Block& k, double* w)
+void TriangleForward(const Block& k, double* w, bool bUnit)
 {
     using V = Lanes<B>;
     double* y = w + std::size_t(k.k1) * B;
-    for (int jj = 0; jj < k.nscol; ++jj) {
-        const double* col = k.lk + std::size_t(jj) * k.nsrow;
-        const V v = Load<B>(y + std::size_t(jj) * B) / col[jj];
-        Store<B>(y + std::size_t(jj) * B, v);
-        for (int ii = jj + 1; ii < k.nscol; ++ii)
-            Store<B>(y + std::size_t(ii) * B, Load<B>(y + std::size_t(ii) * B) - col[ii] * v);
+    for (int j0 = 0; j0 < k.nscol; j0 += kTri) {
+        const int width = k.nscol - j0 < kTri ? k.nscol - j0 : kTri;
+        V v[kTri];
+        for (int q = 0; q < width; ++q)
+            v[q] = Load<B>(y + std::size_t(j0 + q) * B);
+        for (int q = 0; q < width; ++q) {
+            const double* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            if (!bUnit)
+                v[q] = v[q] / col[j0 + q];
+            for (int p = q + 1; p < width; ++p)
+                v[p] -= col[j0 + p] * v[q];
+        }
+        for (int q = 0; q < width; ++q)
+            Store<B>(y + std::size_t(j0 + q) * B, v[q]);
+        const double* l = k.lk + std::size_t(j0) * k.nsrow;
+        for (int ii = j0 + width; ii < k.nscol; ++ii) {
+            V acc = Load<B>(y + std::size_t(ii) * B);
+            for (int q = 0; q < width; ++q)
+                acc -= l[std::size_t(q) * k.nsrow + ii] * v[q];
+            Store<B>(y + std::size_t(ii) * B, acc);
+        }
     }
 }
 
@@ -195,9 +218,10 @@ void PushRows(const Block& k, const int* to, int r0, int r1, double* w)
 {
     using V = Lanes<B>;
     const double* v = w + std::size_t(k.k1) * B;
-    for (int i0 = r0; i0 < r1; i0 += kPiece) {
-        const int rows = r1 - i0 < kPiece ? r1 - i0 : kPiece;
-        V acc[kPiece];
+    constexpr int P = kPiece<B>;
+    for (int i0 = r0; i0 < r1; i0 += P) {
+        const int rows = r1 - i0 < P ? r1 - i0 : P;
+        V acc[P];
         for (int q = 0; q < rows; ++q)
             acc[q] = Load<B>(w + std::size_t(to[i0 + q]) * B);
         for (int jj = 0; jj < k.nscol; ++jj) {
@@ -243,9 +267,9 @@ void PullColumns(const Block& k, const int* s, int c0, int c1, double* w)
 }
 
 // Backward, within the supernode's own columns, last to first, kCols at a time: a block
-// takes off the rows above it, then its own.
+// takes off the rows above it, then its own. bUnit as for TriangleForward.
 template <int B>
-void TriangleBackward(const Block& k, double* w)
+void TriangleBackward(const Block& k, double* w, bool bUnit)
 {
     using V = Lanes<B>;
     constexpr int C = kCols<B>;
@@ -265,7 +289,7 @@ void TriangleBackward(const Block& k, double* w)
             const double* col = k.lk + std::size_t(j0 + q) * k.nsrow;
             for (int ii = j0 + q + 1; ii < j1; ++ii)
                 acc[q] -= col[ii] * Load<B>(y + std::size_t(ii) * B);
-            Store<B>(y + std::size_t(j0 + q) * B, acc[q] / col[j0 + q]);
+            Store<B>(y + std::size_t(j0 + q) * B, bUnit ? acc[q] : acc[q] / col[j0 + q]);
         }
     }
 }
@@ -273,22 +297,22 @@ void TriangleBackward(const Block& k, double* w)
 } // namespace
 
 template <int B>
-void SupernodalSolver::Forward(const SupernodalFactor& f, int first, int last, double* w) const
+void SupernodalSolver::Forward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const
 {
     for (int k = first; k <= last; ++k) {
         const Block block = BlockOf(f, k);
-        TriangleForward<B>(block, w);
+        TriangleForward<B>(block, w, bUnit);
         PushRows<B>(block, m_target.data() + f.pi[k], block.nscol, block.nsrow, w);
     }
 }
 
 template <int B>
-void SupernodalSolver::Backward(const SupernodalFactor& f, int first, int last, double* w) const
+void SupernodalSolver::Backward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const
 {
     for (int k = last; k >= first; --k) {
         const Block block = BlockOf(f, k);
         PullColumns<B>(block, f.rows + f.pi[k], 0, block.nscol, w);
-        TriangleBackward<B>(block, w);
+        TriangleBackward<B>(block, w, bUnit);
     }
 }
 
@@ -296,11 +320,12 @@ template <int B>
 void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const
 {
     const int n = f.n;
+    const bool bUnit = pivots != nullptr;
     const int tasks = int(m_order.size());
     const int slots = SlotsFor(m_entries * B, kEntriesPerSlot);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Forward<B>(f, m_first[t], m_root[t], w);
+        Forward<B>(f, m_first[t], m_root[t], w, bUnit);
     });
     // A solve on the largest lattices takes a good part of a second: each sweep looks.
     CheckStop(stop);
@@ -314,7 +339,7 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double
         }
     for (const int k : m_top) {
         const Block block = BlockOf(f, k);
-        TriangleForward<B>(block, w);
+        TriangleForward<B>(block, w, bUnit);
         const int* to = m_target.data() + f.pi[k];
         const int rows = block.nsrow - block.nscol;
         const int chunks = (rows + kRectRows - 1) / kRectRows;
@@ -341,12 +366,12 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double
         ParallelFor(chunks, SlotsFor(rect, kRectPerSlot), [&](int, int c) {
             PullColumns<B>(block, s, c * kRectCols, std::min(block.nscol, (c + 1) * kRectCols), w);
         });
-        TriangleBackward<B>(block, w);
+        TriangleBackward<B>(block, w, bUnit);
     }
     CheckStop(stop);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Backward<B>(f, m_first[t], m_root[t], w);
+        Backward<B>(f, m_first[t], m_root[t], w, bUnit);
     });
 }
 

@@ -36,9 +36,9 @@ public:
 
 private:
     template <int B>
-    void Forward(const SupernodalFactor& f, int first, int last, double* w) const;
+    void Forward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const;
     template <int B>
-    void Backward(const SupernodalFactor& f, int first, int last, double* w) const;
+    void Backward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const;
     template <int B>
     void SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const;
 

@@ -55,11 +55,12 @@ constexpr int L = simd::LANES;
 // out(j, q) = sum over the slab's rows of a(r, j) b(r, q), b narrow: each lane sums the
 // rows of its own residue, the rows past the last full vector a scalar tail, then the
 // lanes and the tail add up in a fixed order.
-void InnerSlab(const TallConstRef& a, const TallConstRef& b, Eigen::Index r0, Eigen::Index n, Eigen::MatrixXd& out)
+// out(j, q) is at out[j + q * ld].
+void InnerSlab(const TallConstRef& a, const TallConstRef& b, Eigen::Index r0, Eigen::Index n, double* out,
+               Eigen::Index ld)
 {
     const Eigen::Index c = a.cols(), q = b.cols();
     const Eigen::Index full = n / L * L;
-    out.resize(c, q);
     // Two columns of a against up to four of b in registers at a time.
     for (Eigen::Index j = 0; j < c; j += 2) {
         const Eigen::Index jw = std::min<Eigen::Index>(2, c - j);
@@ -88,7 +89,7 @@ void InnerSlab(const TallConstRef& a, const TallConstRef& b, Eigen::Index r0, Ei
                     double tail = 0.0;
                     for (Eigen::Index r = full; r < n; ++r)
                         tail += aj[x][r] * bk[y][r];
-                    out(j + x, k + y) = sum + tail;
+                    out[(j + x) + (k + y) * ld] = sum + tail;
                 }
         }
     }
@@ -126,6 +127,15 @@ void SubtractSlab(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b, Ei
     }
 }
 
+// The slabs' partial sums (rows x cols each, one after another) added in slab order.
+void SumSlabs(const std::vector<double>& part, Eigen::Index rows, Eigen::Index cols, Eigen::MatrixXd& out)
+{
+    out.setZero(rows, cols);
+    const Eigen::Index size = rows * cols;
+    for (std::size_t at = 0; at < part.size(); at += std::size_t(size))
+        out += Eigen::Map<const Eigen::MatrixXd>(part.data() + at, rows, cols);
+}
+
 } // namespace
 
 void TallInner(const TallConstRef& a, const TallConstRef& b, Eigen::MatrixXd& out)
@@ -135,9 +145,10 @@ void TallInner(const TallConstRef& a, const TallConstRef& b, Eigen::MatrixXd& ou
     std::vector<Eigen::MatrixXd> part(slabs, Eigen::MatrixXd(a.cols(), b.cols()));
     const bool bNarrow = b.cols() <= kNarrow;
     ForSlabs(rows, long(rows) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
-        if (bNarrow)
-            InnerSlab(a, b, r0, n, part[r0 / kSlab]);
-        else
+        if (bNarrow) {
+            part[r0 / kSlab].resize(a.cols(), b.cols());
+            InnerSlab(a, b, r0, n, part[r0 / kSlab].data(), a.cols());
+        } else
             part[r0 / kSlab].noalias() = a.middleRows(r0, n).transpose() * b.middleRows(r0, n);
     });
     out.setZero(a.cols(), b.cols());
@@ -156,11 +167,48 @@ void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b)
     });
 }
 
-void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r)
+void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r, Eigen::MatrixXd* gram)
 {
+    const Eigen::Index q = b.cols();
+    std::vector<double> part(gram ? std::size_t(Slabs(b.rows()) * q * q) : 0);
     ForSlabs(b.rows(), long(b.rows()) * b.cols(), [&](Eigen::Index r0, Eigen::Index n) {
         r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+        if (gram)
+            InnerSlab(b, b, r0, n, part.data() + std::size_t(r0 / kSlab * q * q), q);
     });
+    if (gram)
+        SumSlabs(part, q, q, *gram);
+}
+
+void TallProject(const TallConstRef& s1, const Eigen::MatrixXd& c1, const TallConstRef& s2, const Eigen::MatrixXd& c2,
+                 TallRef w, const TallConstRef& a1, const TallConstRef& a2, Eigen::MatrixXd* p1, Eigen::MatrixXd* p2,
+                 Eigen::MatrixXd& gram)
+{
+    const Eigen::Index rows = w.rows(), q = w.cols();
+    const Eigen::Index m1 = p1 ? a1.cols() : 0, m2 = p2 ? a2.cols() : 0;
+    const Eigen::Index m = m1 + m2 + q; // the rows of a slab's partial sums: p1, p2, gram
+    const bool bSub1 = s1.cols() > 0, bSub2 = s2.cols() > 0;
+    std::vector<double> part(std::size_t(Slabs(rows) * m * q));
+    const long values = long(rows) * (s1.cols() * bSub1 + s2.cols() * bSub2 + m1 + m2 + q);
+    ForSlabs(rows, values, [&](Eigen::Index r0, Eigen::Index n) {
+        if (bSub1)
+            SubtractSlab(s1, c1, w, r0, n);
+        if (bSub2)
+            SubtractSlab(s2, c2, w, r0, n);
+        double* out = part.data() + std::size_t(r0 / kSlab * m * q);
+        if (m1 > 0)
+            InnerSlab(a1, w, r0, n, out, m);
+        if (m2 > 0)
+            InnerSlab(a2, w, r0, n, out + m1, m);
+        InnerSlab(w, w, r0, n, out + m1 + m2, m);
+    });
+    Eigen::MatrixXd all;
+    SumSlabs(part, m, q, all);
+    if (p1)
+        *p1 = all.topRows(m1);
+    if (p2)
+        *p2 = all.middleRows(m1, m2);
+    gram = all.bottomRows(q);
 }
 
 void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first, StopFlag stop)
