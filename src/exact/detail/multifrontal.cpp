@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "exact/detail/one_thread.h"
 #include "exact/detail/supernodal_tree.h"
@@ -136,18 +138,34 @@ struct MultifrontalLdlt::Plan_ {
     std::vector<int> rel;
     // Subtree t is first[t] ... root[t]; order: largest first, to be handed out.
     std::vector<int> first, root, order;
-    std::vector<int> top;         // the fronts above the subtrees, ascending
-    std::vector<char> bKept;      // by supernode: its update waits in the kept area
+    // The fronts above the subtrees in waves: wave w is top[waveStart[w] ...
+    // waveStart[w+1]), fronts whose children all come from earlier waves (or are
+    // subtrees' roots), largest first, so they may run side by side.
+    std::vector<int> top, waveStart;
     std::vector<std::size_t> build, at; // where an update is built and where it waits
     std::size_t stackSize = 0;    // doubles of a thread's stack of updates
-    std::size_t keptSize = 0;     // the subtrees' roots' updates, then the fronts' above
+    std::size_t keptSize = 0;     // the subtrees' roots' updates and the fronts' above
     std::size_t scratchW = 0, scratchG = 0; // a thread's scratch in the subtrees
-    std::size_t topW = 0, topG = 0;         // the same for the fronts above
 };
 
 struct MultifrontalLdlt::Scratch {
     std::unique_ptr<double[]> stack, w, g;
+    std::size_t wSize = 0, gSize = 0;
     std::vector<int> tiles;
+    // At least w doubles of w and g of g.
+    void Hold(std::size_t wNeed, std::size_t gNeed)
+    {
+        if (wSize < wNeed) {
+            w.reset();
+            w.reset(new double[wNeed]);
+            wSize = wNeed;
+        }
+        if (gSize < gNeed) {
+            g.reset();
+            g.reset(new double[gNeed]);
+            gSize = gNeed;
+        }
+    }
 };
 
 // What one subtree (or the fronts above) found.
@@ -173,6 +191,42 @@ std::size_t UpdateSize(const SupernodalFactor& f, int k)
     const std::size_t m = std::size_t(f.pi[k + 1] - f.pi[k] - (f.super[k + 1] - f.super[k]));
     return m * m + m; // the lower triangle (stored square), then the rows' growth sums
 }
+
+// Doubles of a front's scratch: L D of its columns, and its own rows' growth sums.
+std::pair<std::size_t, std::size_t> ScratchSize(const SupernodalFactor& f, int k)
+{
+    const std::size_t s = std::size_t(f.super[k + 1] - f.super[k]);
+    return {std::size_t(f.pi[k + 1] - f.pi[k]) * s, s};
+}
+
+// First fit of blocks in an area: what Plan uses to place the updates of the fronts above
+// the subtrees, which live from their wave to their parent's.
+class Placer {
+public:
+    std::size_t Take(std::size_t size)
+    {
+        std::size_t at = 0;
+        auto it = m_used.begin();
+        for (; it != m_used.end() && it->first < at + size; ++it)
+            at = std::max(at, it->first + it->second);
+        m_used.insert(it, {at, size});
+        m_end = std::max(m_end, at + size);
+        return at;
+    }
+    void Give(std::size_t at)
+    {
+        for (auto it = m_used.begin(); it != m_used.end(); ++it)
+            if (it->first == at) {
+                m_used.erase(it);
+                return;
+            }
+    }
+    std::size_t End() const { return m_end; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> m_used; // (start, size), by start
+    std::size_t m_end = 0;
+};
 
 } // namespace
 
@@ -265,24 +319,21 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
     // Where the updates go. In a subtree they form a stack (postorder): a front builds its
     // update above its children's, then moves it down to where the first of them was. The
     // subtrees' roots' updates wait in the kept area until the fronts above take them;
-    // those fronts' own updates form a stack above them there.
-    p.bKept.assign(ns, 0);
+    // there each front's update is built where it waits, in a place free from its wave
+    // until its parent's is done.
     p.build.assign(ns, 0);
     p.at.assign(ns, 0);
+    Placer kept;
+    std::vector<char> bZero(ns, 0);
     for (const int r : roots) {
-        p.bKept[r] = 1;
-        p.at[r] = p.build[r] = p.keptSize;
-        p.keptSize += UpdateSize(f, r);
+        const std::size_t size = UpdateSize(f, r);
+        bZero[r] = size == 0;
+        p.at[r] = p.build[r] = size ? kept.Take(size) : 0;
     }
-    auto nodeSizes = [&](int k) {
-        const int s = f.super[k + 1] - f.super[k];
-        const std::size_t r = std::size_t(f.pi[k + 1] - f.pi[k]);
-        return std::pair<std::size_t, std::size_t>(r * std::size_t(s), std::size_t(s));
-    };
     for (int t = 0; t < int(roots.size()); ++t) {
         std::size_t height = 0;
         for (int k = p.first[t]; k <= p.root[t]; ++k) {
-            const auto [w, g] = nodeSizes(k);
+            const auto [w, g] = ScratchSize(f, k);
             p.scratchW = std::max(p.scratchW, w);
             p.scratchG = std::max(p.scratchG, g);
             if (k == p.root[t])
@@ -297,24 +348,37 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
             height = low + UpdateSize(f, k);
         }
     }
-    const std::size_t rootsEnd = p.keptSize;
-    std::size_t height = rootsEnd;
+    std::vector<int> wave(ns, -1);
+    int waves = 0;
     for (const int k : p.top) {
-        const auto [w, g] = nodeSizes(k);
-        p.topW = std::max(p.topW, w);
-        p.topG = std::max(p.topG, g);
-        std::size_t low = height;
+        wave[k] = 0;
         for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
-            if (const int c = p.tree.children[x]; p.at[c] >= rootsEnd) {
-                low = p.at[c];
-                break;
-            }
-        p.bKept[k] = 1;
-        p.build[k] = height;
-        p.keptSize = std::max(p.keptSize, height + UpdateSize(f, k));
-        p.at[k] = low;
-        height = low + UpdateSize(f, k);
+            wave[k] = std::max(wave[k], wave[p.tree.children[x]] + 1);
+        waves = std::max(waves, wave[k] + 1);
     }
+    std::vector<int> byWave(p.top);
+    std::stable_sort(byWave.begin(), byWave.end(), [&](int x, int y) {
+        return wave[x] < wave[y] || (wave[x] == wave[y] && work[x] > work[y]);
+    });
+    p.top = byWave;
+    p.waveStart.assign(1, 0);
+    for (int w = 0, i = 0; w < waves; ++w) {
+        const int b = i;
+        for (; i < int(p.top.size()) && wave[p.top[i]] == w; ++i) {
+            const int k = p.top[i];
+            const std::size_t size = UpdateSize(f, k);
+            bZero[k] = size == 0;
+            p.at[k] = p.build[k] = size ? kept.Take(size) : 0;
+        }
+        for (int j = b; j < i; ++j) {
+            const int k = p.top[j];
+            for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
+                if (const int c = p.tree.children[x]; !bZero[c])
+                    kept.Give(p.at[c]);
+        }
+        p.waveStart.push_back(i);
+    }
+    p.keptSize = kept.End();
     p.bOk = true;
 }
 
@@ -502,7 +566,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     // Most of it is first written by the fronts above the subtrees, one after another.
     TakePages(kept.get(), p.keptSize, stop);
     std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
-    std::vector<Part> parts(p.root.size() + 1);
+    std::vector<Part> parts(p.root.size());
     // Where each supernode's update waits for its parent.
     std::vector<double*> where(std::size_t(f.nsuper), nullptr);
 
@@ -528,28 +592,37 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     ParallelFor(int(p.root.size()), SlotsFor(work, kWorkPerSlot), [&](int slot, int i) {
         const int t = p.order[i];
         Scratch& sc = scratch[slot];
-        if (!sc.w) {
+        if (!sc.stack) {
             sc.stack.reset(new double[std::max<std::size_t>(p.stackSize, 1)]);
-            sc.w.reset(new double[std::max<std::size_t>(p.scratchW, 1)]);
-            sc.g.reset(new double[std::max<std::size_t>(p.scratchG, 1)]);
+            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1));
         }
         for (int k = p.first[t]; k <= p.root[t]; ++k)
             if (!run(k, k == p.root[t] ? kept.get() : sc.stack.get(), sc, parts[t]))
                 return;
     });
     bool bOk = true;
-    for (std::size_t t = 0; t + 1 < parts.size(); ++t)
-        bOk = bOk && !parts[t].bFailed;
-    if (bOk) {
-        scratch.resize(1);
-        Scratch& sc = scratch[0];
-        sc.stack.reset();
-        sc.w.reset(new double[std::max<std::size_t>(p.topW, 1)]);
-        sc.g.reset(new double[std::max<std::size_t>(p.topG, 1)]);
-        for (const int k : p.top)
-            if (!run(k, kept.get(), sc, parts.back()))
-                break;
+    for (const Part& part : parts)
+        bOk = bOk && !part.bFailed;
+    // The fronts above, wave by wave, those of a wave side by side, each on a team of
+    // the pool's threads that shares out its tiles.
+    std::vector<Part> topParts(p.top.size());
+    for (int w = 0; bOk && w + 1 < int(p.waveStart.size()); ++w) {
+        const int b = p.waveStart[w];
+        const int count = p.waveStart[w + 1] - b;
+        const int width = std::min(count, Workers().Threads());
+        scratch.clear();
+        scratch.resize(std::size_t(width));
+        ParallelTeams(count, width, [&](int slot, int i) {
+            const int k = p.top[std::size_t(b + i)];
+            const auto [wNeed, gNeed] = ScratchSize(f, k);
+            Scratch& sc = scratch[std::size_t(slot)];
+            sc.Hold(std::max<std::size_t>(wNeed, 1), std::max<std::size_t>(gNeed, 1));
+            run(k, kept.get(), sc, topParts[std::size_t(b + i)]);
+        });
+        for (int i = b; i < b + count; ++i)
+            bOk = bOk && !topParts[std::size_t(i)].bFailed;
     }
+    parts.insert(parts.end(), topParts.begin(), topParts.end());
     stats.smallest = HUGE_VAL;
     for (const Part& part : parts) {
         bOk = bOk && !part.bFailed;
@@ -564,9 +637,24 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads) const
 {
     const Plan_& p = *m_p;
     const std::size_t perThread = p.stackSize + p.scratchW + p.scratchG;
-    const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, p.topW + p.topG);
+    // A wave's fronts on `threads` slots: at most the largest scratches of as many.
+    std::size_t top = 0;
+    std::vector<std::size_t> sizes;
+    for (int w = 0; w + 1 < int(p.waveStart.size()); ++w) {
+        sizes.clear();
+        for (int i = p.waveStart[w]; i < p.waveStart[w + 1]; ++i) {
+            const auto [wNeed, gNeed] = ScratchSize(p.f, p.top[std::size_t(i)]);
+            sizes.push_back(wNeed + gNeed);
+        }
+        std::sort(sizes.begin(), sizes.end(), std::greater<>());
+        std::size_t sum = 0;
+        for (int i = 0; i < std::min(int(sizes.size()), std::max(threads, 1)); ++i)
+            sum += sizes[std::size_t(i)];
+        top = std::max(top, sum);
+    }
+    const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, top);
     const std::size_t plan = p.entry.size() * sizeof(Entry) + p.rel.size() * sizeof(int) +
-                             p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int));
+                             p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int) + 1);
     return doubles * sizeof(double) + plan;
 }
 
