@@ -50,15 +50,17 @@ struct Factor {
     SupernodalFactor view;
 };
 
-Factor FactorOf(const Problem& pr, double sigma)
+// bCount: the pivots and stats alone, with no factor to write (x stays empty).
+Factor FactorOf(const Problem& pr, double sigma, bool bCount = false)
 {
     EXPECT_TRUE(pr.analysis->Ok());
     Factor fa;
     MultifrontalLdlt ldlt;
     ldlt.Plan(pr.analysis->Structure(), pr.analysis->Perm(), pr.h);
-    fa.x.assign(pr.analysis->Size(), std::numeric_limits<double>::quiet_NaN());
+    if (!bCount)
+        fa.x.assign(pr.analysis->Size(), std::numeric_limits<double>::quiet_NaN());
     fa.d.assign(std::size_t(pr.h.n), std::numeric_limits<double>::quiet_NaN());
-    fa.bOk = ldlt.Factorize(sigma, fa.x.data(), fa.d.data(), fa.stats);
+    fa.bOk = ldlt.Factorize(sigma, bCount ? nullptr : fa.x.data(), fa.d.data(), fa.stats);
     fa.view = pr.analysis->Structure();
     fa.view.x = fa.x.data();
     return fa;
@@ -298,14 +300,15 @@ TEST(Multifrontal, ZeroOrNonFinitePivotsFail)
         {"not a number", std::numeric_limits<double>::quiet_NaN(), false},
         {"infinite", HUGE_VAL, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Factor fa = FactorOf(pr, c.sigma);
-        EXPECT_FALSE(fa.bOk);
-        if (c.bZero) {
-            EXPECT_EQ(fa.stats.smallest, 0.0);
+    for (const auto& c : cases)
+        for (const bool bCount : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bCount ? ", counted" : ""));
+            const Factor fa = FactorOf(pr, c.sigma, bCount);
+            EXPECT_FALSE(fa.bOk);
+            if (c.bZero) {
+                EXPECT_EQ(fa.stats.smallest, 0.0);
+            }
         }
-    }
 }
 
 // max |(A - sigma) y - x| over max(|x|, |A - sigma| |y|), for the lower triangle.
@@ -373,6 +376,13 @@ TEST(Multifrontal, FactorsAndSolvesAreTheSameBitsForEveryThreadCount)
             }
             EXPECT_EQ(fa.x, first.x);
             EXPECT_EQ(fa.d, first.d);
+            // A count alone forms the same pivots without the factor's storage.
+            const Factor counted = FactorOf(pr, sigma, true);
+            ASSERT_TRUE(counted.bOk);
+            EXPECT_EQ(counted.d, first.d);
+            EXPECT_EQ(counted.stats.negative, first.stats.negative);
+            EXPECT_EQ(counted.stats.growth, first.stats.growth);
+            EXPECT_EQ(counted.stats.smallest, first.stats.smallest);
             EXPECT_EQ(fa.stats.negative, first.stats.negative);
             EXPECT_EQ(fa.stats.growth, first.stats.growth);
             EXPECT_EQ(fa.stats.smallest, first.stats.smallest);

@@ -149,16 +149,21 @@ struct MultifrontalLdlt::Plan_ {
 };
 
 struct MultifrontalLdlt::Scratch {
-    std::unique_ptr<double[]> stack, w, g;
-    std::size_t wSize = 0, gSize = 0;
+    std::unique_ptr<double[]> stack, w, g, l;
+    std::size_t wSize = 0, gSize = 0, lSize = 0;
     std::vector<int> tiles;
-    // At least w doubles of w and g of g.
-    void Hold(std::size_t wNeed, std::size_t gNeed)
+    // At least wNeed doubles of w and gNeed of g; with bFront, as many of l as of w.
+    void Hold(std::size_t wNeed, std::size_t gNeed, bool bFront)
     {
         if (wSize < wNeed) {
             w.reset();
             w.reset(new double[wNeed]);
             wSize = wNeed;
+        }
+        if (bFront && lSize < wNeed) {
+            l.reset();
+            l.reset(new double[wNeed]);
+            lSize = wNeed;
         }
         if (gSize < gNeed) {
             g.reset();
@@ -446,7 +451,8 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     const int s = f.super[k + 1] - k1;
     const int r = f.pi[k + 1] - f.pi[k];
     const int m = r - s;
-    double* l = x + f.px[k];
+    // Without a factor to keep, each front's columns are formed in the scratch and dropped.
+    double* l = x ? x + f.px[k] : sc.l.get();
     double* w = sc.w.get(); // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
     double* ug = u + std::size_t(m) * m;
@@ -550,7 +556,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     for (int i = 0; i < s; ++i)
         part.growth = std::max(part.growth, g[i]);
     // The products wrote above the diagonal too; the layout has zeros there.
-    for (int j = 1; j < s; ++j)
+    for (int j = 1; j < s && x; ++j)
         std::fill(l + std::size_t(j) * r, l + std::size_t(j) * r + j, 0.0);
     return true;
 }
@@ -594,7 +600,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
         Scratch& sc = scratch[slot];
         if (!sc.stack) {
             sc.stack.reset(new double[std::max<std::size_t>(p.stackSize, 1)]);
-            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1));
+            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
         }
         for (int k = p.first[t]; k <= p.root[t]; ++k)
             if (!run(k, k == p.root[t] ? kept.get() : sc.stack.get(), sc, parts[t]))
@@ -616,7 +622,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
             const int k = p.top[std::size_t(b + i)];
             const auto [wNeed, gNeed] = ScratchSize(f, k);
             Scratch& sc = scratch[std::size_t(slot)];
-            sc.Hold(std::max<std::size_t>(wNeed, 1), std::max<std::size_t>(gNeed, 1));
+            sc.Hold(std::max<std::size_t>(wNeed, 1), std::max<std::size_t>(gNeed, 1), !x);
             run(k, kept.get(), sc, topParts[std::size_t(b + i)]);
         });
         for (int i = b; i < b + count; ++i)
@@ -633,10 +639,10 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     return bOk;
 }
 
-std::size_t MultifrontalLdlt::WorkBytes(int threads) const
+std::size_t MultifrontalLdlt::WorkBytes(int threads, bool bCount) const
 {
     const Plan_& p = *m_p;
-    const std::size_t perThread = p.stackSize + p.scratchW + p.scratchG;
+    const std::size_t perThread = p.stackSize + (bCount ? 2 : 1) * p.scratchW + p.scratchG;
     // A wave's fronts on `threads` slots: at most the largest scratches of as many.
     std::size_t top = 0;
     std::vector<std::size_t> sizes;
@@ -644,7 +650,7 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads) const
         sizes.clear();
         for (int i = p.waveStart[w]; i < p.waveStart[w + 1]; ++i) {
             const auto [wNeed, gNeed] = ScratchSize(p.f, p.top[std::size_t(i)]);
-            sizes.push_back(wNeed + gNeed);
+            sizes.push_back((bCount ? 2 : 1) * wNeed + gNeed);
         }
         std::sort(sizes.begin(), sizes.end(), std::greater<>());
         std::size_t sum = 0;

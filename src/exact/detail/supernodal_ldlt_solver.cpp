@@ -64,6 +64,23 @@ public:
         return ok;
     }
 
+    // The factor's storage is given back first: the fronts are formed in the working
+    // storage alone, and a count at the largest sides needs gigabytes less.
+    bool Count(double sigma) override
+    {
+        m_negative = 0;
+        m_growth = 0.0;
+        m_x.reset();
+        if (!m_p || !m_p->bOk)
+            return false;
+        m_d.resize(std::size_t(m_n));
+        LdltStats stats;
+        const bool ok = m_p->ldlt.Factorize(sigma, nullptr, m_d.data(), stats, m_stop);
+        m_negative = stats.negative;
+        m_growth = stats.growth;
+        return ok;
+    }
+
     int NegativePivots() const override { return m_negative; }
     double Growth() const override { return m_growth; }
 
