@@ -2,6 +2,7 @@
 #include "exact/detail/multifrontal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -132,10 +133,10 @@ struct MultifrontalLdlt::Plan_ {
     SupernodalTree tree;
     // The matrix's entries of supernode k: entry[entryStart[k] ...].
     std::vector<int> entryStart;
-    std::vector<Entry> entry;
+    std::unique_ptr<Entry[]> entry;
     // For each row of `rows` below its supernode's own columns: its place among the
-    // parent's rows, where the update goes.
-    std::vector<int> rel;
+    // parent's rows, where the update goes (rel[pi[k] ... pi[k] + nscol) unused).
+    std::unique_ptr<int[]> rel;
     // Subtree t is first[t] ... root[t]; order: largest first, to be handed out.
     std::vector<int> first, root, order;
     // The fronts above the subtrees in waves: wave w is top[waveStart[w] ...
@@ -255,52 +256,112 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
         }
     }
 
-    // The matrix's lower triangle by the factor's columns.
+    // The matrix's other triangle: the entries A(v, u), u < v, as value indices, by row v.
+    // Pieces of columns side by side; each row's few entries are put in order after.
+    constexpr int kColumns = 1 << 14;
+    const int columnPieces = (n + kColumns - 1) / kColumns;
+    const int columnSlots = SlotsFor(long(a.colStart[n]) * 8, 1L << 16);
+    auto columns = [&](auto&& body) {
+        ParallelFor(columnPieces, columnSlots, [&](int, int x) {
+            for (int u = x * kColumns; u < std::min(n, (x + 1) * kColumns); ++u)
+                body(u);
+        });
+    };
     std::vector<int> inv(n);
-    for (int i = 0; i < n; ++i)
-        inv[perm[i]] = i;
-    std::vector<int> colStart(n + 1, 0);
-    for (int c = 0; c < n; ++c)
-        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q)
-            ++colStart[std::min(inv[a.row[q]], inv[c]) + 1];
-    for (int c = 0; c < n; ++c)
-        colStart[c + 1] += colStart[c];
-    std::vector<int> fill(colStart.begin(), colStart.end() - 1);
-    std::vector<int> rowOf(colStart[n]), valueOf(colStart[n]);
-    for (int c = 0; c < n; ++c)
-        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q) {
-            const int i = inv[a.row[q]], j = inv[c];
-            const int at = fill[std::min(i, j)]++;
-            rowOf[at] = std::max(i, j);
-            valueOf[at] = q;
-        }
-
-    std::vector<int> pos(n, -1);
-    p.rel.assign(f.pi[ns], -1);
-    p.entryStart.assign(ns + 1, 0);
-    for (int k = 0; k < ns; ++k) {
-        const int k1 = f.super[k], nsrow = f.pi[k + 1] - f.pi[k];
-        for (int t = 0; t < nsrow; ++t)
-            pos[f.rows[f.pi[k] + t]] = t;
-        for (int c = k1; c < f.super[k + 1]; ++c)
-            for (int q = colStart[c]; q < colStart[c + 1]; ++q) {
-                if (pos[rowOf[q]] < 0)
-                    return;
-                p.entry.push_back({(c - k1) * nsrow + pos[rowOf[q]], valueOf[q]});
-            }
-        p.entryStart[k + 1] = int(p.entry.size());
-        for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x) {
-            const int c = p.tree.children[x];
-            const int cs = f.super[c + 1] - f.super[c];
-            for (int q = f.pi[c] + cs; q < f.pi[c + 1]; ++q) {
-                p.rel[q] = pos[f.rows[q]];
-                if (p.rel[q] < 0)
-                    return;
-            }
-        }
-        for (int t = 0; t < nsrow; ++t)
-            pos[f.rows[f.pi[k] + t]] = -1;
+    columns([&](int i) { inv[perm[i]] = i; });
+    std::vector<int> upStart(n + 1, 0);
+    columns([&](int u) {
+        for (int q = a.colStart[u]; q < a.colStart[u + 1]; ++q)
+            if (a.row[q] != u)
+                std::atomic_ref<int>(upStart[a.row[q] + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    for (int v = 0; v < n; ++v)
+        upStart[v + 1] += upStart[v];
+    std::unique_ptr<int[]> up(new int[std::size_t(upStart[n]) + 1]), upColumn(new int[std::size_t(upStart[n]) + 1]);
+    {
+        std::vector<int> fill(upStart.begin(), upStart.end() - 1);
+        columns([&](int u) {
+            for (int q = a.colStart[u]; q < a.colStart[u + 1]; ++q)
+                if (a.row[q] != u) {
+                    const int t = std::atomic_ref<int>(fill[a.row[q]]).fetch_add(1, std::memory_order_relaxed);
+                    upColumn[t] = u;
+                    up[t] = q;
+                }
+        });
+        columns([&](int v) { // by value index: an insertion sort, rows hold a few
+            for (int t = upStart[v] + 1; t < upStart[v + 1]; ++t)
+                for (int b = t; b > upStart[v] && up[b - 1] > up[b]; --b) {
+                    std::swap(up[b - 1], up[b]);
+                    std::swap(upColumn[b - 1], upColumn[b]);
+                }
+        });
     }
+
+    // Each supernode's entries of the matrix and its children's rows among its own, found
+    // for pieces of supernodes side by side. Factor column c holds the entries whose lower
+    // end is c: matrix column perm[c] at and below its diagonal, and its row to the left,
+    // those that go to columns after c.
+    constexpr int kPiece = 1024;
+    const int pieces = (ns + kPiece - 1) / kPiece;
+    std::atomic<bool> bBad{false};
+    // Where the factor's row goes among supernode k's rows; -1 when it is not there.
+    auto place = [&](int k, int row) {
+        const int k1 = f.super[k], nscol = f.super[k + 1] - k1;
+        if (row >= k1 && row < k1 + nscol)
+            return row - k1;
+        const int* b0 = f.rows + f.pi[k] + nscol;
+        const int* e0 = f.rows + f.pi[k + 1];
+        const int* at = std::lower_bound(b0, e0, row);
+        return at != e0 && *at == row ? int(at - f.rows - f.pi[k]) : -1;
+    };
+    // body(factor row, value index) for each entry of factor column c.
+    auto forEntries = [&](int c, auto&& body) {
+        const int v = perm[c];
+        for (int q = a.colStart[v]; q < a.colStart[v + 1]; ++q)
+            if (const int i = inv[a.row[q]]; i >= c)
+                body(i, q);
+        for (int t = upStart[v]; t < upStart[v + 1]; ++t)
+            if (const int i = inv[upColumn[t]]; i > c)
+                body(i, up[t]);
+    };
+    p.entryStart.assign(ns + 1, 0);
+    ParallelFor(pieces, SlotsFor(long(a.colStart[n]) * 8, 1L << 16), [&](int, int x) {
+        for (int k = x * kPiece; k < std::min(ns, (x + 1) * kPiece); ++k) {
+            int count = 0;
+            for (int c = f.super[k]; c < f.super[k + 1]; ++c)
+                forEntries(c, [&](int, int) { ++count; });
+            p.entryStart[k + 1] = count;
+        }
+    });
+    for (int k = 0; k < ns; ++k)
+        p.entryStart[k + 1] += p.entryStart[k];
+    // Not zeroed: every place is written below, side by side.
+    p.entry.reset(new Entry[std::size_t(p.entryStart[ns]) + 1]);
+    p.rel.reset(new int[std::size_t(f.pi[ns]) + 1]);
+    ParallelFor(pieces, SlotsFor(long(f.pi[ns]) * 8, 1L << 16), [&](int, int x) {
+        for (int k = x * kPiece; k < std::min(ns, (x + 1) * kPiece); ++k) {
+            const int k1 = f.super[k], nsrow = f.pi[k + 1] - f.pi[k];
+            int e = p.entryStart[k];
+            for (int c = k1; c < f.super[k + 1]; ++c)
+                forEntries(c, [&](int i, int q) {
+                    const int t = place(k, i);
+                    if (t < 0)
+                        bBad = true;
+                    p.entry[std::size_t(e++)] = {(c - k1) * nsrow + std::max(t, 0), q};
+                });
+            for (int y = p.tree.childStart[k]; y < p.tree.childStart[k + 1]; ++y) {
+                const int c = p.tree.children[y];
+                const int cs = f.super[c + 1] - f.super[c];
+                for (int q = f.pi[c] + cs; q < f.pi[c + 1]; ++q) {
+                    p.rel[q] = place(k, f.rows[q]);
+                    if (p.rel[q] < 0)
+                        bBad = true;
+                }
+            }
+        }
+    });
+    if (bBad)
+        return;
 
     // The split, by the fronts' work.
     std::vector<long> work(ns);
@@ -412,7 +473,7 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
     const int cs = f.super[c + 1] - f.super[c];
     const int mc = f.pi[c + 1] - f.pi[c] - cs;
     const double* uc = where[c];
-    const int* rel = p.rel.data() + f.pi[c] + cs;
+    const int* rel = p.rel.get() + f.pi[c] + cs;
     // Each column of the child's update goes to one column of the front (its rows are
     // among the front's, in order), so pieces of columns never meet.
     const int pieces = (mc + kTile - 1) / kTile;
@@ -659,7 +720,9 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads, bool bCount) const
         top = std::max(top, sum);
     }
     const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, top);
-    const std::size_t plan = p.entry.size() * sizeof(Entry) + p.rel.size() * sizeof(int) +
+    if (!p.bOk)
+        return 0;
+    const std::size_t plan = std::size_t(p.entryStart.back()) * sizeof(Entry) + std::size_t(p.f.pi[p.f.nsuper]) * sizeof(int) +
                              p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int) + 1);
     return doubles * sizeof(double) + plan;
 }
