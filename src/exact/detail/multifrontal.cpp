@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "exact/detail/one_thread.h"
+#include "exact/detail/page_array.h"
 #include "exact/detail/supernodal_tree.h"
 #include "exact/detail/take_pages.h"
 #include "parallel/pool.h"
@@ -150,21 +151,20 @@ struct MultifrontalLdlt::Plan_ {
 };
 
 struct MultifrontalLdlt::Scratch {
-    std::unique_ptr<double[]> stack, w, g, l;
-    std::size_t wSize = 0, gSize = 0, lSize = 0;
+    PageArray stack, w, l;
+    std::unique_ptr<double[]> g;
+    std::size_t gSize = 0;
     std::vector<int> tiles;
     // At least wNeed doubles of w and gNeed of g; with bFront, as many of l as of w.
     void Hold(std::size_t wNeed, std::size_t gNeed, bool bFront)
     {
-        if (wSize < wNeed) {
-            w.reset();
-            w.reset(new double[wNeed]);
-            wSize = wNeed;
+        if (w.size() < wNeed) {
+            w.Release();
+            w = PageArray(wNeed);
         }
-        if (bFront && lSize < wNeed) {
-            l.reset();
-            l.reset(new double[wNeed]);
-            lSize = wNeed;
+        if (bFront && l.size() < wNeed) {
+            l.Release();
+            l = PageArray(wNeed);
         }
         if (gSize < gNeed) {
             g.reset();
@@ -277,23 +277,22 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
     });
     for (int v = 0; v < n; ++v)
         upStart[v + 1] += upStart[v];
-    std::unique_ptr<int[]> up(new int[std::size_t(upStart[n]) + 1]), upColumn(new int[std::size_t(upStart[n]) + 1]);
+    // (value index, column) by row. One array: two of this size, freed, would have the
+    // allocator keep blocks of the same size as the Lanczos run's vectors on its heap.
+    std::unique_ptr<std::pair<int, int>[]> up(new std::pair<int, int>[std::size_t(upStart[n]) + 1]);
     {
         std::vector<int> fill(upStart.begin(), upStart.end() - 1);
         columns([&](int u) {
             for (int q = a.colStart[u]; q < a.colStart[u + 1]; ++q)
                 if (a.row[q] != u) {
                     const int t = std::atomic_ref<int>(fill[a.row[q]]).fetch_add(1, std::memory_order_relaxed);
-                    upColumn[t] = u;
-                    up[t] = q;
+                    up[t] = {q, u};
                 }
         });
         columns([&](int v) { // by value index: an insertion sort, rows hold a few
             for (int t = upStart[v] + 1; t < upStart[v + 1]; ++t)
-                for (int b = t; b > upStart[v] && up[b - 1] > up[b]; --b) {
+                for (int b = t; b > upStart[v] && up[b - 1].first > up[b].first; --b)
                     std::swap(up[b - 1], up[b]);
-                    std::swap(upColumn[b - 1], upColumn[b]);
-                }
         });
     }
 
@@ -321,8 +320,8 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
             if (const int i = inv[a.row[q]]; i >= c)
                 body(i, q);
         for (int t = upStart[v]; t < upStart[v + 1]; ++t)
-            if (const int i = inv[upColumn[t]]; i > c)
-                body(i, up[t]);
+            if (const int i = inv[up[t].second]; i > c)
+                body(i, up[t].first);
     };
     p.entryStart.assign(ns + 1, 0);
     ParallelFor(pieces, SlotsFor(long(a.colStart[n]) * 8, 1L << 16), [&](int, int x) {
@@ -629,7 +628,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     if (!p.bOk)
         return false;
     const SupernodalFactor& f = p.f;
-    std::unique_ptr<double[]> kept(new double[std::max<std::size_t>(p.keptSize, 1)]);
+    const PageArray kept(std::max<std::size_t>(p.keptSize, 1));
     // Most of it is first written by the fronts above the subtrees, one after another.
     TakePages(kept.get(), p.keptSize, stop);
     std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
@@ -660,7 +659,7 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
         const int t = p.order[i];
         Scratch& sc = scratch[slot];
         if (!sc.stack) {
-            sc.stack.reset(new double[std::max<std::size_t>(p.stackSize, 1)]);
+            sc.stack = PageArray(std::max<std::size_t>(p.stackSize, 1));
             sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
         }
         for (int k = p.first[t]; k <= p.root[t]; ++k)
