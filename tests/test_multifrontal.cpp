@@ -427,4 +427,31 @@ TEST(Multifrontal, PositiveDefiniteSolvesAgreeWithCholmodsCholesky)
     }
 }
 
+// The solver's count gives its factor's storage back; the count is the one a factor at
+// that shift has, and the solver factorises and solves as before after it.
+TEST(Multifrontal, TheSolversCountMatchesItsFactorAndSolvesFollowAFactorisation)
+{
+    const Problem pr(Lopsided(40));
+    const int n = pr.h.n;
+    const std::vector<double> levels = DenseLevels(pr.h);
+    const double below = 0.5 * levels[0];
+    const double between = Place({Shift::Between, 9}, levels);
+    std::unique_ptr<ShiftSolver> solver = NewSupernodalSolver(pr.h);
+    std::unique_ptr<ShiftSolver> other = NewSupernodalSolver(pr.h);
+    const std::vector<double> x = RandomVectors(std::size_t(n), 3);
+    std::vector<double> first(x.size()), again(x.size());
+    ASSERT_TRUE(solver->Factorize(below));
+    solver->Solve(x.data(), first.data());
+    ASSERT_TRUE(solver->Count(between));
+    ASSERT_TRUE(other->Factorize(between));
+    EXPECT_EQ(solver->NegativePivots(), CountBelow(levels, between));
+    EXPECT_EQ(solver->NegativePivots(), other->NegativePivots());
+    EXPECT_EQ(solver->Growth(), other->Growth());
+    ASSERT_TRUE(solver->Factorize(below));
+    EXPECT_EQ(solver->NegativePivots(), 0);
+    solver->Solve(x.data(), again.data());
+    EXPECT_EQ(again, first);
+    EXPECT_LT(Misfit(pr.h, below, again.data(), x.data()), 1e-13);
+}
+
 } // namespace
