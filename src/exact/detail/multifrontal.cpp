@@ -92,11 +92,41 @@ void MinusProduct(int rows, int cols, int inner, const double* a, int lda, const
     dgemm_("N", "T", &rows, &cols, &inner, &minus, a, &lda, b, &ldb, &one, c, &ldc, 1, 1);
 }
 
+// An update's lower triangle, m x m, is stored by blocks of kTile columns: block b holds
+// columns b kTile ... of it from row b kTile down, column-major, so that each tile of the
+// products is a piece of one block and close to half the square is never stored.
+std::size_t BlockAt(std::size_t m, std::size_t b)
+{
+    const std::size_t t = kTile;
+    return t * (b * m - t * b * (b - 1) / 2);
+}
+
+std::size_t TriangleSize(std::size_t m)
+{
+    if (m == 0)
+        return 0;
+    const std::size_t last = (m - 1) / kTile;
+    const std::size_t w = m - last * kTile;
+    return BlockAt(m, last) + w * w;
+}
+
+// Column j of such a triangle: its entry of row i (i at or below the block's first row).
+inline double* Column(double* u, int m, int j)
+{
+    const int j0 = j - j % kTile;
+    return u + BlockAt(std::size_t(m), std::size_t(j / kTile)) + std::size_t(j - j0) * std::size_t(m - j0) - j0;
+}
+inline const double* Column(const double* u, int m, int j)
+{
+    return Column(const_cast<double*>(u), m, j);
+}
+
 // t(i, j) -= sum_q a(i, q) b(j, q) for cs <= j < ce and j <= i < rows: the lower
 // trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
-// the diagonal.
-void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb,
-                 int inner, std::vector<int>& tiles, StopFlag stop)
+// the diagonal. at(j0, i0): where tile (i0, j0) of t starts, and its leading dimension.
+template <class At>
+void LowerUpdate(At&& at, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb, int inner,
+                 std::vector<int>& tiles, StopFlag stop)
 {
     if (ce <= cs || inner <= 0)
         return;
@@ -115,7 +145,8 @@ void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, 
         const int i0 = tiles[2 * x + 1];
         const int cols = std::min(kTile, ce - j0);
         const int nrow = std::min(kTile, rows - i0);
-        MinusProduct(nrow, cols, inner, a + i0, lda, b + j0, ldb, t + std::size_t(j0) * ldt + i0, ldt, i0 == j0);
+        const auto [t, ldt] = at(j0, i0);
+        MinusProduct(nrow, cols, inner, a + i0, lda, b + j0, ldb, t, ldt, i0 == j0);
     });
 }
 
@@ -195,7 +226,7 @@ namespace {
 std::size_t UpdateSize(const SupernodalFactor& f, int k)
 {
     const std::size_t m = std::size_t(f.pi[k + 1] - f.pi[k] - (f.super[k + 1] - f.super[k]));
-    return m * m + m; // the lower triangle (stored square), then the rows' growth sums
+    return TriangleSize(m) + m; // the lower triangle by blocks, then the rows' growth sums
 }
 
 // Doubles of a front's scratch: L D of its columns, and its own rows' growth sums.
@@ -480,20 +511,20 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
         const int end = std::min(mc, (x + 1) * kTile);
         for (int jc = x * kTile; jc < end; ++jc) {
             const int pj = rel[jc];
-            const double* src = uc + std::size_t(jc) * mc;
+            const double* src = Column(uc, mc, jc);
             if (pj < s) {
                 double* dst = l + std::size_t(pj) * r;
                 for (int ic = jc; ic < mc; ++ic)
                     dst[rel[ic]] += src[ic];
             } else {
-                double* dst = u + std::size_t(pj - s) * m;
+                double* dst = Column(u, m, pj - s);
                 for (int ic = jc; ic < mc; ++ic)
                     dst[rel[ic] - s] += src[ic];
             }
         }
     });
-    const double* gc = uc + std::size_t(mc) * mc;
-    double* ug = u + std::size_t(m) * m;
+    const double* gc = uc + TriangleSize(std::size_t(mc));
+    double* ug = u + TriangleSize(std::size_t(m));
     for (int ic = 0; ic < mc; ++ic) {
         if (rel[ic] < s)
             g[rel[ic]] += gc[ic];
@@ -515,7 +546,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     double* l = x ? x + f.px[k] : sc.l.get();
     double* w = sc.w.get(); // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
-    double* ug = u + std::size_t(m) * m;
+    double* ug = u + TriangleSize(std::size_t(m));
 
     // Assembly: the matrix's entries and the shift, then the children in order.
     Clear(l, std::size_t(r) * s);
@@ -593,10 +624,12 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
             }
         });
         // The front's columns after the panel.
-        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
+        LowerUpdate([&](int j0, int i0) { return std::pair<double*, int>(l + std::size_t(j0) * r + i0, r); }, c1, s, r,
+                    l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
     }
     // The update for the parent: F22 - L21 D L21^T.
-    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles, stop);
+    LowerUpdate([&](int j0, int i0) { return std::pair<double*, int>(Column(u, m, j0) + i0, m - j0); }, 0, m, m, l + s,
+                r, w + s, r, s, sc.tiles, stop);
 
     // Growth sums, row by row over the columns in order.
     const int rowTiles = (r + kRowTile - 1) / kRowTile;
