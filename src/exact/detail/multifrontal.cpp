@@ -179,6 +179,11 @@ struct MultifrontalLdlt::Plan_ {
     std::size_t stackSize = 0;    // doubles of a thread's stack of updates
     std::size_t keptSize = 0;     // the subtrees' roots' updates and the fronts' above
     std::size_t scratchW = 0, scratchG = 0; // a thread's scratch in the subtrees
+    // Above them, each front of a wave has its L D (and, without a factor, its columns)
+    // at scratchAt[i] (by its index in top) in an area of waveW doubles per kind, taken
+    // once for all the waves: its pages are given by the kernel once.
+    std::vector<std::size_t> scratchAt;
+    std::size_t waveW = 0, topG = 0;
 };
 
 struct MultifrontalLdlt::Scratch {
@@ -186,6 +191,10 @@ struct MultifrontalLdlt::Scratch {
     std::unique_ptr<double[]> g;
     std::size_t gSize = 0;
     std::vector<int> tiles;
+    // Where the front in hand keeps L D of its columns, and its columns without a factor:
+    // the slot's own w and l in the subtrees, the wave's shared area above them.
+    double* wAt = nullptr;
+    double* lAt = nullptr;
     // At least wNeed doubles of w and gNeed of g; with bFront, as many of l as of w.
     void Hold(std::size_t wNeed, std::size_t gNeed, bool bFront)
     {
@@ -472,6 +481,13 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
                 if (const int c = p.tree.children[x]; !bZero[c])
                     kept.Give(p.at[c]);
         }
+        std::size_t sum = 0;
+        for (int j = b; j < i; ++j) {
+            p.scratchAt.push_back(sum);
+            sum += std::max<std::size_t>(ScratchSize(f, p.top[j]).first, 1);
+            p.topG = std::max(p.topG, ScratchSize(f, p.top[j]).second);
+        }
+        p.waveW = std::max(p.waveW, sum);
         p.waveStart.push_back(i);
     }
     p.keptSize = kept.End();
@@ -543,8 +559,8 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     const int r = f.pi[k + 1] - f.pi[k];
     const int m = r - s;
     // Without a factor to keep, each front's columns are formed in the scratch and dropped.
-    double* l = x ? x + f.px[k] : sc.l.get();
-    double* w = sc.w.get(); // L D of the front's columns, laid out as l
+    double* l = x ? x + f.px[k] : sc.lAt;
+    double* w = sc.wAt; // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
     double* ug = u + TriangleSize(std::size_t(m));
 
@@ -694,6 +710,8 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
         if (!sc.stack) {
             sc.stack = PageArray(std::max<std::size_t>(p.stackSize, 1));
             sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
+            sc.wAt = sc.w.get();
+            sc.lAt = sc.l.get();
         }
         for (int k = p.first[t]; k <= p.root[t]; ++k)
             if (!run(k, k == p.root[t] ? kept.get() : sc.stack.get(), sc, parts[t]))
@@ -705,17 +723,19 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     // The fronts above, wave by wave, those of a wave side by side, each on a team of
     // the pool's threads that shares out its tiles.
     std::vector<Part> topParts(p.top.size());
+    scratch.clear();
+    const PageArray waveArea(bOk && !p.top.empty() ? (x ? 1 : 2) * p.waveW : 0);
     for (int w = 0; bOk && w + 1 < int(p.waveStart.size()); ++w) {
         const int b = p.waveStart[w];
         const int count = p.waveStart[w + 1] - b;
         const int width = std::min(count, Workers().Threads());
-        scratch.clear();
         scratch.resize(std::size_t(width));
         ParallelTeams(count, width, [&](int slot, int i) {
             const int k = p.top[std::size_t(b + i)];
-            const auto [wNeed, gNeed] = ScratchSize(f, k);
             Scratch& sc = scratch[std::size_t(slot)];
-            sc.Hold(std::max<std::size_t>(wNeed, 1), std::max<std::size_t>(gNeed, 1), !x);
+            sc.Hold(0, std::max<std::size_t>(ScratchSize(f, k).second, 1), false);
+            sc.wAt = waveArea.get() + p.scratchAt[std::size_t(b + i)];
+            sc.lAt = sc.wAt + p.waveW;
             run(k, kept.get(), sc, topParts[std::size_t(b + i)]);
         });
         for (int i = b; i < b + count; ++i)
@@ -736,21 +756,8 @@ std::size_t MultifrontalLdlt::WorkBytes(int threads, bool bCount) const
 {
     const Plan_& p = *m_p;
     const std::size_t perThread = p.stackSize + (bCount ? 2 : 1) * p.scratchW + p.scratchG;
-    // A wave's fronts on `threads` slots: at most the largest scratches of as many.
-    std::size_t top = 0;
-    std::vector<std::size_t> sizes;
-    for (int w = 0; w + 1 < int(p.waveStart.size()); ++w) {
-        sizes.clear();
-        for (int i = p.waveStart[w]; i < p.waveStart[w + 1]; ++i) {
-            const auto [wNeed, gNeed] = ScratchSize(p.f, p.top[std::size_t(i)]);
-            sizes.push_back((bCount ? 2 : 1) * wNeed + gNeed);
-        }
-        std::sort(sizes.begin(), sizes.end(), std::greater<>());
-        std::size_t sum = 0;
-        for (int i = 0; i < std::min(int(sizes.size()), std::max(threads, 1)); ++i)
-            sum += sizes[std::size_t(i)];
-        top = std::max(top, sum);
-    }
+    // The waves' area, and each slot's growth sums.
+    const std::size_t top = (bCount ? 2 : 1) * p.waveW + std::size_t(std::max(threads, 1)) * p.topG;
     const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, top);
     if (!p.bOk)
         return 0;
