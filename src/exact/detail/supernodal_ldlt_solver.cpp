@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "exact/detail/multifrontal.h"
@@ -41,6 +43,7 @@ namespace {
 class SupernodalLdltSolver : public ShiftSolver {
 public:
     SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlan> plan) : ShiftSolver(n), m_p(std::move(plan)) {}
+    ~SupernodalLdltSolver() override { Released(); }
 
     bool Factorize(double sigma) override
     {
@@ -49,6 +52,7 @@ public:
         if (!m_p || !m_p->bOk)
             return false;
         if (!m_x) {
+            Released();
             // Not zeroed: the factorisation writes every value before it reads it, and on
             // the largest sides zeroing the factor's gigabytes first takes a second. Its
             // pages are taken side by side all the same, at a tenth of that cost.
@@ -70,7 +74,16 @@ public:
     {
         m_negative = 0;
         m_growth = 0.0;
-        m_x.reset();
+        // Given back beside the count: the kernel's work of freeing a factor's pages takes
+        // about a tenth of the count's time, on one core.
+        if (m_x) {
+            Released();
+            try {
+                m_release = std::thread([x = std::move(m_x)]() mutable { x.reset(); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the storage went with the task, here and now.
+            }
+        }
         if (!m_p || !m_p->bOk)
             return false;
         m_d.resize(std::size_t(m_n));
@@ -94,7 +107,15 @@ public:
 
 private:
     std::shared_ptr<const SupernodalPlan> m_p;
+    // Waits for the factor given back by a count, if any.
+    void Released()
+    {
+        if (m_release.joinable())
+            m_release.join();
+    }
+
     std::unique_ptr<double[]> m_x; // the unit lower factor in the analysis's supernodal layout
+    std::thread m_release;         // gives the factor's storage back during a count
     std::vector<double> m_d; // the pivots, by the factor's unknowns
     std::vector<double> m_work;
     int m_negative = 0;
