@@ -50,15 +50,17 @@ struct Factor {
     SupernodalFactor view;
 };
 
-Factor FactorOf(const Problem& pr, double sigma)
+// bCount: the pivots and stats alone, with no factor to write (x stays empty).
+Factor FactorOf(const Problem& pr, double sigma, bool bCount = false)
 {
     EXPECT_TRUE(pr.analysis->Ok());
     Factor fa;
     MultifrontalLdlt ldlt;
     ldlt.Plan(pr.analysis->Structure(), pr.analysis->Perm(), pr.h);
-    fa.x.assign(pr.analysis->Size(), std::numeric_limits<double>::quiet_NaN());
+    if (!bCount)
+        fa.x.assign(pr.analysis->Size(), std::numeric_limits<double>::quiet_NaN());
     fa.d.assign(std::size_t(pr.h.n), std::numeric_limits<double>::quiet_NaN());
-    fa.bOk = ldlt.Factorize(sigma, fa.x.data(), fa.d.data(), fa.stats);
+    fa.bOk = ldlt.Factorize(sigma, bCount ? nullptr : fa.x.data(), fa.d.data(), fa.stats);
     fa.view = pr.analysis->Structure();
     fa.view.x = fa.x.data();
     return fa;
@@ -298,14 +300,15 @@ TEST(Multifrontal, ZeroOrNonFinitePivotsFail)
         {"not a number", std::numeric_limits<double>::quiet_NaN(), false},
         {"infinite", HUGE_VAL, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Factor fa = FactorOf(pr, c.sigma);
-        EXPECT_FALSE(fa.bOk);
-        if (c.bZero) {
-            EXPECT_EQ(fa.stats.smallest, 0.0);
+    for (const auto& c : cases)
+        for (const bool bCount : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bCount ? ", counted" : ""));
+            const Factor fa = FactorOf(pr, c.sigma, bCount);
+            EXPECT_FALSE(fa.bOk);
+            if (c.bZero) {
+                EXPECT_EQ(fa.stats.smallest, 0.0);
+            }
         }
-    }
 }
 
 // max |(A - sigma) y - x| over max(|x|, |A - sigma| |y|), for the lower triangle.
@@ -373,6 +376,13 @@ TEST(Multifrontal, FactorsAndSolvesAreTheSameBitsForEveryThreadCount)
             }
             EXPECT_EQ(fa.x, first.x);
             EXPECT_EQ(fa.d, first.d);
+            // A count alone forms the same pivots without the factor's storage.
+            const Factor counted = FactorOf(pr, sigma, true);
+            ASSERT_TRUE(counted.bOk);
+            EXPECT_EQ(counted.d, first.d);
+            EXPECT_EQ(counted.stats.negative, first.stats.negative);
+            EXPECT_EQ(counted.stats.growth, first.stats.growth);
+            EXPECT_EQ(counted.stats.smallest, first.stats.smallest);
             EXPECT_EQ(fa.stats.negative, first.stats.negative);
             EXPECT_EQ(fa.stats.growth, first.stats.growth);
             EXPECT_EQ(fa.stats.smallest, first.stats.smallest);
@@ -415,6 +425,33 @@ TEST(Multifrontal, PositiveDefiniteSolvesAgreeWithCholmodsCholesky)
         }
         EXPECT_LT(gap, 1e-11 * size);
     }
+}
+
+// The solver's count gives its factor's storage back; the count is the one a factor at
+// that shift has, and the solver factorises and solves as before after it.
+TEST(Multifrontal, TheSolversCountMatchesItsFactorAndSolvesFollowAFactorisation)
+{
+    const Problem pr(Lopsided(40));
+    const int n = pr.h.n;
+    const std::vector<double> levels = DenseLevels(pr.h);
+    const double below = 0.5 * levels[0];
+    const double between = Place({Shift::Between, 9}, levels);
+    std::unique_ptr<ShiftSolver> solver = NewSupernodalSolver(pr.h);
+    std::unique_ptr<ShiftSolver> other = NewSupernodalSolver(pr.h);
+    const std::vector<double> x = RandomVectors(std::size_t(n), 3);
+    std::vector<double> first(x.size()), again(x.size());
+    ASSERT_TRUE(solver->Factorize(below));
+    solver->Solve(x.data(), first.data());
+    ASSERT_TRUE(solver->Count(between));
+    ASSERT_TRUE(other->Factorize(between));
+    EXPECT_EQ(solver->NegativePivots(), CountBelow(levels, between));
+    EXPECT_EQ(solver->NegativePivots(), other->NegativePivots());
+    EXPECT_EQ(solver->Growth(), other->Growth());
+    ASSERT_TRUE(solver->Factorize(below));
+    EXPECT_EQ(solver->NegativePivots(), 0);
+    solver->Solve(x.data(), again.data());
+    EXPECT_EQ(again, first);
+    EXPECT_LT(Misfit(pr.h, below, again.data(), x.data()), 1e-13);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
     out = Certificate();
     out.shift = sigma;
     const CountingScope counting;
-    if (!solver.Factorize(sigma))
+    if (!solver.Count(sigma))
         return false;
     out.countBelow = solver.NegativePivots();
     out.growth = solver.Growth();

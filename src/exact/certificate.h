@@ -38,8 +38,9 @@ int GapAfter(const std::vector<double>& levels, int from);
 // shift: a shift closer than this to a level cannot be trusted to count it on its side.
 double Clearance(const ShiftSolver& solver, int n);
 
-// Factorises H - sigma I (n unknowns) and takes its count: a new certificate with the
-// shift, the count and the growth. False when the factorisation failed.
+// Factorises H - sigma I (n unknowns) for its count alone (ShiftSolver::Count: no solves
+// with the solver until it factorises again): a new certificate with the shift, the
+// count and the growth. False when the factorisation failed.
 bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out);
 
 // The same at sigma or, when a pivot there is zero (a shift on a level), a hair above it;

@@ -18,6 +18,10 @@ public:
     // Factorises H - sigma I as L D L^T without pivoting; false when a pivot is zero or
     // not a number, or memory ran out.
     virtual bool Factorize(double sigma) = 0;
+    // The same for the inertia and growth alone: NegativePivots and Growth as after
+    // Factorize, but no solves until the next Factorize. A solver that can count without
+    // keeping its factor gives up the factor's storage for it.
+    virtual bool Count(double sigma) { return Factorize(sigma); }
     // Of the last factorisation: the pivots below zero. By Sylvester's law of inertia
     // that is the number of eigenvalues of H below sigma.
     virtual int NegativePivots() const = 0;

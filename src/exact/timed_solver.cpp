@@ -19,6 +19,13 @@ public:
         m_clock.Add(step, start);
         return ok;
     }
+    bool Count(double sigma) override
+    {
+        const auto start = PhaseClock::Clock::now();
+        const bool ok = m_inner->Count(sigma);
+        m_clock.Add(PhaseClock::Certificate, start);
+        return ok;
+    }
     int NegativePivots() const override { return m_inner->NegativePivots(); }
     double Growth() const override { return m_inner->Growth(); }
     void Solve(const double* x, double* y) override

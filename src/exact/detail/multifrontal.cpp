@@ -2,10 +2,14 @@
 #include "exact/detail/multifrontal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "exact/detail/one_thread.h"
+#include "exact/detail/page_array.h"
 #include "exact/detail/supernodal_tree.h"
 #include "exact/detail/take_pages.h"
 #include "parallel/pool.h"
@@ -88,11 +92,41 @@ void MinusProduct(int rows, int cols, int inner, const double* a, int lda, const
     dgemm_("N", "T", &rows, &cols, &inner, &minus, a, &lda, b, &ldb, &one, c, &ldc, 1, 1);
 }
 
+// An update's lower triangle, m x m, is stored by blocks of kTile columns: block b holds
+// columns b kTile ... of it from row b kTile down, column-major, so that each tile of the
+// products is a piece of one block and close to half the square is never stored.
+std::size_t BlockAt(std::size_t m, std::size_t b)
+{
+    const std::size_t t = kTile;
+    return t * (b * m - t * b * (b - 1) / 2);
+}
+
+std::size_t TriangleSize(std::size_t m)
+{
+    if (m == 0)
+        return 0;
+    const std::size_t last = (m - 1) / kTile;
+    const std::size_t w = m - last * kTile;
+    return BlockAt(m, last) + w * w;
+}
+
+// Column j of such a triangle: its entry of row i (i at or below the block's first row).
+inline double* Column(double* u, int m, int j)
+{
+    const int j0 = j - j % kTile;
+    return u + BlockAt(std::size_t(m), std::size_t(j / kTile)) + std::size_t(j - j0) * std::size_t(m - j0) - j0;
+}
+inline const double* Column(const double* u, int m, int j)
+{
+    return Column(const_cast<double*>(u), m, j);
+}
+
 // t(i, j) -= sum_q a(i, q) b(j, q) for cs <= j < ce and j <= i < rows: the lower
 // trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
-// the diagonal.
-void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb,
-                 int inner, std::vector<int>& tiles, StopFlag stop)
+// the diagonal. at(j0, i0): where tile (i0, j0) of t starts, and its leading dimension.
+template <class At>
+void LowerUpdate(At&& at, int cs, int ce, int rows, const double* a, int lda, const double* b, int ldb, int inner,
+                 std::vector<int>& tiles, StopFlag stop)
 {
     if (ce <= cs || inner <= 0)
         return;
@@ -111,7 +145,8 @@ void LowerUpdate(double* t, int ldt, int cs, int ce, int rows, const double* a, 
         const int i0 = tiles[2 * x + 1];
         const int cols = std::min(kTile, ce - j0);
         const int nrow = std::min(kTile, rows - i0);
-        MinusProduct(nrow, cols, inner, a + i0, lda, b + j0, ldb, t + std::size_t(j0) * ldt + i0, ldt, i0 == j0);
+        const auto [t, ldt] = at(j0, i0);
+        MinusProduct(nrow, cols, inner, a + i0, lda, b + j0, ldb, t, ldt, i0 == j0);
     });
 }
 
@@ -130,24 +165,53 @@ struct MultifrontalLdlt::Plan_ {
     SupernodalTree tree;
     // The matrix's entries of supernode k: entry[entryStart[k] ...].
     std::vector<int> entryStart;
-    std::vector<Entry> entry;
+    std::unique_ptr<Entry[]> entry;
     // For each row of `rows` below its supernode's own columns: its place among the
-    // parent's rows, where the update goes.
-    std::vector<int> rel;
+    // parent's rows, where the update goes (rel[pi[k] ... pi[k] + nscol) unused).
+    std::unique_ptr<int[]> rel;
     // Subtree t is first[t] ... root[t]; order: largest first, to be handed out.
     std::vector<int> first, root, order;
-    std::vector<int> top;         // the fronts above the subtrees, ascending
-    std::vector<char> bKept;      // by supernode: its update waits in the kept area
+    // The fronts above the subtrees in waves: wave w is top[waveStart[w] ...
+    // waveStart[w+1]), fronts whose children all come from earlier waves (or are
+    // subtrees' roots), largest first, so they may run side by side.
+    std::vector<int> top, waveStart;
     std::vector<std::size_t> build, at; // where an update is built and where it waits
     std::size_t stackSize = 0;    // doubles of a thread's stack of updates
-    std::size_t keptSize = 0;     // the subtrees' roots' updates, then the fronts' above
+    std::size_t keptSize = 0;     // the subtrees' roots' updates and the fronts' above
     std::size_t scratchW = 0, scratchG = 0; // a thread's scratch in the subtrees
-    std::size_t topW = 0, topG = 0;         // the same for the fronts above
+    // Above them, each front of a wave has its L D (and, without a factor, its columns)
+    // at scratchAt[i] (by its index in top) in an area of waveW doubles per kind, taken
+    // once for all the waves: its pages are given by the kernel once.
+    std::vector<std::size_t> scratchAt;
+    std::size_t waveW = 0, topG = 0;
 };
 
 struct MultifrontalLdlt::Scratch {
-    std::unique_ptr<double[]> stack, w, g;
+    PageArray stack, w, l;
+    std::unique_ptr<double[]> g;
+    std::size_t gSize = 0;
     std::vector<int> tiles;
+    // Where the front in hand keeps L D of its columns, and its columns without a factor:
+    // the slot's own w and l in the subtrees, the wave's shared area above them.
+    double* wAt = nullptr;
+    double* lAt = nullptr;
+    // At least wNeed doubles of w and gNeed of g; with bFront, as many of l as of w.
+    void Hold(std::size_t wNeed, std::size_t gNeed, bool bFront)
+    {
+        if (w.size() < wNeed) {
+            w.Release();
+            w = PageArray(wNeed);
+        }
+        if (bFront && l.size() < wNeed) {
+            l.Release();
+            l = PageArray(wNeed);
+        }
+        if (gSize < gNeed) {
+            g.reset();
+            g.reset(new double[gNeed]);
+            gSize = gNeed;
+        }
+    }
 };
 
 // What one subtree (or the fronts above) found.
@@ -171,8 +235,44 @@ namespace {
 std::size_t UpdateSize(const SupernodalFactor& f, int k)
 {
     const std::size_t m = std::size_t(f.pi[k + 1] - f.pi[k] - (f.super[k + 1] - f.super[k]));
-    return m * m + m; // the lower triangle (stored square), then the rows' growth sums
+    return TriangleSize(m) + m; // the lower triangle by blocks, then the rows' growth sums
 }
+
+// Doubles of a front's scratch: L D of its columns, and its own rows' growth sums.
+std::pair<std::size_t, std::size_t> ScratchSize(const SupernodalFactor& f, int k)
+{
+    const std::size_t s = std::size_t(f.super[k + 1] - f.super[k]);
+    return {std::size_t(f.pi[k + 1] - f.pi[k]) * s, s};
+}
+
+// First fit of blocks in an area: what Plan uses to place the updates of the fronts above
+// the subtrees, which live from their wave to their parent's.
+class Placer {
+public:
+    std::size_t Take(std::size_t size)
+    {
+        std::size_t at = 0;
+        auto it = m_used.begin();
+        for (; it != m_used.end() && it->first < at + size; ++it)
+            at = std::max(at, it->first + it->second);
+        m_used.insert(it, {at, size});
+        m_end = std::max(m_end, at + size);
+        return at;
+    }
+    void Give(std::size_t at)
+    {
+        for (auto it = m_used.begin(); it != m_used.end(); ++it)
+            if (it->first == at) {
+                m_used.erase(it);
+                return;
+            }
+    }
+    std::size_t End() const { return m_end; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> m_used; // (start, size), by start
+    std::size_t m_end = 0;
+};
 
 } // namespace
 
@@ -196,52 +296,111 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
         }
     }
 
-    // The matrix's lower triangle by the factor's columns.
+    // The matrix's other triangle: the entries A(v, u), u < v, as value indices, by row v.
+    // Pieces of columns side by side; each row's few entries are put in order after.
+    constexpr int kColumns = 1 << 14;
+    const int columnPieces = (n + kColumns - 1) / kColumns;
+    const int columnSlots = SlotsFor(long(a.colStart[n]) * 8, 1L << 16);
+    auto columns = [&](auto&& body) {
+        ParallelFor(columnPieces, columnSlots, [&](int, int x) {
+            for (int u = x * kColumns; u < std::min(n, (x + 1) * kColumns); ++u)
+                body(u);
+        });
+    };
     std::vector<int> inv(n);
-    for (int i = 0; i < n; ++i)
-        inv[perm[i]] = i;
-    std::vector<int> colStart(n + 1, 0);
-    for (int c = 0; c < n; ++c)
-        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q)
-            ++colStart[std::min(inv[a.row[q]], inv[c]) + 1];
-    for (int c = 0; c < n; ++c)
-        colStart[c + 1] += colStart[c];
-    std::vector<int> fill(colStart.begin(), colStart.end() - 1);
-    std::vector<int> rowOf(colStart[n]), valueOf(colStart[n]);
-    for (int c = 0; c < n; ++c)
-        for (int q = a.colStart[c]; q < a.colStart[c + 1]; ++q) {
-            const int i = inv[a.row[q]], j = inv[c];
-            const int at = fill[std::min(i, j)]++;
-            rowOf[at] = std::max(i, j);
-            valueOf[at] = q;
-        }
-
-    std::vector<int> pos(n, -1);
-    p.rel.assign(f.pi[ns], -1);
-    p.entryStart.assign(ns + 1, 0);
-    for (int k = 0; k < ns; ++k) {
-        const int k1 = f.super[k], nsrow = f.pi[k + 1] - f.pi[k];
-        for (int t = 0; t < nsrow; ++t)
-            pos[f.rows[f.pi[k] + t]] = t;
-        for (int c = k1; c < f.super[k + 1]; ++c)
-            for (int q = colStart[c]; q < colStart[c + 1]; ++q) {
-                if (pos[rowOf[q]] < 0)
-                    return;
-                p.entry.push_back({(c - k1) * nsrow + pos[rowOf[q]], valueOf[q]});
-            }
-        p.entryStart[k + 1] = int(p.entry.size());
-        for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x) {
-            const int c = p.tree.children[x];
-            const int cs = f.super[c + 1] - f.super[c];
-            for (int q = f.pi[c] + cs; q < f.pi[c + 1]; ++q) {
-                p.rel[q] = pos[f.rows[q]];
-                if (p.rel[q] < 0)
-                    return;
-            }
-        }
-        for (int t = 0; t < nsrow; ++t)
-            pos[f.rows[f.pi[k] + t]] = -1;
+    columns([&](int i) { inv[perm[i]] = i; });
+    std::vector<int> upStart(n + 1, 0);
+    columns([&](int u) {
+        for (int q = a.colStart[u]; q < a.colStart[u + 1]; ++q)
+            if (a.row[q] != u)
+                std::atomic_ref<int>(upStart[a.row[q] + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    for (int v = 0; v < n; ++v)
+        upStart[v + 1] += upStart[v];
+    // (value index, column) by row. One array: two of this size, freed, would have the
+    // allocator keep blocks of the same size as the Lanczos run's vectors on its heap.
+    std::unique_ptr<std::pair<int, int>[]> up(new std::pair<int, int>[std::size_t(upStart[n]) + 1]);
+    {
+        std::vector<int> fill(upStart.begin(), upStart.end() - 1);
+        columns([&](int u) {
+            for (int q = a.colStart[u]; q < a.colStart[u + 1]; ++q)
+                if (a.row[q] != u) {
+                    const int t = std::atomic_ref<int>(fill[a.row[q]]).fetch_add(1, std::memory_order_relaxed);
+                    up[t] = {q, u};
+                }
+        });
+        columns([&](int v) { // by value index: an insertion sort, rows hold a few
+            for (int t = upStart[v] + 1; t < upStart[v + 1]; ++t)
+                for (int b = t; b > upStart[v] && up[b - 1].first > up[b].first; --b)
+                    std::swap(up[b - 1], up[b]);
+        });
     }
+
+    // Each supernode's entries of the matrix and its children's rows among its own, found
+    // for pieces of supernodes side by side. Factor column c holds the entries whose lower
+    // end is c: matrix column perm[c] at and below its diagonal, and its row to the left,
+    // those that go to columns after c.
+    constexpr int kPiece = 1024;
+    const int pieces = (ns + kPiece - 1) / kPiece;
+    std::atomic<bool> bBad{false};
+    // Where the factor's row goes among supernode k's rows; -1 when it is not there.
+    auto place = [&](int k, int row) {
+        const int k1 = f.super[k], nscol = f.super[k + 1] - k1;
+        if (row >= k1 && row < k1 + nscol)
+            return row - k1;
+        const int* b0 = f.rows + f.pi[k] + nscol;
+        const int* e0 = f.rows + f.pi[k + 1];
+        const int* at = std::lower_bound(b0, e0, row);
+        return at != e0 && *at == row ? int(at - f.rows - f.pi[k]) : -1;
+    };
+    // body(factor row, value index) for each entry of factor column c.
+    auto forEntries = [&](int c, auto&& body) {
+        const int v = perm[c];
+        for (int q = a.colStart[v]; q < a.colStart[v + 1]; ++q)
+            if (const int i = inv[a.row[q]]; i >= c)
+                body(i, q);
+        for (int t = upStart[v]; t < upStart[v + 1]; ++t)
+            if (const int i = inv[up[t].second]; i > c)
+                body(i, up[t].first);
+    };
+    p.entryStart.assign(ns + 1, 0);
+    ParallelFor(pieces, SlotsFor(long(a.colStart[n]) * 8, 1L << 16), [&](int, int x) {
+        for (int k = x * kPiece; k < std::min(ns, (x + 1) * kPiece); ++k) {
+            int count = 0;
+            for (int c = f.super[k]; c < f.super[k + 1]; ++c)
+                forEntries(c, [&](int, int) { ++count; });
+            p.entryStart[k + 1] = count;
+        }
+    });
+    for (int k = 0; k < ns; ++k)
+        p.entryStart[k + 1] += p.entryStart[k];
+    // Not zeroed: every place is written below, side by side.
+    p.entry.reset(new Entry[std::size_t(p.entryStart[ns]) + 1]);
+    p.rel.reset(new int[std::size_t(f.pi[ns]) + 1]);
+    ParallelFor(pieces, SlotsFor(long(f.pi[ns]) * 8, 1L << 16), [&](int, int x) {
+        for (int k = x * kPiece; k < std::min(ns, (x + 1) * kPiece); ++k) {
+            const int k1 = f.super[k], nsrow = f.pi[k + 1] - f.pi[k];
+            int e = p.entryStart[k];
+            for (int c = k1; c < f.super[k + 1]; ++c)
+                forEntries(c, [&](int i, int q) {
+                    const int t = place(k, i);
+                    if (t < 0)
+                        bBad = true;
+                    p.entry[std::size_t(e++)] = {(c - k1) * nsrow + std::max(t, 0), q};
+                });
+            for (int y = p.tree.childStart[k]; y < p.tree.childStart[k + 1]; ++y) {
+                const int c = p.tree.children[y];
+                const int cs = f.super[c + 1] - f.super[c];
+                for (int q = f.pi[c] + cs; q < f.pi[c + 1]; ++q) {
+                    p.rel[q] = place(k, f.rows[q]);
+                    if (p.rel[q] < 0)
+                        bBad = true;
+                }
+            }
+        }
+    });
+    if (bBad)
+        return;
 
     // The split, by the fronts' work.
     std::vector<long> work(ns);
@@ -265,24 +424,21 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
     // Where the updates go. In a subtree they form a stack (postorder): a front builds its
     // update above its children's, then moves it down to where the first of them was. The
     // subtrees' roots' updates wait in the kept area until the fronts above take them;
-    // those fronts' own updates form a stack above them there.
-    p.bKept.assign(ns, 0);
+    // there each front's update is built where it waits, in a place free from its wave
+    // until its parent's is done.
     p.build.assign(ns, 0);
     p.at.assign(ns, 0);
+    Placer kept;
+    std::vector<char> bZero(ns, 0);
     for (const int r : roots) {
-        p.bKept[r] = 1;
-        p.at[r] = p.build[r] = p.keptSize;
-        p.keptSize += UpdateSize(f, r);
+        const std::size_t size = UpdateSize(f, r);
+        bZero[r] = size == 0;
+        p.at[r] = p.build[r] = size ? kept.Take(size) : 0;
     }
-    auto nodeSizes = [&](int k) {
-        const int s = f.super[k + 1] - f.super[k];
-        const std::size_t r = std::size_t(f.pi[k + 1] - f.pi[k]);
-        return std::pair<std::size_t, std::size_t>(r * std::size_t(s), std::size_t(s));
-    };
     for (int t = 0; t < int(roots.size()); ++t) {
         std::size_t height = 0;
         for (int k = p.first[t]; k <= p.root[t]; ++k) {
-            const auto [w, g] = nodeSizes(k);
+            const auto [w, g] = ScratchSize(f, k);
             p.scratchW = std::max(p.scratchW, w);
             p.scratchG = std::max(p.scratchG, g);
             if (k == p.root[t])
@@ -297,24 +453,44 @@ void MultifrontalLdlt::Plan(const SupernodalFactor& f, const int* perm, const Lo
             height = low + UpdateSize(f, k);
         }
     }
-    const std::size_t rootsEnd = p.keptSize;
-    std::size_t height = rootsEnd;
+    std::vector<int> wave(ns, -1);
+    int waves = 0;
     for (const int k : p.top) {
-        const auto [w, g] = nodeSizes(k);
-        p.topW = std::max(p.topW, w);
-        p.topG = std::max(p.topG, g);
-        std::size_t low = height;
+        wave[k] = 0;
         for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
-            if (const int c = p.tree.children[x]; p.at[c] >= rootsEnd) {
-                low = p.at[c];
-                break;
-            }
-        p.bKept[k] = 1;
-        p.build[k] = height;
-        p.keptSize = std::max(p.keptSize, height + UpdateSize(f, k));
-        p.at[k] = low;
-        height = low + UpdateSize(f, k);
+            wave[k] = std::max(wave[k], wave[p.tree.children[x]] + 1);
+        waves = std::max(waves, wave[k] + 1);
     }
+    std::vector<int> byWave(p.top);
+    std::stable_sort(byWave.begin(), byWave.end(), [&](int x, int y) {
+        return wave[x] < wave[y] || (wave[x] == wave[y] && work[x] > work[y]);
+    });
+    p.top = byWave;
+    p.waveStart.assign(1, 0);
+    for (int w = 0, i = 0; w < waves; ++w) {
+        const int b = i;
+        for (; i < int(p.top.size()) && wave[p.top[i]] == w; ++i) {
+            const int k = p.top[i];
+            const std::size_t size = UpdateSize(f, k);
+            bZero[k] = size == 0;
+            p.at[k] = p.build[k] = size ? kept.Take(size) : 0;
+        }
+        for (int j = b; j < i; ++j) {
+            const int k = p.top[j];
+            for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)
+                if (const int c = p.tree.children[x]; !bZero[c])
+                    kept.Give(p.at[c]);
+        }
+        std::size_t sum = 0;
+        for (int j = b; j < i; ++j) {
+            p.scratchAt.push_back(sum);
+            sum += std::max<std::size_t>(ScratchSize(f, p.top[j]).first, 1);
+            p.topG = std::max(p.topG, ScratchSize(f, p.top[j]).second);
+        }
+        p.waveW = std::max(p.waveW, sum);
+        p.waveStart.push_back(i);
+    }
+    p.keptSize = kept.End();
     p.bOk = true;
 }
 
@@ -343,7 +519,7 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
     const int cs = f.super[c + 1] - f.super[c];
     const int mc = f.pi[c + 1] - f.pi[c] - cs;
     const double* uc = where[c];
-    const int* rel = p.rel.data() + f.pi[c] + cs;
+    const int* rel = p.rel.get() + f.pi[c] + cs;
     // Each column of the child's update goes to one column of the front (its rows are
     // among the front's, in order), so pieces of columns never meet.
     const int pieces = (mc + kTile - 1) / kTile;
@@ -351,20 +527,20 @@ void MultifrontalLdlt::ExtendAdd(int c, int k, double* l, double* u, double* g, 
         const int end = std::min(mc, (x + 1) * kTile);
         for (int jc = x * kTile; jc < end; ++jc) {
             const int pj = rel[jc];
-            const double* src = uc + std::size_t(jc) * mc;
+            const double* src = Column(uc, mc, jc);
             if (pj < s) {
                 double* dst = l + std::size_t(pj) * r;
                 for (int ic = jc; ic < mc; ++ic)
                     dst[rel[ic]] += src[ic];
             } else {
-                double* dst = u + std::size_t(pj - s) * m;
+                double* dst = Column(u, m, pj - s);
                 for (int ic = jc; ic < mc; ++ic)
                     dst[rel[ic] - s] += src[ic];
             }
         }
     });
-    const double* gc = uc + std::size_t(mc) * mc;
-    double* ug = u + std::size_t(m) * m;
+    const double* gc = uc + TriangleSize(std::size_t(mc));
+    double* ug = u + TriangleSize(std::size_t(m));
     for (int ic = 0; ic < mc; ++ic) {
         if (rel[ic] < s)
             g[rel[ic]] += gc[ic];
@@ -382,10 +558,11 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     const int s = f.super[k + 1] - k1;
     const int r = f.pi[k + 1] - f.pi[k];
     const int m = r - s;
-    double* l = x + f.px[k];
-    double* w = sc.w.get(); // L D of the front's columns, laid out as l
+    // Without a factor to keep, each front's columns are formed in the scratch and dropped.
+    double* l = x ? x + f.px[k] : sc.lAt;
+    double* w = sc.wAt; // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
-    double* ug = u + std::size_t(m) * m;
+    double* ug = u + TriangleSize(std::size_t(m));
 
     // Assembly: the matrix's entries and the shift, then the children in order.
     Clear(l, std::size_t(r) * s);
@@ -463,10 +640,12 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
             }
         });
         // The front's columns after the panel.
-        LowerUpdate(l, r, c1, s, r, l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
+        LowerUpdate([&](int j0, int i0) { return std::pair<double*, int>(l + std::size_t(j0) * r + i0, r); }, c1, s, r,
+                    l + std::size_t(c0) * r, r, w + std::size_t(c0) * r, r, pw, sc.tiles, stop);
     }
     // The update for the parent: F22 - L21 D L21^T.
-    LowerUpdate(u, m, 0, m, m, l + s, r, w + s, r, s, sc.tiles, stop);
+    LowerUpdate([&](int j0, int i0) { return std::pair<double*, int>(Column(u, m, j0) + i0, m - j0); }, 0, m, m, l + s,
+                r, w + s, r, s, sc.tiles, stop);
 
     // Growth sums, row by row over the columns in order.
     const int rowTiles = (r + kRowTile - 1) / kRowTile;
@@ -486,7 +665,7 @@ bool MultifrontalLdlt::Front(int k, double sigma, double* x, double* d, double* 
     for (int i = 0; i < s; ++i)
         part.growth = std::max(part.growth, g[i]);
     // The products wrote above the diagonal too; the layout has zeros there.
-    for (int j = 1; j < s; ++j)
+    for (int j = 1; j < s && x; ++j)
         std::fill(l + std::size_t(j) * r, l + std::size_t(j) * r + j, 0.0);
     return true;
 }
@@ -498,11 +677,11 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     if (!p.bOk)
         return false;
     const SupernodalFactor& f = p.f;
-    std::unique_ptr<double[]> kept(new double[std::max<std::size_t>(p.keptSize, 1)]);
+    const PageArray kept(std::max<std::size_t>(p.keptSize, 1));
     // Most of it is first written by the fronts above the subtrees, one after another.
     TakePages(kept.get(), p.keptSize, stop);
     std::vector<Scratch> scratch(std::size_t(Workers().Threads()));
-    std::vector<Part> parts(p.root.size() + 1);
+    std::vector<Part> parts(p.root.size());
     // Where each supernode's update waits for its parent.
     std::vector<double*> where(std::size_t(f.nsuper), nullptr);
 
@@ -528,28 +707,41 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     ParallelFor(int(p.root.size()), SlotsFor(work, kWorkPerSlot), [&](int slot, int i) {
         const int t = p.order[i];
         Scratch& sc = scratch[slot];
-        if (!sc.w) {
-            sc.stack.reset(new double[std::max<std::size_t>(p.stackSize, 1)]);
-            sc.w.reset(new double[std::max<std::size_t>(p.scratchW, 1)]);
-            sc.g.reset(new double[std::max<std::size_t>(p.scratchG, 1)]);
+        if (!sc.stack) {
+            sc.stack = PageArray(std::max<std::size_t>(p.stackSize, 1));
+            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
+            sc.wAt = sc.w.get();
+            sc.lAt = sc.l.get();
         }
         for (int k = p.first[t]; k <= p.root[t]; ++k)
             if (!run(k, k == p.root[t] ? kept.get() : sc.stack.get(), sc, parts[t]))
                 return;
     });
     bool bOk = true;
-    for (std::size_t t = 0; t + 1 < parts.size(); ++t)
-        bOk = bOk && !parts[t].bFailed;
-    if (bOk) {
-        scratch.resize(1);
-        Scratch& sc = scratch[0];
-        sc.stack.reset();
-        sc.w.reset(new double[std::max<std::size_t>(p.topW, 1)]);
-        sc.g.reset(new double[std::max<std::size_t>(p.topG, 1)]);
-        for (const int k : p.top)
-            if (!run(k, kept.get(), sc, parts.back()))
-                break;
+    for (const Part& part : parts)
+        bOk = bOk && !part.bFailed;
+    // The fronts above, wave by wave, those of a wave side by side, each on a team of
+    // the pool's threads that shares out its tiles.
+    std::vector<Part> topParts(p.top.size());
+    scratch.clear();
+    const PageArray waveArea(bOk && !p.top.empty() ? (x ? 1 : 2) * p.waveW : 0);
+    for (int w = 0; bOk && w + 1 < int(p.waveStart.size()); ++w) {
+        const int b = p.waveStart[w];
+        const int count = p.waveStart[w + 1] - b;
+        const int width = std::min(count, Workers().Threads());
+        scratch.resize(std::size_t(width));
+        ParallelTeams(count, width, [&](int slot, int i) {
+            const int k = p.top[std::size_t(b + i)];
+            Scratch& sc = scratch[std::size_t(slot)];
+            sc.Hold(0, std::max<std::size_t>(ScratchSize(f, k).second, 1), false);
+            sc.wAt = waveArea.get() + p.scratchAt[std::size_t(b + i)];
+            sc.lAt = sc.wAt + p.waveW;
+            run(k, kept.get(), sc, topParts[std::size_t(b + i)]);
+        });
+        for (int i = b; i < b + count; ++i)
+            bOk = bOk && !topParts[std::size_t(i)].bFailed;
     }
+    parts.insert(parts.end(), topParts.begin(), topParts.end());
     stats.smallest = HUGE_VAL;
     for (const Part& part : parts) {
         bOk = bOk && !part.bFailed;
@@ -560,13 +752,17 @@ bool MultifrontalLdlt::Factorize(double sigma, double* x, double* d, LdltStats& 
     return bOk;
 }
 
-std::size_t MultifrontalLdlt::WorkBytes(int threads) const
+std::size_t MultifrontalLdlt::WorkBytes(int threads, bool bCount) const
 {
     const Plan_& p = *m_p;
-    const std::size_t perThread = p.stackSize + p.scratchW + p.scratchG;
-    const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, p.topW + p.topG);
-    const std::size_t plan = p.entry.size() * sizeof(Entry) + p.rel.size() * sizeof(int) +
-                             p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int));
+    const std::size_t perThread = p.stackSize + (bCount ? 2 : 1) * p.scratchW + p.scratchG;
+    // The waves' area, and each slot's growth sums.
+    const std::size_t top = (bCount ? 2 : 1) * p.waveW + std::size_t(std::max(threads, 1)) * p.topG;
+    const std::size_t doubles = p.keptSize + std::max(std::size_t(threads) * perThread, top);
+    if (!p.bOk)
+        return 0;
+    const std::size_t plan = std::size_t(p.entryStart.back()) * sizeof(Entry) + std::size_t(p.f.pi[p.f.nsuper]) * sizeof(int) +
+                             p.build.size() * (2 * sizeof(std::size_t) + sizeof(double*) + 5 * sizeof(int) + 1);
     return doubles * sizeof(double) + plan;
 }
 

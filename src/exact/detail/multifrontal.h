@@ -7,8 +7,9 @@
 //
 // The work is shared out over the worker pool as the solves share theirs: the lower
 // subtrees of the supernodal tree side by side, each on one thread, then the large fronts
-// above them one after another, each split into tiles of fixed sizes. What a tile
-// computes depends on the sizes alone, so every thread count gives the same bits.
+// above them in waves (those whose children are done side by side, each on a team of
+// threads), each split into tiles of fixed sizes. What a tile computes depends on the
+// sizes alone, so every thread count gives the same bits.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -48,14 +49,17 @@ public:
     // count. The working storage is taken for the call and given back after it, so
     // several threads may factorise with one plan at once (into factors of their own).
     // Once *stop is set, throws StopRequest (parallel/stop.h) at the next front or panel
-    // of a front; x and d are then partly written.
+    // of a front; x and d are then partly written. With x null, the pivots and stats
+    // alone: each front is formed in scratch storage and dropped once its update is made,
+    // so the count of negative pivots needs no room for the factor (the same bits).
     bool Factorize(double sigma, double* x, double* d, LdltStats& stats, StopFlag stop = nullptr) const;
 
     // Independent subtrees of the plan.
     int Subtrees() const;
     // Bytes of working storage a factorisation on `threads` threads holds beyond x and d:
-    // the update matrices waiting for their parents and each thread's scratch.
-    std::size_t WorkBytes(int threads) const;
+    // the update matrices waiting for their parents and each thread's scratch; bCount:
+    // for a factorisation with x null (which holds each front's columns too).
+    std::size_t WorkBytes(int threads, bool bCount = false) const;
 
 private:
     struct Plan_;

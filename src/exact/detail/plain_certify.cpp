@@ -111,7 +111,11 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Plain
         if (!search || missing <= 0)
             return ExactResult::NotCertified; // more found than there are, or too close to call
         // The factor at the shift is the operator now: the levels below it are its
-        // negative eigenvalues.
+        // negative eigenvalues. The count kept no factor, so it is made again.
+        ReportProgress(opt, ExactProgress::Factorising, 0, k);
+        if (!solver.Factorize(cert.shift))
+            return ExactResult::NotConverged;
+        ++out.factorisations;
         if (search->Run(solver, cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
             return ExactResult::NotCertified;
     }

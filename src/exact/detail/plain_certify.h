@@ -11,9 +11,9 @@
 namespace veltrim::detail {
 
 // search is null when the levels found are complete by construction (a dense solve).
-// The solver holds the factor at sigma0, below the spectrum, on entry; it is
-// refactorised at each shift and, should more levels be needed from below, at sigma0
-// again. Fills out.certificate as far as it got.
+// The solver holds the factor at sigma0, below the spectrum, on entry; each shift's count
+// keeps no factor, so should more levels be needed it is refactorised at the shift or
+// at sigma0 again. Fills out.certificate as far as it got.
 ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, PlainSearch* search, double sigma0,
                           const ExactOptions& opt, ExactStates& out);
 

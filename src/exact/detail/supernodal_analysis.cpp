@@ -22,6 +22,9 @@ SupernodalAnalysis::SupernodalAnalysis(const LowerMatrix& h) : m_c(std::make_uni
 
     cholmod_factor* l = cholmod_analyze(&a, &c);
     m_c->l = l;
+    // Its workspace (a few arrays of n integers or more) would otherwise stay until the
+    // end; nothing of CHOLMOD runs on this object again.
+    cholmod_free_work(&c);
     if (!l || !l->is_super || c.status != CHOLMOD_OK)
         return;
     m_f.n = h.n;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "exact/detail/multifrontal.h"
@@ -41,6 +43,7 @@ namespace {
 class SupernodalLdltSolver : public ShiftSolver {
 public:
     SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlan> plan) : ShiftSolver(n), m_p(std::move(plan)) {}
+    ~SupernodalLdltSolver() override { Released(); }
 
     bool Factorize(double sigma) override
     {
@@ -52,6 +55,7 @@ public:
         // work, on the largest sides more than a gigabyte, then does not come on top of it.
         std::vector<double>().swap(m_work);
         if (!m_x) {
+            Released();
             // Not zeroed: the factorisation writes every value before it reads it, and on
             // the largest sides zeroing the factor's gigabytes first takes a second. Its
             // pages are taken side by side all the same, at a tenth of that cost.
@@ -62,6 +66,32 @@ public:
         }
         LdltStats stats;
         const bool ok = m_p->ldlt.Factorize(sigma, m_x.get(), m_d.data(), stats, m_stop);
+        m_negative = stats.negative;
+        m_growth = stats.growth;
+        return ok;
+    }
+
+    // The factor's storage is given back first: the fronts are formed in the working
+    // storage alone, and a count at the largest sides needs gigabytes less.
+    bool Count(double sigma) override
+    {
+        m_negative = 0;
+        m_growth = 0.0;
+        // Given back beside the count: the kernel's work of freeing a factor's pages takes
+        // about a tenth of the count's time, on one core.
+        if (m_x) {
+            Released();
+            try {
+                m_release = std::thread([x = std::move(m_x)]() mutable { x.reset(); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the storage went with the task, here and now.
+            }
+        }
+        if (!m_p || !m_p->bOk)
+            return false;
+        m_d.resize(std::size_t(m_n));
+        LdltStats stats;
+        const bool ok = m_p->ldlt.Factorize(sigma, nullptr, m_d.data(), stats, m_stop);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -80,7 +110,15 @@ public:
 
 private:
     std::shared_ptr<const SupernodalPlan> m_p;
+    // Waits for the factor given back by a count, if any.
+    void Released()
+    {
+        if (m_release.joinable())
+            m_release.join();
+    }
+
     std::unique_ptr<double[]> m_x; // the unit lower factor in the analysis's supernodal layout
+    std::thread m_release;         // gives the factor's storage back during a count
     std::vector<double> m_d; // the pivots, by the factor's unknowns
     std::vector<double> m_work;
     int m_negative = 0;
