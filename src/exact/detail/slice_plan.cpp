@@ -27,13 +27,16 @@ int TopSlack(int k)
 }
 constexpr int kTopProbes = 12;
 
-// A fraction of the way from 0.4 to 0.6 for the j-th new shift: the shifts of a plan keep
-// away from the round values where a symmetric region's levels pile up.
+// A fraction of the way from 0.475 to 0.525 for the j-th new shift: the shifts of a plan
+// keep away from the round values where a symmetric region's levels pile up. Slight, as
+// the slices come out within a tenth of each other: their largest sets the memory each
+// takes, and so how many fit side by side (from 0.4 to 0.6, N = 1000, K = 1000 had slices
+// of 30 to 65 levels, and only one at a time fit in 4 GiB, at twice the processor time).
 double Jitter(int j)
 {
     const double golden = 0.6180339887498949;
     const double f = std::fmod(double(j + 1) * golden, 1.0);
-    return 0.4 + 0.2 * f;
+    return 0.475 + 0.05 * f;
 }
 
 // Free cells and their edges against walls or the border: the leading terms of Weyl's law
