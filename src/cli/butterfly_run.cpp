@@ -13,7 +13,6 @@
 #include "cli/butterfly_plot.h"
 #include "cli/exit_status.h"
 #include "cli/potential_field.h"
-#include "cli/walls_import.h"
 #include "veltrim/butterfly.h"
 #include "veltrim/error.h"
 #include "veltrim/report.h"
@@ -64,15 +63,11 @@ int RunButterfly(const BatchOptions& opt, RunOutputs& outputs)
 {
     const CommonOptions& common = opt.common;
     const int n = common.nSide;
-    std::string message;
-    std::optional<veltrim::Region> loaded = LoadRegion(common.potential, n, message);
+    int failed = 0;
+    std::optional<veltrim::Region> loaded = RegionOfRun(common, opt.field, failed);
     if (!loaded)
-        return Fail(message);
+        return failed;
     veltrim::Region& region = *loaded;
-    if (const int status = PrepareField(opt.field, region); status != 0)
-        return status;
-    if (region.FreeCells() == 0)
-        return Fail("the lattice has no free cell: every cell is a wall");
     try {
         region.SetMagnetic(0.0, opt.magnetic.tubes);
     } catch (const veltrim::Error& e) {

@@ -16,7 +16,6 @@
 #include "cli/potential_field.h"
 #include "cli/run_outputs.h"
 #include "cli/batch_file.h"
-#include "cli/walls_import.h"
 #include "veltrim/error.h"
 #include "veltrim/formats.h"
 #include "veltrim/motion.h"
@@ -113,16 +112,12 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     const CommonOptions& common = opt.common;
     const EvolveOptions& evolve = opt.evolve;
     const int n = common.nSide;
-    std::string message;
-    std::optional<veltrim::Region> loaded = LoadRegion(common.potential, n, message);
-    if (!loaded)
-        return Fail(message);
-    veltrim::Region& region = *loaded;
     // The potential of --field-expr and --field, as the exact solver takes it.
-    if (const int status = PrepareField(opt.field, region); status != 0)
-        return status;
-    if (region.FreeCells() == 0)
-        return Fail("the lattice has no free cell: every cell is a wall");
+    int failed = 0;
+    std::optional<veltrim::Region> loaded = RegionOfRun(common, opt.field, failed);
+    if (!loaded)
+        return failed;
+    veltrim::Region& region = *loaded;
     int status = 0;
     const std::unique_ptr<veltrim::Motion> motion = Start(evolve, region, status);
     if (!motion)

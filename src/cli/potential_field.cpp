@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/batch_file.h"
+#include "cli/exit_status.h"
+#include "cli/walls_import.h"
 #include "veltrim/error.h"
 #include "veltrim/formats.h"
 
@@ -86,4 +88,21 @@ std::optional<veltrim::FieldFacts> FieldReport(const FieldOptions& opt, const ve
     f.largest = region.FieldLargest();
     f.hash = region.FieldHash();
     return f;
+}
+
+std::optional<veltrim::Region> RegionOfRun(const CommonOptions& common, const FieldOptions& field, int& status)
+{
+    std::string message;
+    std::optional<veltrim::Region> region = LoadRegion(common.potential, common.nSide, message);
+    if (!region) {
+        status = Fail(message);
+        return std::nullopt;
+    }
+    if ((status = PrepareField(field, *region)) != 0)
+        return std::nullopt;
+    if (region->FreeCells() == 0) {
+        status = Fail("the lattice has no free cell: every cell is a wall");
+        return std::nullopt;
+    }
+    return region;
 }

@@ -14,6 +14,11 @@
 // for a value that is not finite or a picture that cannot be read.
 int PrepareField(const FieldOptions& opt, veltrim::Region& region);
 
+// The run's lattice (--potential's walls, or none) with the options' field, for a run that
+// needs a free cell. Empty after the failure's line has been printed; status is then its
+// exit status.
+std::optional<veltrim::Region> RegionOfRun(const CommonOptions& common, const FieldOptions& field, int& status);
+
 // --potential-out: the field as a float64 .npy of shape (N, N), row 0 at the top.
 bool WritePotentialNpy(const std::string& path, const veltrim::Region& region, std::string& error);
 
