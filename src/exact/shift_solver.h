@@ -66,6 +66,8 @@ std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const Su
 std::size_t SupernodalFactorSize(const SupernodalPlan& plan);
 // Bytes of working storage one factorisation on `threads` threads takes beyond its factor.
 std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads);
+// Bytes a count of negative pivots on `threads` threads takes: it keeps no factor.
+std::size_t SupernodalCountBytes(const SupernodalPlan& plan, int threads);
 // CHOLMOD's own supernodal Cholesky: positive definite shifts only; the yardstick of the
 // tests and the factorisation bench.
 std::unique_ptr<ShiftSolver> NewCholmodSolver(const LowerMatrix& h);

@@ -94,7 +94,7 @@ double FieldGuess(const LatticeWalls& walls, const std::vector<double>& onsite, 
 bool CountAll(SliceRun& run, std::vector<Point>& points, int tasks)
 {
     const int first = int(points.size()) - tasks;
-    const int width = run.Width(tasks, [&](int team) { return run.FactorBytes(team); });
+    const int width = run.Width(tasks, [&](int team) { return run.CountBytes(team); });
     std::atomic<bool> bNoMemory{false};
     ParallelTeams(tasks, width, [&](int, int i) {
         Point& p = points[std::size_t(first + i)];

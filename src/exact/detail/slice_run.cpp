@@ -64,6 +64,13 @@ std::size_t SliceRun::FactorBytes(int threads) const
     return (SupernodalFactorSize(*problem.plan) + n) * sizeof(double) + SupernodalWorkBytes(*problem.plan, threads);
 }
 
+std::size_t SliceRun::CountBytes(int threads) const
+{
+    if (!problem.plan)
+        return FactorBytes(threads);
+    return std::size_t(problem.Unknowns()) * sizeof(double) + SupernodalCountBytes(*problem.plan, threads);
+}
+
 std::size_t SliceRun::SharedBytes() const
 {
     // The matrix, the numbering, the symbolic analysis and the plans, and the program

@@ -59,6 +59,8 @@ struct SliceRun {
     bool Count(double sigma, Point& p) const;
     // Bytes of one factor with the work storage of its factorisation on `threads` threads.
     std::size_t FactorBytes(int threads) const;
+    // Bytes of one Count on `threads` threads: its pivots and work storage, no factor.
+    std::size_t CountBytes(int threads) const;
     // Bytes that the slices share: the problem and its analysis.
     std::size_t SharedBytes() const;
     // How many of `tasks` run side by side within the budget beside the shared bytes,

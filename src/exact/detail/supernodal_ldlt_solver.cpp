@@ -151,6 +151,11 @@ std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads)
     return plan.bOk ? plan.ldlt.WorkBytes(threads) : 0;
 }
 
+std::size_t SupernodalCountBytes(const SupernodalPlan& plan, int threads)
+{
+    return plan.bOk ? plan.ldlt.WorkBytes(threads, true) : 0;
+}
+
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
 {
     return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
