@@ -2,9 +2,7 @@
 #include "cli/butterfly_plot.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QGraphicsScene>
-#include <QImage>
 #include <QPainter>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -70,16 +68,7 @@ bool DrawButterflyPng(const veltrim::Butterfly& butterfly, int side, int tubes, 
     scene.addItem(chart);
     chart->setGeometry(QRectF(0, 0, kButterflyWidth, kButterflyHeight));
 
-    QImage image(kButterflyWidth, kButterflyHeight, QImage::Format_RGB32);
-    if (image.isNull())
-        return fail(QStringLiteral("not enough memory for the picture"));
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF all(0, 0, kButterflyWidth, kButterflyHeight);
-        scene.render(&painter, all, all);
+    auto points = [&](QPainter& painter) {
         const QRectF plot = chart->plotArea();
         const double x0 = x->min(), xs = plot.width() / (x->max() - x->min());
         const double y0 = y->min(), ys = plot.height() / (y->max() - y->min());
@@ -94,12 +83,7 @@ bool DrawButterflyPng(const veltrim::Butterfly& butterfly, int side, int tubes, 
                 painter.fillRect(px, py, 2, 2, kBlue);
             }
         }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return fail(QStringLiteral("the picture cannot be encoded as PNG"));
-    png.assign(bytes.constData(), std::size_t(bytes.size()));
-    return true;
+    };
+    QString why;
+    return RenderScenePng(scene, kButterflyWidth, kButterflyHeight, points, png, why) || fail(why);
 }

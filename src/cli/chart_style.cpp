@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/chart_style.h"
 
+#include <QBuffer>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
@@ -40,4 +44,33 @@ QValueAxis* ChartAxis(const QString& title, double lo, double hi, int pieces, in
     a->setLabelsFont(ChartFont(labelPixels));
     a->setGridLineColor(QColor(0xE0, 0xE0, 0xE0));
     return a;
+}
+
+bool RenderScenePng(QGraphicsScene& scene, int width, int height, const std::function<void(QPainter&)>& over,
+                    std::string& png, QString& why)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        why = QStringLiteral("not enough memory for the picture");
+        return false;
+    }
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF all(0, 0, width, height);
+        scene.render(&painter, all, all);
+        if (over)
+            over(painter);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        why = QStringLiteral("the picture cannot be encoded as PNG");
+        return false;
+    }
+    png.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
 }

@@ -2,14 +2,11 @@
 #include "cli/statistics_plot.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QImage>
-#include <QPainter>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -333,24 +330,8 @@ bool DrawStatisticsPng(const Statistics& st, int side, std::string& png, QString
         scene.addItem(pics.cutLabel);
     }
 
-    QImage image(kStatisticsWidth, kStatisticsHeight, QImage::Format_RGB32);
-    if (image.isNull())
-        return fail(QStringLiteral("not enough memory for the picture"));
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF all(0, 0, kStatisticsWidth, kStatisticsHeight);
-        scene.render(&painter, all, all);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return fail(QStringLiteral("the picture cannot be encoded as PNG"));
-    png.assign(bytes.constData(), std::size_t(bytes.size()));
-    return true;
+    QString why;
+    return RenderScenePng(scene, kStatisticsWidth, kStatisticsHeight, {}, png, why) || fail(why);
 }
 
 bool WriteStatisticsPng(const Statistics& st, int side, const QString& path, QString* error)
