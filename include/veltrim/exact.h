@@ -6,6 +6,7 @@
 // Error with Cause::NoCertificate instead.
 #pragma once
 #include <atomic>
+#include <complex>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -59,7 +60,9 @@ struct SolveOptions {
     // Instead of keeping the states: told their number once the counts give it, then
     // handed the states first ... first + count - 1 of the answer (count x side x side
     // values, [state][row][column]) slice by slice, in no set order. Returning false from
-    // either stops the computation with Cause::Stopped.
+    // either stops the computation with Cause::Stopped. In a magnetic field each value is
+    // complex, two doubles (real, imaginary) one after the other, as std::complex<double>
+    // and numpy's complex128 store it: 2 x count x side x side doubles.
     std::function<bool(int states)> start;
     std::function<bool(int first, int count, const double* states)> sink;
 };
@@ -126,8 +129,12 @@ struct Spectrum {
     std::vector<double> eigenvalues; // the same levels as eigenvalues lambda of H
     std::vector<double> residuals;   // |H v - lambda v| of each unit state
     // energies.size() x side x side, [state][row][column], 0 in walls, unit length, the
-    // largest-magnitude component positive; empty without SolveOptions::vectors.
+    // largest-magnitude component positive; empty without SolveOptions::vectors, and in a
+    // magnetic field, whose states are complex.
     std::vector<double> states;
+    // In a magnetic field instead of states: the same shape, each state's phase chosen so
+    // that its largest-modulus component is real and positive.
+    std::vector<std::complex<double>> complexStates;
     Certificate certificate;
     Range range;
     std::vector<Slice> slices; // empty for a plain solve of up to 64 states
@@ -137,8 +144,15 @@ struct Spectrum {
     // The region the levels are of (Region::WallsHash, and Region::FieldHash or empty
     // without a potential), so that slices of different regions are never joined.
     std::string wallsHash, fieldHash;
+    // Region::MagneticHash, or empty without a magnetic field: the states are then complex.
+    std::string magneticHash;
 
+    bool IsComplex() const { return !magneticHash.empty(); }
     const double* State(int i) const { return states.data() + std::size_t(i) * side * side; }
+    const std::complex<double>* ComplexState(int i) const
+    {
+        return complexStates.data() + std::size_t(i) * side * side;
+    }
 };
 
 // Throws Error: BadQuestion, TooManyStates, NoFreeCell, NoMemory (Value(): 0, or the least
@@ -169,7 +183,8 @@ struct Verification {
 };
 
 // Where Verify reads the states of slice `slice`: once for each of its levels in order,
-// side x side values ([row][column]) into state. Returns false when the slice has no
+// side x side values ([row][column]) into state; in a magnetic field complex ones, as
+// pairs (real, imaginary): 2 x side x side doubles. Returns false when the slice has no
 // states (then none of its levels are asked for again); an exception it throws stops
 // Verify and passes through.
 using SliceStates = std::function<bool(int slice, int level, double* state)>;
@@ -193,6 +208,9 @@ bool ParseMemorySize(const std::string& text, std::size_t& bytes);
 // Scales a state of count values to unit length with its largest-magnitude component
 // positive, as Spectrum's states are given, so that states of other solvers compare.
 void NormaliseState(double* values, std::size_t count);
+// The same for a complex state: unit length, its phase turned so that the component of
+// largest modulus (the first of those that tie) is real and positive.
+void NormaliseState(std::complex<double>* values, std::size_t count);
 
 // Worker threads that share every computation (1: none beside the caller); the results
 // are the same bits for any count. 0 asks for one per hardware thread. Call it while

@@ -3,6 +3,7 @@
 // diagonal, neighbour couplings and wall coupling as the window's solver assembles, one
 // unknown per cell, stored as its lower triangle in compressed columns.
 #pragma once
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -32,12 +33,18 @@ void ForNeighbours(int side, int cell, F&& f)
 }
 
 // Lower triangle (row >= column) of H in compressed-column form, rows sorted in each column.
-struct LowerMatrix {
+// T is double, or std::complex<double> for a Hermitian H in a magnetic field: value is then
+// H[row][column], whose mirror H[column][row] is its conjugate, and the diagonal is real.
+template <class T>
+struct LowerMatrixOf {
+    using Scalar = T;
     int n = 0;
     std::vector<int> colStart; // n + 1
     std::vector<int> row;
-    std::vector<double> value;
+    std::vector<T> value;
 };
+using LowerMatrix = LowerMatrixOf<double>;
+using ComplexLowerMatrix = LowerMatrixOf<std::complex<double>>;
 
 // H with its unknowns renumbered: unknown p is cell order[p]. An empty order keeps the
 // cells' own numbering.

@@ -19,8 +19,9 @@
 
 namespace veltrim::detail {
 
-struct SupernodalPlan {
-    SupernodalPlan(const LowerMatrix& h, StopFlag stop) : analysis(h)
+template <>
+struct SupernodalPlanOf<double> {
+    SupernodalPlanOf(const LowerMatrix& h, StopFlag stop) : analysis(h)
     {
         if (!analysis.Ok())
             return;
@@ -141,16 +142,19 @@ std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const Su
     return std::make_unique<SupernodalLdltSolver>(n, std::move(plan));
 }
 
+template <>
 std::size_t SupernodalFactorSize(const SupernodalPlan& plan)
 {
     return plan.analysis.Size();
 }
 
+template <>
 std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads)
 {
     return plan.bOk ? plan.ldlt.WorkBytes(threads) : 0;
 }
 
+template <>
 std::size_t SupernodalCountBytes(const SupernodalPlan& plan, int threads)
 {
     return plan.bOk ? plan.ldlt.WorkBytes(threads, true) : 0;
