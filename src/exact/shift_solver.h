@@ -13,13 +13,11 @@
 
 namespace veltrim::detail {
 
-// T: double for a real symmetric H; std::complex<double> for a complex Hermitian one (a
-// magnetic field), factorised as L D L^H with a real D, so that the inertia counts alike.
-template <class T>
-class ShiftSolverOf {
+// The factorisation's side: its inertia and growth, which the certificate and the counts
+// of a sliced spectrum need, whatever the scalar of the matrix.
+class ShiftFactor {
 public:
-    using Scalar = T;
-    virtual ~ShiftSolverOf() = default;
+    virtual ~ShiftFactor() = default;
     // Factorises H - sigma I as L D L^H without pivoting; false when a pivot is zero or
     // not a number, or memory ran out.
     virtual bool Factorize(double sigma) = 0;
@@ -33,6 +31,26 @@ public:
     // The largest diagonal entry of |L| |D| |L|^H: the factorisation is exact for a matrix
     // within about the rounding unit times this of H - sigma I (1 to 4 without growth).
     virtual double Growth() const = 0;
+
+    // Once *stop is set, Factorize and the solves throw StopRequest (parallel/stop.h)
+    // instead of working: a factorisation looks at it between its fronts and panels, so
+    // a long one ends within a fraction of a second. Null (the default): never.
+    void StopOn(StopFlag stop) { m_stop = stop; }
+    // The flag, for the work between the solves (the eigensolver's rotations).
+    StopFlag Stop() const { return m_stop; }
+
+protected:
+    explicit ShiftFactor(int n) : m_n(n) {}
+    int m_n;
+    StopFlag m_stop = nullptr;
+};
+
+// T: double for a real symmetric H; std::complex<double> for a complex Hermitian one (a
+// magnetic field), factorised as L D L^H with a real D, so that the inertia counts alike.
+template <class T>
+class ShiftSolverOf : public ShiftFactor {
+public:
+    using Scalar = T;
     // y = (H - sigma I)^-1 x, in the matrix's numbering.
     virtual void Solve(const T* x, T* y) = 0;
     // The same for cols vectors stored one after the other (n values each). The factor is
@@ -43,17 +61,8 @@ public:
             Solve(x + std::size_t(k) * m_n, y + std::size_t(k) * m_n);
     }
 
-    // Once *stop is set, Factorize and the solves throw StopRequest (parallel/stop.h)
-    // instead of working: a factorisation looks at it between its fronts and panels, so
-    // a long one ends within a fraction of a second. Null (the default): never.
-    void StopOn(StopFlag stop) { m_stop = stop; }
-    // The flag, for the work between the solves (the eigensolver's rotations).
-    StopFlag Stop() const { return m_stop; }
-
 protected:
-    explicit ShiftSolverOf(int n) : m_n(n) {}
-    int m_n;
-    StopFlag m_stop = nullptr;
+    explicit ShiftSolverOf(int n) : ShiftFactor(n) {}
 };
 using ShiftSolver = ShiftSolverOf<double>;
 using ComplexShiftSolver = ShiftSolverOf<std::complex<double>>;
