@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/magnetic_of.h"
 #include "api/number_text.h"
 #include "api/slice_checks.h"
 #include "exact/certificate.h"
@@ -68,9 +69,11 @@ void CheckStates(detail::Recount& recount, const Region& region, const Spectrum&
 {
     const int side = region.Side();
     const std::size_t cells = std::size_t(side) * side;
+    // A complex state: two doubles a cell, real and imaginary.
+    const std::size_t per = recount.IsComplex() ? 2 : 1;
     const std::vector<std::uint8_t>& walls = region.Walls();
     std::vector<Given> cluster;
-    std::vector<double> v(cells);
+    std::vector<double> v(cells * per);
     const int n = int(s.energies.size());
     for (int k = 0; k < n; ++k) {
         if (!states(int(i), k, v.data())) {
@@ -80,8 +83,8 @@ void CheckStates(detail::Recount& recount, const Region& region, const Spectrum&
         }
         const std::string level = "level " + std::to_string(k) + " (" + AllDigits(s.energies[std::size_t(k)]) + ")";
         double norm2 = 0.0;
-        for (std::size_t c = 0; c < cells; ++c) {
-            if (!std::isfinite(v[c]) || (walls[c] && v[c] != 0.0))
+        for (std::size_t c = 0; c < cells * per; ++c) {
+            if (!std::isfinite(v[c]) || (walls[c / per] && v[c] != 0.0))
                 Disproved(Cause::LevelDisproved, i, level + ": its state is not zero in walls and finite");
             norm2 += v[c] * v[c];
         }
@@ -98,10 +101,18 @@ void CheckStates(detail::Recount& recount, const Region& region, const Spectrum&
         if (!cluster.empty() && !detail::SameLevel(cluster.back().lambda, lambda))
             cluster.clear();
         for (const Given& g : cluster) {
-            double dot = 0.0;
-            for (std::size_t c = 0; c < cells; ++c)
-                dot += g.v[c] * v[c];
-            if (!(std::fabs(dot) <= kOrthogonal))
+            // |g^H v|: with real states the plain product.
+            double re = 0.0, im = 0.0;
+            for (std::size_t c = 0; c < cells; ++c) {
+                if (per == 1) {
+                    re += g.v[c] * v[c];
+                    continue;
+                }
+                const double gr = g.v[2 * c], gi = g.v[2 * c + 1], vr = v[2 * c], vi = v[2 * c + 1];
+                re += gr * vr + gi * vi;
+                im += gr * vi - gi * vr;
+            }
+            if (!(std::hypot(re, im) <= kOrthogonal))
                 Disproved(Cause::LevelDisproved, i, level + ": its state is another copy's of the same level");
         }
         cluster.push_back({v, lambda});
@@ -127,7 +138,7 @@ Verification Verify(const Region& region, const std::vector<Spectrum>& slices, c
     Verification out;
     try {
         const detail::LatticeWalls walls{region.Side(), region.Walls()};
-        detail::Recount recount(walls, region.Field());
+        detail::Recount recount(walls, region.Field(), detail::MagneticOf(region));
         CheckCounts(recount, slices, region.Side(), out);
         int level = 0;
         for (std::size_t i = 0; i < slices.size(); ++i) {

@@ -7,6 +7,7 @@
 // later run searches only what an earlier one left.
 #pragma once
 #include <Eigen/Core>
+#include <complex>
 #include <cstdint>
 #include <functional>
 
@@ -29,12 +30,15 @@ struct BlockLanczosParams {
     std::uint64_t seed = 12345; // of the random start block
 };
 
-struct BlockLanczosResult {
-    Eigen::VectorXd theta;   // the eigenvalues found, in the order they converged
-    Eigen::MatrixXd vectors; // n x found, orthonormal and orthogonal to those deflated
+template <class T>
+struct BlockLanczosResultOf {
+    Eigen::VectorXd theta; // the eigenvalues found, in the order they converged
+    Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic> vectors; // n x found, orthonormal and orthogonal to those deflated
     int solves = 0;
     bool bConverged = false; // all wanted found
 };
+using BlockLanczosResult = BlockLanczosResultOf<double>;
+using ComplexLanczosResult = BlockLanczosResultOf<std::complex<double>>;
 
 // A = op's solves; the columns of `deflate` (n x m, orthonormal, may be empty) are
 // eigenvectors found before, and the search keeps out of their span. progress(k) is told
