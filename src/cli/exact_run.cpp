@@ -144,6 +144,11 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     }
     if (const int status = PrepareField(opt.field, run.region); status != 0)
         return status;
+    try {
+        run.region.SetMagnetic(opt.magnetic.flux, opt.magnetic.tubes);
+    } catch (const veltrim::Error& e) {
+        return UsageError(veltrim::Describe(e));
+    }
     veltrim::NpyStream npy;
     if (const int status = Solve(opt, outputs, npy, run); status != 0)
         return status;

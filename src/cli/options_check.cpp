@@ -157,9 +157,12 @@ bool CheckMagnetic(const Given& g, std::string& error)
         error = "--flux-steps needs --butterfly";
         return false;
     }
+    // The exact solve takes a magnetic field, and --merge's proof the slices' own; the
+    // window's iteration does not.
+    const bool bTaken = (g.Has("--exact") || g.Has("--merge")) && !g.Has("--passes");
     for (const char* name : {"--flux", "--tesla", "--flux-tube"})
-        if (g.Has(name)) {
-            error = std::string(name) + " needs --butterfly for now: the exact solve, the motion and the iteration "
+        if (g.Has(name) && !bTaken) {
+            error = std::string(name) + " needs --exact or --butterfly for now: the motion and the iteration "
                                         "take no magnetic field yet";
             return false;
         }
