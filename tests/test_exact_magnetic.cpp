@@ -54,21 +54,21 @@ std::vector<Case> Cases()
     std::vector<double> slope(26 * 26);
     for (std::size_t i = 0; i < slope.size(); ++i)
         slope[i] = 0.01 * double(i % 26) + 0.004 * double(i / 26);
-    c.push_back({"dense: empty 12, alpha 0.1", Empty(12), {0.1, {}}, 6});
+    c.push_back({"dense: empty 12, alpha 0.1", Empty(12), {0.1, {}}, 6, 0.0, ExactEngine::Auto, false, {}});
     c.push_back({"simplicial: lopsided 26, uniform, two tubes and a slope", Lopsided(26),
                  {0.0413, {{3, 4, 0.31}, {17, 19, -0.62}}}, 12, 0.0, ExactEngine::Simplicial, false, slope});
-    c.push_back({"supernodal: empty 40, alpha 0.02", Empty(40), {0.02, {}}, 20, 0.0, ExactEngine::Supernodal});
+    c.push_back({"supernodal: empty 40, alpha 0.02", Empty(40), {0.02, {}}, 20, 0.0, ExactEngine::Supernodal, false, {}});
     c.push_back({"supernodal: ring 34, a tube in its hole", Ring(34, 5), {0.0, {{16, 16, 0.27}}}, 10, 0.0,
-                 ExactEngine::Supernodal});
+                 ExactEngine::Supernodal, false, {}});
     // Four equal rooms in a field: every level of one room comes four times.
     c.push_back({"simplicial: four rooms, alpha 0.05", EqualRooms(2, 11), {0.05, {}}, 10, 0.0,
-                 ExactEngine::Simplicial});
+                 ExactEngine::Simplicial, false, {}});
     c.push_back({"supernodal: four rooms, alpha 0.05", EqualRooms(2, 11), {0.05, {}}, 9, 0.0,
-                 ExactEngine::Supernodal});
+                 ExactEngine::Supernodal, false, {}});
     c.push_back({"sliced: lopsided 30, every level below 1.1", Lopsided(30), {0.03, {{10, 20, 0.4}}}, 0, 1.1,
-                 ExactEngine::Supernodal, true});
+                 ExactEngine::Supernodal, true, {}});
     c.push_back({"sliced K lowest: four rooms", EqualRooms(2, 13), {0.07, {}}, 24, 0.0, ExactEngine::Simplicial,
-                 true});
+                 true, {}});
     return c;
 }
 
@@ -163,7 +163,7 @@ TEST(MagneticExact, FourEqualRoomsGiveEveryCopyOfEachLevel)
 {
     // The rooms are translates of each other: in a uniform field each level is four-fold
     // (a translate differs by a gauge change only).
-    const Case k{"four rooms", EqualRooms(2, 11), {0.05, {}}, 10, 0.0, ExactEngine::Supernodal};
+    const Case k{"four rooms", EqualRooms(2, 11), {0.05, {}}, 10, 0.0, ExactEngine::Supernodal, false, {}};
     const ExactStates s = SolveCase(k);
     ASSERT_TRUE(s.certificate.bHolds);
     for (int i = 0; i + 1 < 8; i += 4)
@@ -177,7 +177,7 @@ TEST(MagneticExact, ATubeAloneIsPeriodicInItsFluxAndEvenInItsSign)
 {
     const LatticeWalls ring = Ring(30, 4);
     const auto levels = [&](double flux) {
-        Case k{"ring", ring, {0.0, {{14, 14, flux}}}, 8, 0.0, ExactEngine::Supernodal};
+        Case k{"ring", ring, {0.0, {{14, 14, flux}}}, 8, 0.0, ExactEngine::Supernodal, false, {}};
         return SolveCase(k).lambda;
     };
     const std::vector<double> base = levels(0.3);

@@ -29,32 +29,31 @@ double LowestLandau(double flux)
 
 TEST(MagneticPhysics, AnEmptySquaresLowestLandauLevelAndItsDegeneracy)
 {
-    const double flux = 20.0;
+    const double flux = 40.0;
     const double length = 1.0 / std::sqrt(2.0 * kPi * flux);
     double previous = 1.0;
-    for (const int side : {60, 120}) {
+    for (const int side : {100, 200}) {
         SCOPED_TRACE(side);
         veltrim::Region square(side);
         square.SetMagnetic(flux);
-        const veltrim::Spectrum s = veltrim::Solve(square, veltrim::Question::Lowest(30));
+        const veltrim::Spectrum s = veltrim::Solve(square, veltrim::Question::Lowest(45));
         ASSERT_TRUE(s.certificate.holds);
         ASSERT_TRUE(s.IsComplex());
         EXPECT_EQ(s.magneticHash, square.MagneticHash());
         EXPECT_TRUE(s.states.empty());
-        EXPECT_EQ(s.complexStates.size(), std::size_t(30) * side * side);
+        EXPECT_EQ(s.complexStates.size(), std::size_t(45) * side * side);
         const double error = std::fabs(s.energies[0] / LowestLandau(flux) - 1.0);
         EXPECT_LT(error, 0.01);
         // Closer as the lattice refines.
         EXPECT_LT(error, previous);
         previous = error;
-        // The states of the lowest level fill the bulk, a magnetic length or two from
+        // The states of the lowest level fill the bulk, about two magnetic lengths from
         // the border, one for each flux quantum through it; the edge states above.
         const int near = int(std::count_if(s.energies.begin(), s.energies.end(), [&](double e) {
             return std::fabs(e / LowestLandau(flux) - 1.0) < 0.02;
         }));
-        const double bulk = std::pow(1.0 - 4.0 * length, 2.0);
-        EXPECT_GE(near, int(flux * bulk));
-        EXPECT_LE(near, int(flux));
+        EXPECT_GE(near, int(flux * std::pow(1.0 - 5.0 * length, 2.0)));
+        EXPECT_LE(near, int(flux * std::pow(1.0 - 3.0 * length, 2.0)));
     }
 }
 
