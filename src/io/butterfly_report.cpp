@@ -4,38 +4,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <optional>
+
 #include "io/json_numbers.h"
 #include "io/json_report.h"
 #include "io/report_keys.h"
 
 namespace veltrim::detail {
-
-namespace {
-
-// The tubes with the plaquette each goes through; the uniform flux is the sweep's, so it
-// and its tesla are null.
-QJsonValue MagneticJson(const std::vector<FluxTube>& tubes, int side)
-{
-    if (tubes.empty())
-        return QJsonValue(QJsonValue::Null);
-    QJsonObject m;
-    m[key::flux] = QJsonValue(QJsonValue::Null);
-    m[key::tesla] = QJsonValue(QJsonValue::Null);
-    QJsonArray list;
-    for (const FluxTube& t : tubes) {
-        const Plaquette p = TubePlaquette(t.x, t.y, side);
-        QJsonObject tube;
-        tube[key::x] = JsonNumber(t.x);
-        tube[key::y] = JsonNumber(t.y);
-        tube[key::flux] = JsonNumber(t.flux);
-        tube[key::plaquette] = QJsonArray{p.row, p.column};
-        list.append(tube);
-    }
-    m[key::tubes] = list;
-    return m;
-}
-
-} // namespace
 
 std::string ButterflyReportText(const ButterflyReport& report)
 {
@@ -44,7 +19,13 @@ std::string ButterflyReportText(const ButterflyReport& report)
     root[key::potential] = JsonPath(report.potential);
     root[key::freeCells] = report.freeCells;
     root[key::field] = report.field ? QJsonValue(FieldReportJson(*report.field)) : QJsonValue(QJsonValue::Null);
-    root[key::magnetic] = MagneticJson(report.tubes, report.side);
+    // The uniform flux is the sweep's, so it and its tesla are null.
+    std::optional<MagneticFacts> magnetic;
+    if (!report.tubes.empty()) {
+        magnetic.emplace();
+        magnetic->tubes = report.tubes;
+    }
+    root[key::magnetic] = MagneticReportJson(magnetic, report.side);
     QJsonObject butterfly;
     butterfly[key::alpha] = JsonNumbers(report.butterfly.alpha);
     QJsonArray energies;

@@ -3,7 +3,9 @@
 // table of its names (report_keys.h).
 #pragma once
 #include <QJsonObject>
+#include <QJsonValue>
 
+#include <optional>
 #include <string>
 
 #include "veltrim/report.h"
@@ -21,6 +23,10 @@ std::string JsonReportText(const Report& report);
 
 // The report's "field", which a motion's report has too.
 QJsonObject FieldReportJson(const FieldFacts& field);
+
+// The report's "magnetic" (null for none): a run's and a butterfly's alike. Each tube
+// with the plaquette it goes through on a lattice of `side` cells a side.
+QJsonValue MagneticReportJson(const std::optional<MagneticFacts>& magnetic, int side);
 
 // The same of a motion.
 std::string MotionReportText(const MotionReport& report);
