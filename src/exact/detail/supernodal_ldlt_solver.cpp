@@ -70,12 +70,14 @@ public:
             // the largest sides zeroing the factor's gigabytes first takes a second. Its
             // pages are taken side by side all the same, at a tenth of that cost.
             const std::size_t size = std::max<std::size_t>(m_p->analysis.Size(), 1);
-            m_x.reset(new T[size]);
-            TakePages(reinterpret_cast<double*>(m_x.get()), size * (sizeof(T) / sizeof(double)), m_stop);
+            // As doubles: an array of complex numbers would be zeroed one by one.
+            const std::size_t doubles = size * (sizeof(T) / sizeof(double));
+            m_x.reset(new double[doubles]);
+            TakePages(m_x.get(), doubles, m_stop);
             m_d.resize(std::size_t(m_n));
         }
         LdltStats stats;
-        const bool ok = m_p->ldlt.Factorize(sigma, m_x.get(), m_d.data(), stats, m_stop);
+        const bool ok = m_p->ldlt.Factorize(sigma, Values(), m_d.data(), stats, m_stop);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -115,7 +117,7 @@ public:
     void SolveBlock(const T* x, T* y, int cols) override
     {
         CheckStop(m_stop);
-        m_p->solve.SolveWith(m_x.get(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
+        m_p->solve.SolveWith(static_cast<const T*>(Values()), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
     }
 
 private:
@@ -127,7 +129,9 @@ private:
             m_release.join();
     }
 
-    std::unique_ptr<T[]> m_x; // the unit lower factor in the analysis's supernodal layout
+    // The unit lower factor in the analysis's supernodal layout, its scalars as doubles.
+    std::unique_ptr<double[]> m_x;
+    T* Values() const { return reinterpret_cast<T*>(m_x.get()); }
     std::thread m_release;         // gives the factor's storage back during a count
     std::vector<double> m_d; // the pivots, by the factor's unknowns
     std::vector<T> m_work;
