@@ -66,4 +66,13 @@ void TimedEigensolver::Lanczos(ShiftSolver& op, int n, const BlockLanczosParams&
     m_clock.Add(PhaseClock::Lanczos, start);
 }
 
+void TimedEigensolver::Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params,
+                               const Eigen::MatrixXcd& deflate, const std::function<void(int)>& progress,
+                               ComplexLanczosResult& out)
+{
+    const auto start = PhaseClock::Clock::now();
+    m_inner.Lanczos(op, n, params, deflate, progress, out);
+    m_clock.Add(PhaseClock::Lanczos, start);
+}
+
 } // namespace veltrim::detail

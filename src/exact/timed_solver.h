@@ -24,6 +24,12 @@ public:
     }
     void Lanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
                  const std::function<void(int)>& progress, BlockLanczosResult& out) override;
+    bool AllLevels(const ComplexLowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXcd& vectors) override
+    {
+        return m_inner.AllLevels(h, lambda, vectors);
+    }
+    void Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXcd& deflate,
+                 const std::function<void(int)>& progress, ComplexLanczosResult& out) override;
 
 private:
     Eigensolver& m_inner;
