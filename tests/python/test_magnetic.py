@@ -114,10 +114,6 @@ def test_complex_states_pickle_and_merge_as_complex128():
     assert veltrim.below(r, 40.0, vectors=True).states.dtype == np.float64
 
 
-NEEDS_ENGINE = pytest.mark.skip(reason="needs the complex engine")
-
-
-@NEEDS_ENGINE
 @pytest.mark.parametrize("tubes", [None, TUBES])
 def test_states_in_a_magnetic_field_are_complex128_with_their_phase_fixed(tubes):
     r = veltrim.Region.empty(14, flux=3.0, tubes=tubes)
@@ -136,7 +132,6 @@ def test_states_in_a_magnetic_field_are_complex128_with_their_phase_fixed(tubes)
     assert back.to_json() == s.to_json() and back.states.tobytes() == s.states.tobytes()
 
 
-@NEEDS_ENGINE
 def test_slices_in_a_magnetic_field_merge_and_slices_of_another_do_not():
     r = veltrim.Region.empty(14, flux=3.0)
     parts = [veltrim.below(r, 30.0, vectors=True), veltrim.between(r, 30.0, 60.0, vectors=True)]
@@ -146,3 +141,33 @@ def test_slices_in_a_magnetic_field_merge_and_slices_of_another_do_not():
     other = veltrim.between(veltrim.Region.empty(14, flux=3.5), 30.0, 60.0)
     with pytest.raises(ValueError, match="magnetic field"):
         veltrim.merge([parts[0], other])
+
+
+def peierls_dense(n, flux, walls):
+    """H of the free cells built here, in the Landau gauge along y (the library uses the
+    one along x): the hop one row up in column c carries 2 pi alpha c."""
+    alpha = flux / (n + 1) ** 2
+    free = [(r, c) for r in range(n) for c in range(n) if not walls[r, c]]
+    index = {cell: i for i, cell in enumerate(free)}
+    h = np.zeros((len(free), len(free)), dtype=complex)
+    for (r, c), i in index.items():
+        h[i, i] = 4.0
+        if (r, c + 1) in index:
+            h[index[(r, c + 1)], i] = h[i, index[(r, c + 1)]] = -1.0
+        if (r + 1, c) in index:  # the hop up, from (r+1, c) to (r, c)
+            hop = -np.exp(2j * np.pi * alpha * c)
+            h[i, index[(r + 1, c)]] = hop
+            h[index[(r + 1, c)], i] = np.conj(hop)
+    return h
+
+
+def test_levels_in_a_magnetic_field_are_a_dense_hermitian_solvers_in_another_gauge():
+    n = 18
+    walls = np.zeros((n, n), dtype=bool)
+    walls[5:9, 3:12] = True  # a bar across, no symmetry left
+    walls[12, 14] = True
+    r = veltrim.Region(walls, flux=7.5)
+    s = veltrim.lowest(r, 12)
+    truth = np.linalg.eigvalsh(peierls_dense(n, 7.5, walls))[:12] * (n + 1) ** 2 / np.pi**2
+    assert s.certificate["holds"]
+    assert np.max(np.abs(s.energies - truth) / truth) < 1e-11
