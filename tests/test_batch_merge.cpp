@@ -317,6 +317,42 @@ TEST_F(BatchMerge, SlicesOfAMagneticFieldMergeTheirComplexStates)
         << verify.err;
 }
 
+// Slices solved in a magnetic field, merged and proved again on their lattice with the
+// same field: the counts from complex factorisations, the complex states' residuals. The
+// same slices against another field, or with one complex value of a state changed, are
+// refused.
+TEST_F(BatchMerge, SlicesSolvedInAMagneticFieldAreProvedAgainInIt)
+{
+    const std::string field = " --flux 4 --flux-tube 0.7,0.4,0.3";
+    for (const auto& [name, range] : {std::pair{"ma", "--below 30"}, {"mb", "--slice 30 55"}}) {
+        const Outcome o = Exec(Lattice() + field + " --exact " + range + " --json " + Path(std::string(name) + ".json") +
+                               " --vectors " + Path(std::string(name) + ".npy"));
+        ASSERT_EQ(o.code, 0) << o.err;
+    }
+    const std::string reports = "--merge " + Path("ma.json") + " " + Path("mb.json");
+    const Outcome proved = Exec(reports + " --verify " + Lattice() + field + " --json " + Path("m.json") +
+                                " --vectors " + Path("m.npy"));
+    ASSERT_EQ(proved.code, 0) << proved.err;
+    EXPECT_NE(ReadAll(dir / "m.npy").find("'descr': '<c16'"), std::string::npos);
+    EXPECT_FALSE(Read("m.json")["magnetic"].isNull());
+
+    const Outcome other = Exec(reports + " --verify " + Lattice() + " --flux 4");
+    EXPECT_EQ(other.code, 1);
+    EXPECT_NE(other.err.find("its magnetic field is not the region's"), std::string::npos) << other.err;
+
+    // The first state's imaginary part at a free cell in the middle of the lattice.
+    std::string npy = ReadAll(dir / "mb.npy");
+    const std::size_t at = npy.find('\n') + 1 + (std::size_t(20) * 40 + 20) * 16 + 8;
+    double v = 0.0;
+    std::memcpy(&v, npy.data() + at, sizeof v);
+    v += 1e-3;
+    std::memcpy(npy.data() + at, &v, sizeof v);
+    std::ofstream(dir / "mb.npy", std::ios::binary) << npy;
+    const Outcome forged = Exec(reports + " --verify " + Lattice() + field);
+    EXPECT_EQ(forged.code, 1);
+    EXPECT_NE(forged.err.find("level 0"), std::string::npos) << forged.err;
+}
+
 TEST_F(BatchMerge, OptionsBesideTheReportsAreUsageErrors)
 {
     const std::string a = Path("a.json");

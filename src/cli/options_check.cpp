@@ -284,11 +284,13 @@ bool CheckMerge(const Given& g, const BatchOptions& opt, std::string& error)
     static const std::set<std::string, std::less<>> kAlone = {"--merge", "--json", "--vectors"};
     static const std::set<std::string, std::less<>> kVerify = {
         "--merge",     "--json",  "--vectors",   "--verify", "--side",  "--potential",
-        "--field-expr", "--field", "--field-max", "--threads", "--timing"};
+        "--field-expr", "--field", "--field-max", "--flux", "--tesla", "--length", "--flux-tube",
+        "--threads",   "--timing"};
     for (const std::string& name : g.present)
         if (!(g.bVerify ? kVerify : kAlone).count(name)) {
             error = g.bVerify ? "--merge --verify takes only --json, --vectors, the lattice of the slices (--side, "
-                                "--potential, --field-expr, --field, --field-max), --threads and --timing, not " +
+                                "--potential, --field-expr, --field, --field-max, --flux, --tesla, --length, "
+                                "--flux-tube), --threads and --timing, not " +
                                     name
                               : "--merge takes only --json and --vectors beside the reports, not " + name +
                                     " (the lattice and --threads go with --verify)";
