@@ -88,12 +88,17 @@ TEST_F(BatchButterfly, TheMagneticOptionsFaultsAreUsageErrors)
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,1.5,1", "--flux-tube must lie in the unit square"},
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,0.5", "--flux-tube needs three numbers x,y,F"},
         {"--butterfly b.png --side 20 --flux-tube -0.5,0.5,1", "--flux-tube must lie in the unit square"},
-        // Until the exact solve, the motion and the window's iteration take a magnetic field.
-        {"--exact --side 20 --eigen 3 --flux 2", "--flux needs --butterfly for now"},
-        {"--exact --side 20 --eigen 3 --tesla 2 --length 1um", "--tesla needs --butterfly for now"},
-        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --flux-tube 0.5,0.5,1",
-         "--flux-tube needs --butterfly for now"},
-        {"--side 30 --eigen 3 --passes 2 --flux 1", "--flux needs --butterfly for now"},
+        // Until the exact solve and the window's iteration take a magnetic field.
+        {"--exact --side 20 --eigen 3 --flux 2",
+         "--flux needs --butterfly or --evolve for now: the exact solve and the iteration take no magnetic field yet"},
+        {"--exact --side 20 --eigen 3 --tesla 2 --length 1um", "--tesla needs --butterfly or --evolve for now"},
+        {"--side 30 --eigen 3 --passes 2 --flux-tube 0.5,0.5,1", "--flux-tube needs --butterfly or --evolve for now"},
+        {"--side 30 --eigen 3 --passes 2 --flux 1", "--flux needs --butterfly or --evolve for now"},
+        // The motion takes the square's side for --tesla alone, and no mass.
+        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --length 1um",
+         "--length goes with --evolve only for --tesla's flux"},
+        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --tesla 1 --length 1um --mass 0.1",
+         "--mass does not go with --evolve"},
         {"--exact --side 20 --eigen 3 --flux-steps 10", "--flux-steps needs --butterfly"},
         // The butterfly's own.
         {"--butterfly b.png --side 65", "--side must be from 3 to 64 with --butterfly, not 65"},

@@ -65,6 +65,11 @@ struct MotionReport {
     std::string potential; // the BMP of the walls; empty: none
     int freeCells = 0;
     std::optional<FieldFacts> field;
+    // The magnetic field: flux quanta h/e through the unit square, the tesla it was given
+    // in (NaN: none) and the tubes; no flux and no tube: "magnetic" is null.
+    double flux = 0.0;
+    double tesla = std::numeric_limits<double>::quiet_NaN();
+    std::vector<FluxTube> tubes;
     std::optional<Packet> packet; // none: a start state
     std::string start;            // the start state's .npy as the report names it; empty: none
     double time = 0.0;            // the whole span

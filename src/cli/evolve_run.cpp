@@ -118,6 +118,14 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     if (!loaded)
         return failed;
     veltrim::Region& region = *loaded;
+    const MagneticOptions& magnetic = opt.magnetic;
+    if (magnetic.Any()) {
+        try {
+            region.SetMagnetic(magnetic.flux, magnetic.tubes);
+        } catch (const veltrim::Error& e) {
+            return Fail(veltrim::Describe(e));
+        }
+    }
     int status = 0;
     const std::unique_ptr<veltrim::Motion> motion = Start(evolve, region, status);
     if (!motion)
@@ -199,6 +207,10 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         report.potential = common.potential;
         report.freeCells = motion->FreeCells();
         report.field = FieldReport(opt.field, region);
+        report.flux = region.Flux();
+        if (magnetic.bTesla)
+            report.tesla = magnetic.tesla;
+        report.tubes = region.Tubes();
         if (evolve.bPacket)
             report.packet = evolve.packet;
         if (!evolve.start.empty())

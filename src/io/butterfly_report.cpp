@@ -4,23 +4,22 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
+#include <limits>
+
 #include "io/json_numbers.h"
 #include "io/json_report.h"
 #include "io/report_keys.h"
 
 namespace veltrim::detail {
 
-namespace {
-
-// The tubes with the plaquette each goes through; the uniform flux is the sweep's, so it
-// and its tesla are null.
-QJsonValue MagneticJson(const std::vector<FluxTube>& tubes, int side)
+QJsonValue MagneticJson(double flux, double tesla, const std::vector<FluxTube>& tubes, int side)
 {
-    if (tubes.empty())
+    if ((std::isnan(flux) || flux == 0.0) && tubes.empty())
         return QJsonValue(QJsonValue::Null);
     QJsonObject m;
-    m[key::flux] = QJsonValue(QJsonValue::Null);
-    m[key::tesla] = QJsonValue(QJsonValue::Null);
+    m[key::flux] = JsonNumber(flux);
+    m[key::tesla] = JsonNumber(tesla);
     QJsonArray list;
     for (const FluxTube& t : tubes) {
         const Plaquette p = TubePlaquette(t.x, t.y, side);
@@ -35,8 +34,6 @@ QJsonValue MagneticJson(const std::vector<FluxTube>& tubes, int side)
     return m;
 }
 
-} // namespace
-
 std::string ButterflyReportText(const ButterflyReport& report)
 {
     QJsonObject root;
@@ -44,7 +41,9 @@ std::string ButterflyReportText(const ButterflyReport& report)
     root[key::potential] = JsonPath(report.potential);
     root[key::freeCells] = report.freeCells;
     root[key::field] = report.field ? QJsonValue(FieldReportJson(*report.field)) : QJsonValue(QJsonValue::Null);
-    root[key::magnetic] = MagneticJson(report.tubes, report.side);
+    // The uniform flux is the sweep's, so it and its tesla are null.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    root[key::magnetic] = MagneticJson(none, none, report.tubes, report.side);
     QJsonObject butterfly;
     butterfly[key::alpha] = JsonNumbers(report.butterfly.alpha);
     QJsonArray energies;

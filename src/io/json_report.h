@@ -3,8 +3,10 @@
 // table of its names (report_keys.h).
 #pragma once
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <string>
+#include <vector>
 
 #include "veltrim/report.h"
 
@@ -21,6 +23,11 @@ std::string JsonReportText(const Report& report);
 
 // The report's "field", which a motion's report has too.
 QJsonObject FieldReportJson(const FieldFacts& field);
+
+// The report's "magnetic": the uniform flux and the tesla it was given in (NaN: null)
+// and the tubes with the plaquette each goes through; null without a flux (0 or NaN) and
+// without a tube.
+QJsonValue MagneticJson(double flux, double tesla, const std::vector<FluxTube>& tubes, int side);
 
 // The same of a motion.
 std::string MotionReportText(const MotionReport& report);
