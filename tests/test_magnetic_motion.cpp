@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "motion/packet.h"
 #include "motion/packet_gauge.h"
 #include "support/lattices.h"
+#include "support/thread_counts.h"
 
 using namespace veltrim::detail;
 
@@ -425,5 +427,47 @@ TEST(MagneticMotionOrbit, PacketCirclesOnItsCyclotronOrbit)
         EXPECT_LT(std::hypot(o.x - first.x, o.y - first.y), 0.03 * radius);
         EXPECT_LT(worstNorm, 1e-11);
         EXPECT_LT(worstEnergy, 1e-11);
+    }
+}
+
+// The phased kernels share their rows over the pool as the real ones do: every thread
+// count gives the same bits, of both propagators, the product and the measures.
+TEST(MagneticMotionThreads, SameBitsForAnyThreadCount)
+{
+    const int side = 300; // several slots' worth of rows
+    const LatticeWalls walls = Walled(side);
+    const MagneticLattice magnetic{40.0 / double((side + 1) * (side + 1)), {{100, 200, 0.3}}};
+    const MotionOperator op = MakeMotionOperator(walls, Field(side, 2000.0), magnetic, Gauge::LandauX);
+    const Wave start = MakePacket(op, Packet(0.7, 0.3, 25.0, 12.0, 0.06));
+    auto same = [](const Wave& a, const Wave& b) {
+        return std::memcmp(a.re.data(), b.re.data(), a.re.size() * sizeof(double)) == 0 &&
+               std::memcmp(a.im.data(), b.im.data(), a.im.size() * sizeof(double)) == 0;
+    };
+    Wave firstCheb, firstKrylov, firstH;
+    Observables firstO;
+    for (const int threads : ThreadCounts()) {
+        PoolSize pool(threads);
+        ChebyshevPropagator cheb(op, 2e-5);
+        KrylovPropagator krylov(op, 2e-5);
+        Wave a = start, b = start;
+        for (int f = 0; f < 3; ++f) {
+            cheb.Step(a);
+            krylov.Step(b);
+        }
+        Wave h(side);
+        ApplyEnergy(op, a, h);
+        std::vector<double> rows;
+        const Observables o = Measure(op, a, rows);
+        if (firstCheb.Cells() == 0) {
+            firstCheb = a;
+            firstKrylov = b;
+            firstH = h;
+            firstO = o;
+            continue;
+        }
+        EXPECT_TRUE(same(a, firstCheb)) << threads << " threads";
+        EXPECT_TRUE(same(b, firstKrylov)) << threads << " threads";
+        EXPECT_TRUE(same(h, firstH)) << threads << " threads";
+        EXPECT_EQ(std::memcmp(&o, &firstO, sizeof o), 0) << threads << " threads";
     }
 }
