@@ -21,8 +21,35 @@ void RaiseFromErrno(const std::string& path)
     throw py::error_already_set();
 }
 
+// tubes: None, or a sequence of (x, y, flux) in the unit square's coordinates.
+std::vector<veltrim::FluxTube> TubesOf(const py::object& tubes)
+{
+    std::vector<veltrim::FluxTube> out;
+    if (tubes.is_none())
+        return out;
+    if (py::isinstance<py::str>(tubes) || !py::isinstance<py::sequence>(tubes))
+        throw py::value_error("tubes must be a sequence of (x, y, flux), not " + py::repr(tubes).cast<std::string>());
+    for (const py::handle t : tubes) {
+        bool ok = py::isinstance<py::sequence>(t) && !py::isinstance<py::str>(t) && py::len(t) == 3;
+        veltrim::FluxTube tube;
+        try {
+            if (ok) {
+                const py::sequence s = py::reinterpret_borrow<py::sequence>(t);
+                tube = {s[0].cast<double>(), s[1].cast<double>(), s[2].cast<double>()};
+            }
+        } catch (const py::cast_error&) {
+            ok = false;
+        }
+        if (!ok)
+            throw py::value_error("each flux tube is (x, y, flux), three numbers, not " +
+                                  py::repr(t).cast<std::string>());
+        out.push_back(tube);
+    }
+    return out;
+}
+
 PyRegion MakeRegion(veltrim::Region base, std::string potential, const std::optional<Doubles>& field,
-                    const std::optional<std::string>& expression)
+                    const std::optional<std::string>& expression, double flux, const py::object& tubes)
 {
     const int n = base.Side();
     if (field) {
@@ -37,13 +64,14 @@ PyRegion MakeRegion(veltrim::Region base, std::string potential, const std::opti
         const double* v = field->data();
         base.AddField(std::vector<double>(v, v + std::size_t(n) * n));
     }
+    base.SetMagnetic(flux, TubesOf(tubes));
     PyRegion r{std::move(base), std::move(potential), expression.value_or(""), 0};
     r.freeCells = r.region.FreeCells();
     return r;
 }
 
 PyRegion RegionOfWalls(const Walls& walls, const std::optional<Doubles>& field,
-                       const std::optional<std::string>& expression)
+                       const std::optional<std::string>& expression, double flux, const py::object& tubes)
 {
     if (walls.ndim() != 2 || walls.shape(0) != walls.shape(1))
         Refuse(veltrim::Cause::BadWalls, ShapeText(walls) + ", not a square");
@@ -52,16 +80,17 @@ PyRegion RegionOfWalls(const Walls& walls, const std::optional<Doubles>& field,
         Refuse(veltrim::Cause::BadSide, {}, {}, double(n));
     const bool* w = walls.data();
     std::vector<std::uint8_t> cells(w, w + n * n);
-    return MakeRegion(veltrim::Region(int(n), std::move(cells)), {}, field, expression);
+    return MakeRegion(veltrim::Region(int(n), std::move(cells)), {}, field, expression, flux, tubes);
 }
 
-PyRegion EmptyRegion(int side, const std::optional<Doubles>& field, const std::optional<std::string>& expression)
+PyRegion EmptyRegion(int side, const std::optional<Doubles>& field, const std::optional<std::string>& expression,
+                     double flux, const py::object& tubes)
 {
-    return MakeRegion(veltrim::Region(side), {}, field, expression);
+    return MakeRegion(veltrim::Region(side), {}, field, expression, flux, tubes);
 }
 
 PyRegion RegionOfBmp(const std::string& path, int side, const std::optional<Doubles>& field,
-                     const std::optional<std::string>& expression)
+                     const std::optional<std::string>& expression, double flux, const py::object& tubes)
 {
     if (side < veltrim::kMinSide || side > veltrim::kMaxSide)
         Refuse(veltrim::Cause::BadSide, {}, {}, side);
@@ -78,7 +107,7 @@ PyRegion RegionOfBmp(const std::string& path, int side, const std::optional<Doub
         errno = why;
         RaiseFromErrno(path);
     }
-    return MakeRegion(veltrim::Region::FromBmp(path, side), path, field, expression);
+    return MakeRegion(veltrim::Region::FromBmp(path, side), path, field, expression, flux, tubes);
 }
 
 // A read-only view of the region's memory that keeps the Python region alive.
@@ -113,29 +142,38 @@ double UnitMev(const PyRegion&, const py::object& length, double mass)
 
 void AddRegion(py::module_& m)
 {
-    py::class_<PyRegion>(m, "Region", R"(An N x N lattice over the unit square, some cells walls, with an optional potential.
+    py::class_<PyRegion>(m, "Region", R"(An N x N lattice over the unit square, some cells walls, with an optional potential
+and an optional magnetic field.
 
-Region(walls, field=None, field_expr=None)
+Region(walls, field=None, field_expr=None, flux=0.0, tubes=None)
 
 walls: an (N, N) array-like, nonzero for a wall, row 0 at the top; 3 <= N <= 2048.
 field: an (N, N) array of the potential in the energy unit (values in walls are ignored), or None.
 field_expr: a formula V(x, y) in veltrim-batch --field-expr's language, evaluated at each free
     cell's centre; with field as well, the array is added to the formula's values.
+flux: a uniform magnetic field of flux quanta h/e through the unit square (veltrim-batch --flux),
+    positive out of the screen; alpha = flux / (N+1)^2 through each plaquette.
+tubes: a sequence of (x, y, flux): thin flux tubes, each flux quanta through the one plaquette
+    whose centre is nearest (x, y) in the unit square's coordinates (veltrim-batch --flux-tube);
+    a tube may lie in a wall. With a magnetic field the states are complex.
 
 Everything given is copied once: later changes to the caller's arrays do not reach the region.
 A region never changes; its walls and field are read-only views of its own memory.
 Raises ValueError (with the command line's words) for a shape that is not (N, N), a side out
-of range, a field that is not finite or a formula that cannot be read.)")
+of range, a field that is not finite, a formula that cannot be read, a flux that is not finite
+or a tube outside the unit square.)")
         .def(py::init([](const Walls& walls, const std::optional<Doubles>& field,
-                         const std::optional<std::string>& expression) {
-                 return RegionOfWalls(walls, field, expression);
+                         const std::optional<std::string>& expression, double flux, const py::object& tubes) {
+                 return RegionOfWalls(walls, field, expression, flux, tubes);
              }),
-             py::arg("walls"), py::arg("field") = py::none(), py::arg("field_expr") = py::none())
+             py::arg("walls"), py::arg("field") = py::none(), py::arg("field_expr") = py::none(),
+             py::arg("flux") = 0.0, py::arg("tubes") = py::none())
         .def_static("empty", &EmptyRegion, py::arg("N"), py::arg("field") = py::none(),
-                    py::arg("field_expr") = py::none(),
-                    R"(The empty N x N square (no walls), with an optional potential as Region takes it.)")
+                    py::arg("field_expr") = py::none(), py::arg("flux") = 0.0, py::arg("tubes") = py::none(),
+                    R"(The empty N x N square (no walls), with an optional potential and magnetic field as Region
+takes them.)")
         .def_static("from_bmp", &RegionOfBmp, py::arg("path"), py::arg("side"), py::arg("field") = py::none(),
-                    py::arg("field_expr") = py::none(),
+                    py::arg("field_expr") = py::none(), py::arg("flux") = 0.0, py::arg("tubes") = py::none(),
                     R"(The walls of a 24-bit BMP sampled onto a side x side lattice exactly as veltrim-batch --potential
 samples it (the pixel under each cell's bottom-left corner; dark is a wall).
 Raises FileNotFoundError for a missing file, OSError for a file that cannot be opened, and
@@ -160,6 +198,27 @@ ValueError for a file that is not a usable BMP.)")
             "float64 (N, N), the potential in the energy unit (0 in walls; read-only), or None.")
         .def_property_readonly(
             "free_cells", [](const PyRegion& r) { return r.freeCells; }, "The cells that are not walls.")
+        .def_property_readonly(
+            "flux", [](const PyRegion& r) { return r.region.Flux(); },
+            "The uniform magnetic flux, flux quanta h/e through the unit square (0.0: none).")
+        .def_property_readonly(
+            "tubes",
+            [](const PyRegion& r) {
+                py::list out;
+                for (const veltrim::FluxTube& t : r.region.Tubes())
+                    out.append(py::make_tuple(t.x, t.y, t.flux));
+                return out;
+            },
+            "The flux tubes as given, a list of (x, y, flux).")
+        .def_property_readonly(
+            "magnetic_hash",
+            [](const PyRegion& r) -> py::object {
+                if (!r.region.IsMagnetic())
+                    return py::none();
+                return py::str(r.region.MagneticHash());
+            },
+            "16 hexadecimal digits that tell magnetic fields apart (the report's exact.magnetic_hash), or None\n"
+            "without one.")
         .def("energy_unit_mev", &UnitMev, py::arg("length") = "20nm", py::arg("mass") = 0.067,
              R"(The energy unit pi^2 hbar^2 / (2 m L^2) in meV for a square of side `length` (a string such as
 "20nm", "0.5um", "35Å", "2e-8m", or a number of metres) and a particle of `mass` electron
@@ -167,7 +226,7 @@ masses, as veltrim-batch --length/--mass take them.)")
         .def("__repr__", [](const PyRegion& r) {
             return "<veltrim.Region side=" + std::to_string(r.region.Side()) +
                    " free_cells=" + std::to_string(r.freeCells) + (r.region.Field().empty() ? "" : " with a field") +
-                   ">";
+                   (r.region.IsMagnetic() ? " in a magnetic field" : "") + ">";
         });
 }
 

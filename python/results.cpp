@@ -64,6 +64,7 @@ veltrim::Report ReportOf(const PyResult& res)
     report.eigen = res.eigen;
     report.potential = res.potential;
     report.field = res.field;
+    report.magnetic = res.magnetic;
     report.exact = res.spectrum;
     report.wallsHash = res.spectrum.wallsHash;
     return report;
@@ -97,7 +98,8 @@ void AddResult(py::module_& m)
 
 energies: float64 (n,), ascending, in the energy unit.
 states: float64 (n, N, N), [state][row][column], 0 in walls, unit norm with the largest-magnitude
-    component positive; None when asked without vectors.
+    component positive; in a magnetic field complex128, each state's phase turned so that its
+    largest-modulus component is real and positive; None when asked without vectors.
 residuals: float64 (n,), |H v - lambda v| of each state.
 certificate, range: dicts with the keys of the JSON report's.
 timing: a dict with the keys of the report's "timing": where the solve's time went.
@@ -106,7 +108,7 @@ to_json(): the JSON report veltrim-batch would write for the same run.)")
             "energies", [](const PyResult& r) { return r.energies; }, "float64 (n,), ascending, in the energy unit.")
         .def_property_readonly(
             "states", [](const PyResult& r) { return r.states; },
-            "float64 (n, N, N) [state][row][column], or None without vectors.")
+            "float64 (n, N, N) [state][row][column] (complex128 in a magnetic field), or None without vectors.")
         .def_property_readonly(
             "residuals", [](const PyResult& r) { return r.residuals; }, "float64 (n,): |H v - lambda v|.")
         .def_property_readonly("certificate", &CertificateOf,

@@ -65,11 +65,14 @@ PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::op
     });
     PyResult out;
     const py::ssize_t n = py::ssize_t(s.energies.size()), side = s.side;
-    if (vectors)
+    if (vectors && s.IsComplex())
+        out.states = OwnedArray(std::move(s.complexStates), {n, side, side});
+    else if (vectors)
         out.states = OwnedArray(std::move(s.states), {n, side, side});
     else
         out.states = py::none();
     s.states.clear();
+    s.complexStates.clear();
     out.energies = OwnedArray(std::vector<double>(s.energies), {n});
     out.residuals = OwnedArray(std::vector<double>(s.residuals), {n});
     out.eigen = question.kind == veltrim::Question::Kind::Lowest ? question.count : int(n);
@@ -81,6 +84,13 @@ PyResult Run(const PyRegion& r, const veltrim::Question& question, const std::op
         f.largest = r.region.FieldLargest();
         f.hash = r.region.FieldHash();
         out.field = f;
+    }
+    if (r.region.IsMagnetic()) {
+        veltrim::MagneticFacts m;
+        m.flux = r.region.Flux();
+        m.tubes = r.region.Tubes();
+        m.hash = r.region.MagneticHash();
+        out.magnetic = m;
     }
     out.spectrum = std::move(s);
     return out;
@@ -142,14 +152,21 @@ PyResult Merge(const std::vector<const PyResult*>& parts)
     const PyResult& first = *parts[order.front()];
     const py::ssize_t n = py::ssize_t(out.spectrum.energies.size()), side = out.spectrum.side;
     const bool bStates = std::all_of(parts.begin(), parts.end(), [](const PyResult* p) { return !p->states.is_none(); });
-    if (bStates) {
-        std::vector<double> states(std::size_t(n) * std::size_t(side) * std::size_t(side));
-        double* to = states.data();
+    // Join has seen them all of one magnetic field: complex states all, or real.
+    const auto joined = [&](auto zero) {
+        using T = decltype(zero);
+        std::vector<T> states(std::size_t(n) * std::size_t(side) * std::size_t(side));
+        T* to = states.data();
         for (const std::size_t i : order) {
-            const py::array_t<double, py::array::c_style | py::array::forcecast> a(parts[i]->states);
+            const py::array_t<T, py::array::c_style | py::array::forcecast> a(parts[i]->states);
             to = std::copy(a.data(), a.data() + a.size(), to);
         }
-        out.states = OwnedArray(std::move(states), {n, side, side});
+        return OwnedArray(std::move(states), {n, side, side});
+    };
+    if (bStates && out.spectrum.IsComplex()) {
+        out.states = joined(std::complex<double>());
+    } else if (bStates) {
+        out.states = joined(0.0);
     } else {
         out.states = py::none();
     }
@@ -158,6 +175,7 @@ PyResult Merge(const std::vector<const PyResult*>& parts)
     out.eigen = int(n);
     out.potential = first.potential;
     out.field = first.field;
+    out.magnetic = first.magnetic;
     return out;
 }
 
@@ -202,7 +220,7 @@ no certified answer exists.)");
           R"(Results of between() (and below(), the bottom slice) of one region joined into one result over
 the whole range, checked as veltrim-batch --merge checks slices' reports: each part is first
 held against itself (its certificate holds, its levels ascend inside its range, as many as
-its counts say, it is of the first part's region: walls and potential), then the parts, in
+its counts say, it is of the first part's region: walls, potential and magnetic field), then the parts, in
 order of their lower ends whatever the order given, must meet end to end with the same
 count of levels below each end they share. The states are joined too when every part has
 them (vectors=True), else states is None. Raises ValueError with the cause for parts that

@@ -31,11 +31,12 @@ struct PyRegion {
 // What a solve gives, with what its report needs of the region and the question.
 struct PyResult {
     veltrim::Spectrum spectrum; // without its states
-    py::object states;          // float64 (n, N, N), or None
+    py::object states;          // float64 (n, N, N), complex128 in a magnetic field, or None
     py::array energies, residuals;
     int eigen = 0;
     std::string potential;
     std::optional<veltrim::FieldFacts> field;
+    std::optional<veltrim::MagneticFacts> magnetic;
 };
 
 using Walls = py::array_t<bool, py::array::c_style | py::array::forcecast>;

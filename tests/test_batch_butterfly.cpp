@@ -88,12 +88,11 @@ TEST_F(BatchButterfly, TheMagneticOptionsFaultsAreUsageErrors)
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,1.5,1", "--flux-tube must lie in the unit square"},
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,0.5", "--flux-tube needs three numbers x,y,F"},
         {"--butterfly b.png --side 20 --flux-tube -0.5,0.5,1", "--flux-tube must lie in the unit square"},
-        // Until the exact solve and the window's iteration take a magnetic field.
-        {"--exact --side 20 --eigen 3 --flux 2",
-         "--flux needs --butterfly or --evolve for now: the exact solve and the iteration take no magnetic field yet"},
-        {"--exact --side 20 --eigen 3 --tesla 2 --length 1um", "--tesla needs --butterfly or --evolve for now"},
-        {"--side 30 --eigen 3 --passes 2 --flux-tube 0.5,0.5,1", "--flux-tube needs --butterfly or --evolve for now"},
-        {"--side 30 --eigen 3 --passes 2 --flux 1", "--flux needs --butterfly or --evolve for now"},
+        // Until the window's iteration takes a magnetic field.
+        {"--side 30 --eigen 3 --passes 2 --flux 1",
+         "--flux needs --exact, --evolve or --butterfly for now: the iteration takes no magnetic field yet"},
+        {"--side 30 --eigen 3 --passes 2 --flux-tube 0.5,0.5,1", "--flux-tube needs --exact, --evolve or --butterfly"},
+        {"--exact --side 30 --eigen 3 --passes 2 --tesla 2 --length 1um", "--tesla needs --exact, --evolve or --butterfly"},
         // The motion takes the square's side for --tesla alone, and no mass.
         {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --length 1um",
          "--length goes with --evolve only for --tesla's flux"},

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,6 +154,9 @@ TEST_F(BatchMerge, AReportThatDoesNotProveItselfIsRefusedNamingItsFileAndTheFact
          "forged.json does not prove itself: it lists"},
         {"other walls", [](QJsonObject& x) { x["walls_hash"] = "0123456789abcdef"; },
          "forged.json and " + (dir / "a.json").string() + " are slices of different lattices"},
+        {"a magnetic field", [](QJsonObject& x) { x["magnetic_hash"] = "0123456789abcdef"; },
+         "forged.json and " + (dir / "a.json").string() +
+             " are slices of different lattices: its magnetic field is not the lowest slice's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +254,67 @@ TEST_F(BatchMerge, OnlyVerifyRefusesAForgeryConsistentInItself)
                              "potential is not the region's"),
               std::string::npos)
         << other.err;
+}
+
+// Slices in one magnetic field carry complex states: their .npy files are complex128, and
+// so is the merge's, their states one after the other; a slice whose .npy is float64 is
+// refused, and so is proving them again on a lattice without their magnetic field.
+TEST_F(BatchMerge, SlicesOfAMagneticFieldMergeTheirComplexStates)
+{
+    // a and b made over as slices of one magnetic field, each state's values turned into
+    // complex ones of their own.
+    std::string data;
+    for (const char* name : {"a", "b"}) {
+        QJsonObject root = Read(std::string(name) + ".json");
+        QJsonObject exact = root["exact"].toObject();
+        exact["magnetic_hash"] = "00112233445566ff";
+        exact["vectors"] = QString::fromStdString(std::string(name) + "-c.npy");
+        root["exact"] = exact;
+        std::ofstream(dir / (std::string(name) + "-c.json")) << QJsonDocument(root).toJson().toStdString();
+        const std::string real = ReadAll(dir / (std::string(name) + ".npy"));
+        const std::size_t at = real.find('\n') + 1; // the header ends with its newline
+        const std::size_t values = (real.size() - at) / sizeof(double);
+        std::string pairs(values * 2 * sizeof(double), '\0');
+        for (std::size_t k = 0; k < values; ++k) {
+            double v = 0.0;
+            std::memcpy(&v, real.data() + at + k * sizeof(double), sizeof v);
+            const double re = v * 0.6, im = v * -0.8 + 1e-3 * double(k % 7);
+            std::memcpy(pairs.data() + 16 * k, &re, sizeof re);
+            std::memcpy(pairs.data() + 16 * k + 8, &im, sizeof im);
+        }
+        std::string header = real.substr(0, at);
+        // One letter more in the type, one space less of the padding: the length stays.
+        header.replace(header.find("'<f8'"), 5, "'<c16'");
+        header.erase(header.size() - 2, 1);
+        std::ofstream(dir / (std::string(name) + "-c.npy"), std::ios::binary) << header << pairs;
+        data += pairs;
+    }
+    const std::string reports = "--merge " + Path("a-c.json") + " " + Path("b-c.json");
+    const Outcome merged = Exec(reports + " --json " + Path("m.json") + " --vectors " + Path("m.npy"));
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    const std::string npy = ReadAll(dir / "m.npy");
+    EXPECT_NE(npy.find("'descr': '<c16'"), std::string::npos);
+    ASSERT_GT(npy.size(), data.size());
+    EXPECT_EQ(npy.substr(npy.size() - data.size()), data);
+    EXPECT_EQ(Read("m.json")["exact"].toObject()["magnetic_hash"].toString(), "00112233445566ff");
+
+    // b's states left float64 beside a magnetic field's report.
+    QJsonObject root = Read("b-c.json");
+    QJsonObject exact = root["exact"].toObject();
+    exact["vectors"] = "b.npy";
+    root["exact"] = exact;
+    std::ofstream(dir / "b-real.json") << QJsonDocument(root).toJson().toStdString();
+    const Outcome real = Exec("--merge " + Path("a-c.json") + " " + Path("b-real.json") + " --vectors " + Path("r.npy"));
+    EXPECT_EQ(real.code, 1);
+    EXPECT_NE(real.err.find("not a complex128 array"), std::string::npos) << real.err;
+    EXPECT_FALSE(fs::exists(dir / "r.npy"));
+
+    const Outcome verify = Exec(reports + " --verify " + Lattice());
+    EXPECT_EQ(verify.code, 1);
+    EXPECT_NE(verify.err.find("a-c.json is not of the lattice of --side, --potential and the potentials given: it is "
+                              "of a magnetic field, the region has none"),
+              std::string::npos)
+        << verify.err;
 }
 
 TEST_F(BatchMerge, OptionsBesideTheReportsAreUsageErrors)

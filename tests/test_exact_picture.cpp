@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
 #include "cli/exact_picture.h"
+#include "cli/movie_frame.h"
 
 namespace {
 
@@ -156,6 +158,107 @@ TEST(ExactPicture, AColourBarAndATitleOverEachPanel)
                 ink = ink || s.Row(yy)[xx] == CSurface::ToPixel(RGB(0, 0, 0));
         EXPECT_TRUE(ink) << e;
     }
+}
+
+// A complex state (a magnetic field's): (1,1) turning once about the middle, and the
+// same a thousand times smaller. Walls as in Make().
+Grid MakeComplex()
+{
+    Grid g = Make();
+    g.states.states.clear();
+    g.states.magneticHash = "0123456789abcdef";
+    g.states.energies = {2.0, 2.0};
+    g.states.complexStates.resize(std::size_t(2) * kSide * kSide);
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const std::size_t cell = std::size_t(r) * kSide + c;
+            if (g.walls.Walls()[cell])
+                continue;
+            const std::complex<double> z = std::polar(Mode(1, 1, r, c), std::atan2(49.5 - r, c - 49.5));
+            g.states.complexStates[cell] = z;
+            g.states.complexStates[std::size_t(kSide) * kSide + cell] = 1e-3 * z;
+        }
+    return g;
+}
+
+// Each free cell as the motion's frame shows the same state (its palette entry), the
+// walls in the grid's own colour; in gray the gray of |psi|^2, as for a real state.
+TEST(ExactPicture, AComplexStateIsColouredAsTheMotionsFrames)
+{
+    const Grid g = MakeComplex();
+    CSurface colour, gray;
+    DrawExactGrid(g.walls, g.states, false, colour);
+    DrawExactGrid(g.walls, g.states, true, gray);
+    const MovieLayout layout = LayoutMovie(kSide);
+    const std::vector<std::uint32_t> palette = MoviePalette();
+    for (int e = 0; e < 2; ++e) {
+        SCOPED_TRACE(e);
+        const veltrim::WaveFunction psi(g.states.ComplexState(e), g.states.ComplexState(e) + kSide * kSide);
+        std::vector<std::uint8_t> frame;
+        DrawMovieFrame(layout, g.walls, psi, "", frame);
+        double top = 0.0;
+        for (const std::complex<double>& z : psi)
+            top = std::max(top, std::abs(z));
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c) {
+                const std::size_t cell = std::size_t(r) * kSide + c;
+                if (g.walls.Walls()[cell]) {
+                    ASSERT_EQ(Pixel(colour, e, r, c), CSurface::ToPixel(kGridWall));
+                    continue;
+                }
+                const std::uint32_t want =
+                    palette[frame[std::size_t(r * layout.cellPixels) * layout.size + std::size_t(c * layout.cellPixels)]];
+                ASSERT_EQ(Pixel(colour, e, r, c) & 0xffffff, want) << r << "," << c;
+                const double f = std::abs(psi[cell]) / top;
+                const int shade = 255 * std::min(767, int(f * f * 767)) / 767;
+                ASSERT_EQ(Pixel(gray, e, r, c), CSurface::ToPixel(RGB(shade, shade, shade))) << r << "," << c;
+            }
+    }
+    // The hue turns with the phase: right of the middle (phase 0) red, above it (pi/2)
+    // towards green, to the left (pi) cyan, below it (-pi/2) towards violet; the middle
+    // rows and columns are the brightest.
+    const std::uint32_t right = Pixel(colour, 0, 50, 75), left = Pixel(colour, 0, 50, 25);
+    EXPECT_GT(Red(right), 2 * Blue(right));
+    EXPECT_GT(Blue(left), 2 * Red(left));
+    const std::uint32_t up = Pixel(colour, 0, 25, 50), down = Pixel(colour, 0, 75, 50);
+    EXPECT_GT(int((up >> 8) & 0xff), Blue(up));
+    EXPECT_GT(Blue(down), int((down >> 8) & 0xff));
+    // The small state looks as the large one does.
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c)
+            ASSERT_EQ(Pixel(colour, 1, r, c), Pixel(colour, 0, r, c)) << r << "," << c;
+}
+
+// The colour bar of complex states is the colour circle at full brightness, -pi to pi
+// from left to right: red at its middle (phase 0), green a third of the way round, blue
+// two thirds; in gray the same bar as for real states.
+TEST(ExactPicture, AComplexStatesBarIsTheColourCircleOfThePhase)
+{
+    const Grid g = MakeComplex();
+    CSurface s, real, gray, realGray;
+    DrawExactGrid(g.walls, g.states, false, s);
+    DrawExactGrid(g.walls, g.states, true, gray);
+    const Grid r = Make();
+    DrawExactGrid(r.walls, r.states, false, real);
+    DrawExactGrid(r.walls, r.states, true, realGray);
+    auto green = [](std::uint32_t p) { return int((p >> 8) & 0xff); };
+    int bar = -1;
+    for (int y = 0; y < 78 && bar < 0; ++y) {
+        const std::uint32_t mid = s.Row(y)[10 + 128], third = s.Row(y)[10 + 128 + 85], lo = s.Row(y)[10 + 128 - 85];
+        if (Red(mid) == 255 && green(mid) < 40 && green(third) == 255 && Blue(third) < 40 && Blue(lo) == 255 &&
+            Red(lo) < 40)
+            bar = y;
+    }
+    EXPECT_GE(bar, 0) << "no colour circle";
+    // Gray pictures of either kind share their legend: the bar and its words.
+    for (int y = 0; y < 78; ++y)
+        for (int x = 0; x < gray.Width(); ++x)
+            ASSERT_EQ(gray.Row(y)[x], realGray.Row(y)[x]) << x << "," << y;
+    // In colour the real bar is another.
+    bool differs = false;
+    for (int x = 10; x < 10 + 256; ++x)
+        differs = differs || (bar >= 0 && s.Row(bar)[x] != real.Row(bar)[x]);
+    EXPECT_TRUE(differs);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lattice/peierls.h"
+#include "support/peierls_dense.h"
 
 namespace {
 
@@ -65,16 +66,6 @@ LatticeWalls Rooms(int side)
     return w;
 }
 
-std::vector<int> FreeNumbers(const LatticeWalls& w)
-{
-    std::vector<int> number(w.wall.size(), -1);
-    int n = 0;
-    for (std::size_t cell = 0; cell < w.wall.size(); ++cell)
-        if (!w.wall[cell])
-            number[cell] = n++;
-    return number;
-}
-
 Eigen::MatrixXcd Diagonal(const Case& c, const std::vector<int>& number)
 {
     const int n = *std::max_element(number.begin(), number.end()) + 1;
@@ -98,43 +89,14 @@ Eigen::MatrixXcd LibraryMatrix(const Case& c, Gauge gauge)
     return h;
 }
 
-// The symmetric gauge, A = B (-y, x) / 2 about the top-left cell, y up: the hop to the
-// right in row r carries pi alpha r, the hop up in column c carries pi alpha c. Each tube's
-// cut runs to the right: the upward hops between its row and the next, in every column
-// right of it, carry its flux.
 Eigen::MatrixXcd SymmetricMatrix(const Case& c)
 {
-    const int side = c.walls.side;
-    const std::vector<int> number = FreeNumbers(c.walls);
-    Eigen::MatrixXcd h = Diagonal(c, number);
-    const auto bond = [&](int a, int b, double phase) { // the hop from a to b
-        if (number[a] < 0 || number[b] < 0)
-            return;
-        h(number[b], number[a]) = -std::polar(1.0, phase);
-        h(number[a], number[b]) = -std::polar(1.0, -phase);
-    };
-    const double alpha = c.field.alpha;
-    for (int r = 0; r < side; ++r)
-        for (int col = 0; col < side; ++col) {
-            const int cell = r * side + col;
-            if (col + 1 < side)
-                bond(cell, cell + 1, kPi * alpha * r);
-            if (r + 1 < side) {
-                double up = kPi * alpha * col;
-                for (const PlaquetteFlux& t : c.field.tubes)
-                    if (t.row == r && col > t.column)
-                        up += 2.0 * kPi * t.flux;
-                bond(cell + side, cell, up);
-            }
-        }
-    return h;
+    return SymmetricGaugeMatrix(c.walls, c.onsite, c.field);
 }
 
 std::vector<double> Levels(const Eigen::MatrixXcd& h)
 {
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXcd> solver(h, Eigen::EigenvaluesOnly);
-    const Eigen::VectorXd v = solver.eigenvalues();
-    return {v.data(), v.data() + v.size()};
+    return DenseLevels(h);
 }
 
 void ExpectSameLevels(const std::vector<double>& a, const std::vector<double>& b, double tolerance)

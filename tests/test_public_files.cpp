@@ -207,6 +207,115 @@ TEST_F(PublicFiles, AStreamedNpyHoldsItsStatesInOrder)
     EXPECT_EQ(back, all);
 }
 
+// Complex states (a magnetic field's) are complex128: the pairs the sink hands, in the
+// order of the states whatever the order they come in, and a spectrum's own the same
+// bytes; a reader that wants the one type refuses the other.
+TEST_F(PublicFiles, ComplexStatesAreComplex128InOrder)
+{
+    const int side = 3, states = 3;
+    const std::size_t cells = std::size_t(side) * side;
+    veltrim::Spectrum spectrum;
+    spectrum.side = side;
+    spectrum.energies = {1.0, 2.0, 3.0};
+    spectrum.magneticHash = "0123456789abcdef";
+    for (std::size_t i = 0; i < states * cells; ++i)
+        spectrum.complexStates.emplace_back(double(i) + 0.25, -double(i) - 0.5);
+    const double* pairs = reinterpret_cast<const double*>(spectrum.complexStates.data());
+    veltrim::NpyStream npy;
+    npy.OpenStates(Path("streamed.npy"), states, side, true);
+    npy.Write(1, 2, pairs + 2 * cells);
+    npy.Write(0, 1, pairs);
+    npy.Commit();
+    veltrim::WriteStatesNpy(Path("whole.npy"), spectrum);
+    const std::string bytes = ReadAll(Path("streamed.npy"));
+    EXPECT_EQ(ReadAll(Path("whole.npy")), bytes);
+    EXPECT_NE(bytes.find("'descr': '<c16'"), std::string::npos);
+    ASSERT_GT(bytes.size(), states * cells * 16);
+    EXPECT_EQ((bytes.size() - states * cells * 16) % 64, std::size_t(0)); // the header's padding
+    for (const bool bComplex : {true, false}) {
+        std::FILE* fp = std::fopen(Path("streamed.npy").c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        if (bComplex) {
+            EXPECT_EQ(veltrim::ReadNpyShape(fp, "s", true), (std::vector<long long>{states, side, side}));
+            std::vector<std::complex<double>> back(states * cells);
+            EXPECT_EQ(std::fread(back.data(), 16, back.size(), fp), back.size());
+            EXPECT_EQ(back, spectrum.complexStates);
+        } else {
+            EXPECT_THROW(veltrim::ReadNpyShape(fp, "s", false), veltrim::Error);
+        }
+        std::fclose(fp);
+    }
+    // A real spectrum's states stay float64, which the complex reader refuses.
+    veltrim::Spectrum real;
+    real.side = side;
+    real.energies = {1.0};
+    real.states.assign(cells, 0.5);
+    veltrim::WriteStatesNpy(Path("real.npy"), real);
+    EXPECT_NE(ReadAll(Path("real.npy")).find("'descr': '<f8'"), std::string::npos);
+    std::FILE* fp = std::fopen(Path("real.npy").c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_THROW(veltrim::ReadNpyShape(fp, "s", true), veltrim::Error);
+    std::fclose(fp);
+    // Without its states a complex spectrum has nothing to write.
+    spectrum.complexStates.clear();
+    EXPECT_THROW(veltrim::WriteStatesNpy(Path("none.npy"), spectrum), veltrim::Error);
+}
+
+// The magnetic field of a report: its uniform flux, the tesla it was given in, its tubes
+// with their plaquettes and its hash, read back as written; null without one.
+TEST_F(PublicFiles, AReportsMagneticFieldIsReadBack)
+{
+    veltrim::Report plain = SolvedReport(veltrim::Question::Below(40.0), false);
+    const std::string plainText = veltrim::ReportJson(plain);
+    EXPECT_NE(plainText.find("\"magnetic\": null"), std::string::npos);
+    EXPECT_NE(plainText.find("\"magnetic_hash\": null"), std::string::npos);
+
+    veltrim::Region region(12);
+    region.SetMagnetic(1.5, {{0.5, 0.5, 0.25}, {0.1, 0.9, -1.0}});
+    veltrim::Report r = plain;
+    r.exact->magneticHash = region.MagneticHash();
+    veltrim::MagneticFacts m;
+    m.flux = region.Flux();
+    m.tesla = 3.5;
+    m.tubes = region.Tubes();
+    m.hash = region.MagneticHash();
+    r.magnetic = m;
+    const std::string text = veltrim::ReportJson(r);
+    WriteAll(Path("m.json"), text);
+    const veltrim::Report read = veltrim::ReadReport(Path("m.json"));
+    EXPECT_EQ(veltrim::ReportJson(read), text);
+    ASSERT_TRUE(read.magnetic);
+    EXPECT_EQ(read.magnetic->flux, 1.5);
+    EXPECT_EQ(read.magnetic->tesla, 3.5);
+    EXPECT_EQ(read.magnetic->hash, region.MagneticHash());
+    ASSERT_EQ(read.magnetic->tubes.size(), 2u);
+    EXPECT_EQ(read.magnetic->tubes[1].x, 0.1);
+    EXPECT_EQ(read.magnetic->tubes[1].y, 0.9);
+    EXPECT_EQ(read.magnetic->tubes[1].flux, -1.0);
+    EXPECT_EQ(read.exact->magneticHash, region.MagneticHash());
+    EXPECT_TRUE(read.exact->IsComplex());
+    // The plaquette each tube goes through, as TubePlaquette finds it.
+    const veltrim::Plaquette p = veltrim::TubePlaquette(0.1, 0.9, 12);
+    const std::string plaquette =
+        "\"plaquette\": [\n                    " + std::to_string(p.row) + ",\n                    " + std::to_string(p.column);
+    EXPECT_NE(text.find(plaquette), std::string::npos) << text;
+    // Given as flux quanta: no tesla.
+    r.magnetic->tesla = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(veltrim::ReportJson(r).find("\"tesla\": null"), std::string::npos);
+
+    // A report from before magnetic fields, without either key, reads as none.
+    std::string old = plainText;
+    for (const std::string line : {"    \"magnetic\": null,\n", "        \"magnetic_hash\": null,\n"}) {
+        const std::size_t at = old.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        old.erase(at, line.size());
+    }
+    WriteAll(Path("old.json"), old);
+    const veltrim::Report before = veltrim::ReadReport(Path("old.json"));
+    EXPECT_FALSE(before.magnetic);
+    EXPECT_FALSE(before.exact->IsComplex());
+}
+
 // What a program's own signal handler calls: the unfinished outputs go, a finished one
 // stays. The library itself handles no signal. In a child process, since no output can
 // be completed afterwards.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -205,6 +206,7 @@ TEST(PublicJoin, ASliceThatDoesNotProveItselfIsRefusedByTheFactItBreaks)
         {"other walls", [](auto& s) { s.wallsHash = "0123456789abcdef"; }, Cause::OtherRegion},
         {"another potential", [](auto& s) { s.fieldHash.clear(); }, Cause::OtherRegion},
         {"another side", [](auto& s) { s.side += 1; }, Cause::OtherRegion},
+        {"a magnetic field", [](auto& s) { s.magneticHash = "fedcba9876543210"; }, Cause::OtherRegion},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +312,75 @@ TEST(PublicJoin, RealSlicesHoldUpAndOnlyVerifyFindsAConsistentForgery)
         ADD_FAILURE() << "verified on another region";
     } catch (const veltrim::Error& e) {
         EXPECT_EQ(e.WhatCause(), Cause::OtherRegion);
+    }
+}
+
+// Slices of one region in different magnetic fields have the same walls and potential:
+// the magnetic field's hash alone tells them apart, to Join as to Verify.
+TEST(PublicJoin, SlicesOfAnotherMagneticFieldAreRefused)
+{
+    const Slices real;
+    veltrim::Region a = real.region, b = real.region;
+    a.SetMagnetic(2.0);
+    b.SetMagnetic(2.0, {{0.5, 0.5, 0.25}});
+    const std::string none;
+    const struct {
+        const char* name;
+        std::string first, second;
+    } mixed[] = {
+        {"a field, then none", a.MagneticHash(), none},
+        {"none, then a field", none, a.MagneticHash()},
+        {"two fields", a.MagneticHash(), b.MagneticHash()},
+    };
+    for (const auto& c : mixed) {
+        SCOPED_TRACE(c.name);
+        std::vector<veltrim::Spectrum> slices = {real.parts[0], real.parts[1]};
+        slices[0].magneticHash = c.first;
+        slices[1].magneticHash = c.second;
+        try {
+            veltrim::Join(slices);
+            ADD_FAILURE() << "joined";
+        } catch (const veltrim::Error& e) {
+            EXPECT_EQ(e.WhatCause(), veltrim::Cause::OtherRegion);
+            EXPECT_EQ(int(e.Value()), 1);
+            EXPECT_NE(std::string(e.what()).find("its magnetic field is not the lowest slice's"), std::string::npos)
+                << e.what();
+        }
+    }
+    // Of one field, they join and the answer keeps it.
+    std::vector<veltrim::Spectrum> same = real.parts;
+    for (veltrim::Spectrum& s : same)
+        s.magneticHash = a.MagneticHash();
+    const veltrim::Spectrum joined = veltrim::Join(same);
+    EXPECT_EQ(joined.magneticHash, a.MagneticHash());
+    EXPECT_TRUE(joined.IsComplex());
+    EXPECT_FALSE(veltrim::Join(real.parts).IsComplex());
+
+    // Verify holds the slices' field against the region's before anything is counted.
+    const struct {
+        const char* name;
+        const veltrim::Region* region;
+        std::string slices;
+        const char* says;
+    } against[] = {
+        {"a region in a field, slices of none", &a, none, "it has no magnetic field, the region has one"},
+        {"a region of none, slices in a field", &real.region, a.MagneticHash(),
+         "it is of a magnetic field, the region has none"},
+        {"another field", &b, a.MagneticHash(), "its magnetic field is not the region's"},
+    };
+    for (const auto& c : against) {
+        SCOPED_TRACE(c.name);
+        std::vector<veltrim::Spectrum> slices = real.parts;
+        for (veltrim::Spectrum& s : slices)
+            s.magneticHash = c.slices;
+        try {
+            veltrim::Verify(*c.region, slices, real.States(slices));
+            ADD_FAILURE() << "verified";
+        } catch (const veltrim::Error& e) {
+            EXPECT_EQ(e.WhatCause(), veltrim::Cause::OtherRegion);
+            EXPECT_EQ(int(e.Value()), 0);
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -222,6 +223,42 @@ TEST(PublicExact, AStateIsScaledAsTheSolverGivesIt)
         ASSERT_EQ(v.size(), c.out.size());
         for (std::size_t i = 0; i < v.size(); ++i)
             EXPECT_DOUBLE_EQ(v[i], c.out[i]) << i;
+    }
+}
+
+TEST(PublicExact, AComplexStateIsTurnedToItsLargestComponent)
+{
+    using C = std::complex<double>;
+    const struct {
+        std::vector<C> in;
+        std::size_t largest; // the component that comes out real and positive
+    } cases[] = {
+        {{C(0.0, 3.0), C(4.0, 0.0)}, 1},
+        {{C(-2.0, 0.0), C(0.5, 0.5)}, 0},
+        // A tie: the first of the two.
+        {{C(0.0, 1.0), C(1.0, 0.0), C(0.0, -0.5)}, 0},
+        {{C(1.0, 1.0), C(-1.0, 1.0), C(0.1, 0.0)}, 0},
+        {{C(0.0, 0.0), C(-3.0, -4.0)}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<C> v = c.in;
+        veltrim::NormaliseState(v.data(), v.size());
+        ASSERT_EQ(v.size(), c.in.size());
+        double norm2 = 0.0;
+        for (const C& z : v)
+            norm2 += std::norm(z);
+        EXPECT_NEAR(norm2, 1.0, 1e-15);
+        EXPECT_GT(v[c.largest].real(), 0.0);
+        EXPECT_EQ(v[c.largest].imag(), 0.0);
+        // One phase and one scale for all: each component is the given one times the same
+        // factor, whose modulus is one over the given length.
+        double given2 = 0.0;
+        for (const C& z : c.in)
+            given2 += std::norm(z);
+        const C factor = v[c.largest] / c.in[c.largest];
+        EXPECT_NEAR(std::abs(factor), 1.0 / std::sqrt(given2), 1e-15);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_NEAR(std::abs(v[i] - factor * c.in[i]), 0.0, 1e-15) << i;
     }
 }
 

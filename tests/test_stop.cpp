@@ -191,7 +191,7 @@ TEST_F(Stop, EndsOneFactorisationPartWay)
     const veltrim::detail::LatticeWalls walls{side, open};
     std::atomic<bool> flag{false};
     const veltrim::detail::PreparedProblem problem(walls, {}, true, &flag);
-    std::unique_ptr<veltrim::detail::ShiftSolver> solver = problem.NewSolver();
+    std::unique_ptr<veltrim::detail::ShiftSolver> solver = problem.NewSolver<double>();
     std::vector<double> x(std::size_t(problem.Unknowns()), 1.0), before(x.size()), after(x.size());
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(solver->Factorize(0.01));

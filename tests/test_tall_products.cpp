@@ -1,25 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The block Lanczos method's tall products against Eigen's plain ones: a Gram-Schmidt pass
-// that subtracts and projects in one sweep, and the triangular division that gives the
-// next Gram matrix as it goes, on shapes with partial slabs and empty bases; the same
-// bits for every thread count.
+// The block Lanczos method's tall products against Eigen's plain (adjoint) ones, real and
+// complex: a Gram-Schmidt pass that subtracts and projects in one sweep, the triangular
+// division that gives the next Gram matrix as it goes, and the plain inner products,
+// subtractions and rotations on either side of the narrow kernels' width, on shapes with
+// partial slabs and empty bases; the same bits for every thread count.
 #include <gtest/gtest.h>
 
 #include <Eigen/Core>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "exact/detail/tall_products.h"
 #include "support/thread_counts.h"
 
 using namespace veltrim::detail;
-using Eigen::MatrixXd;
 
 namespace {
 
 // max |a - b| against the largest |b|.
-double Off(const MatrixXd& a, const MatrixXd& b)
+template <class M>
+double Off(const M& a, const M& b)
 {
     EXPECT_EQ(a.rows(), b.rows());
     EXPECT_EQ(a.cols(), b.cols());
@@ -44,23 +46,32 @@ const Shape kShapes[] = {
     {20000, 0, 40, -1, 40, 16}, // the widest block the narrow kernels take
 };
 
+template <class M>
 struct Out {
-    MatrixXd w, p1, p2, gram;
+    M w, p1, p2, gram;
 };
 
-Out Project(const Shape& s, const MatrixXd& s1, const MatrixXd& c1, const MatrixXd& s2, const MatrixXd& c2,
-            const MatrixXd& w0, const MatrixXd& a1, const MatrixXd& a2)
+template <class M>
+Out<M> Project(const Shape& s, const M& s1, const M& c1, const M& s2, const M& c2, const M& w0, const M& a1,
+               const M& a2)
 {
-    Out o;
+    Out<M> o;
     o.w = w0;
     TallProject(s1, c1, s2, c2, o.w, a1, a2, s.a1 >= 0 ? &o.p1 : nullptr, s.a2 >= 0 ? &o.p2 : nullptr, o.gram);
     return o;
 }
 
+template <class T>
+class TallProducts : public ::testing::Test {
+};
+using Scalars = ::testing::Types<double, std::complex<double>>;
+TYPED_TEST_SUITE(TallProducts, Scalars);
+
 } // namespace
 
-TEST(TallProducts, OnePassOfGramSchmidtIsTheProductsApart)
+TYPED_TEST(TallProducts, OnePassOfGramSchmidtIsTheProductsApart)
 {
+    using MatrixXd = TallMatrixOf<TypeParam>;
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(::testing::Message() << "rows " << s.rows << " s " << s.s1 << "+" << s.s2 << " w " << s.w);
         std::srand(7);
@@ -70,22 +81,25 @@ TEST(TallProducts, OnePassOfGramSchmidtIsTheProductsApart)
         const MatrixXd w0 = MatrixXd::Random(s.rows, s.w);
 
         const MatrixXd w = w0 - s1 * c1 - s2 * c2;
-        const Out first = [&] {
+        const Out<MatrixXd> first = [&] {
             PoolSize pool(1);
             return Project(s, s1, c1, s2, c2, w0, a1, a2);
         }();
-        EXPECT_LT(Off(first.w, w), 1e-13);
-        EXPECT_LT(Off(first.gram, w.transpose() * w), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(first.w, w), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(first.gram, w.adjoint() * w), 1e-13);
+        // A column's own product is real to the last bit, as the Cholesky factor of the
+        // Gram matrix takes it.
+        EXPECT_EQ(Eigen::VectorXd(first.gram.diagonal().imag()), Eigen::VectorXd::Zero(s.w));
         if (s.a1 >= 0) {
-            EXPECT_LT(Off(first.p1, a1.transpose() * w), 1e-13);
+            EXPECT_LT(Off<MatrixXd>(first.p1, a1.adjoint() * w), 1e-13);
         }
         if (s.a2 >= 0) {
-            EXPECT_LT(Off(first.p2, a2.transpose() * w), 1e-13);
+            EXPECT_LT(Off<MatrixXd>(first.p2, a2.adjoint() * w), 1e-13);
         }
 
         for (const int threads : ThreadCounts()) {
             PoolSize pool(threads);
-            const Out again = Project(s, s1, c1, s2, c2, w0, a1, a2);
+            const Out<MatrixXd> again = Project(s, s1, c1, s2, c2, w0, a1, a2);
             EXPECT_EQ(again.w, first.w) << threads << " threads";
             EXPECT_EQ(again.gram, first.gram) << threads << " threads";
             EXPECT_EQ(again.p1, first.p1) << threads << " threads";
@@ -94,29 +108,94 @@ TEST(TallProducts, OnePassOfGramSchmidtIsTheProductsApart)
     }
 }
 
-TEST(TallProducts, DivisionByATriangleGivesTheNewGramMatrix)
+TYPED_TEST(TallProducts, DivisionByATriangleGivesTheNewGramMatrix)
 {
+    using MatrixXd = TallMatrixOf<TypeParam>;
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(::testing::Message() << "rows " << s.rows << " w " << s.w);
         std::srand(11);
         const MatrixXd b0 = MatrixXd::Random(s.rows, s.w);
-        MatrixXd r = MatrixXd::Random(s.w, s.w).triangularView<Eigen::Upper>();
-        r.diagonal().array() = r.diagonal().array().abs() + 2.0;
-        const MatrixXd want = b0 * r.triangularView<Eigen::Upper>().solve(MatrixXd::Identity(s.w, s.w));
+        MatrixXd r = MatrixXd::Random(s.w, s.w).template triangularView<Eigen::Upper>();
+        r.diagonal().array() = (r.diagonal().array().abs() + 2.0).template cast<TypeParam>();
+        const MatrixXd want = b0 * r.template triangularView<Eigen::Upper>().solve(MatrixXd::Identity(s.w, s.w));
         MatrixXd first, gram;
         {
             PoolSize pool(1);
             first = b0;
             TallSolveUpper(first, r, &gram);
         }
-        EXPECT_LT(Off(first, want), 1e-13);
-        EXPECT_LT(Off(gram, want.transpose() * want), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(first, want), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(gram, want.adjoint() * want), 1e-13);
         for (const int threads : ThreadCounts()) {
             PoolSize pool(threads);
             MatrixXd b = b0, g;
             TallSolveUpper(b, r, &g);
             EXPECT_EQ(b, first) << threads << " threads";
             EXPECT_EQ(g, gram) << threads << " threads";
+        }
+    }
+}
+
+namespace {
+
+struct Plain {
+    int rows;
+    int a;     // columns of the tall left factor
+    int b;     // columns of the other one: up to 16 the narrow kernels, beyond Eigen's products
+    int first; // TallRotate: the first column rotated
+};
+
+const Plain kPlain[] = {
+    {10007, 20, 8, 0},  // the basis against a block, a partial slab
+    {10007, 5, 16, 3},  // the widest narrow block
+    {9000, 12, 17, 0},  // just past it
+    {4096, 3, 1, 1},    // one full slab, a single column
+    {777, 9, 30, 2},    // less than a slab, wide
+    {3, 2, 2, 0},       // fewer rows than a vector holds
+};
+
+} // namespace
+
+TYPED_TEST(TallProducts, InnerProductsSubtractionsAndRotationsAreThePlainOnes)
+{
+    using MatrixXd = TallMatrixOf<TypeParam>;
+    for (const Plain& s : kPlain) {
+        SCOPED_TRACE(::testing::Message() << "rows " << s.rows << " a " << s.a << " b " << s.b);
+        std::srand(13);
+        const MatrixXd a = MatrixXd::Random(s.rows, s.a), b = MatrixXd::Random(s.rows, s.b);
+        const MatrixXd c = MatrixXd::Random(s.a, s.b);
+        // The rotation keeps b columns (at most as many as it rotates) of v's last a.
+        const int keep = std::min(s.a, s.b);
+        const MatrixXd v0 = MatrixXd::Random(s.rows, s.first + s.a), y = MatrixXd::Random(s.a, keep);
+        MatrixXd rotated = v0;
+        rotated.middleCols(s.first, keep) = v0.middleCols(s.first, s.a) * y;
+
+        struct Results {
+            MatrixXd inner, subtracted, rotated;
+        };
+        const auto run = [&] {
+            Results o;
+            TallInner<TypeParam>(a, b, o.inner);
+            o.subtracted = b;
+            TallSubtract<TypeParam>(a, c, o.subtracted);
+            o.rotated = v0;
+            TallRotate<TypeParam>(o.rotated, y, s.first);
+            return o;
+        };
+        const Results first = [&] {
+            PoolSize pool(1);
+            return run();
+        }();
+        EXPECT_LT(Off<MatrixXd>(first.inner, a.adjoint() * b), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(first.subtracted, b - a * c), 1e-13);
+        EXPECT_LT(Off<MatrixXd>(first.rotated.middleCols(s.first, keep), rotated.middleCols(s.first, keep)), 1e-13);
+        EXPECT_EQ(first.rotated.leftCols(s.first), v0.leftCols(s.first));
+        for (const int threads : ThreadCounts()) {
+            PoolSize pool(threads);
+            const Results again = run();
+            EXPECT_EQ(again.inner, first.inner) << threads << " threads";
+            EXPECT_EQ(again.subtracted, first.subtracted) << threads << " threads";
+            EXPECT_EQ(again.rotated, first.rotated) << threads << " threads";
         }
     }
 }

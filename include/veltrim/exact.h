@@ -165,8 +165,8 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
 // range (not the K lowest), its energies, eigenvalues and residuals are one finite list
 // of as many levels as its counts differ by, ascending and inside its range, its
 // certificate, range and own slices tell the same ends and counts (0 below the bottom of
-// the spectrum), and it is of the first slice's region (side, free cells, walls and
-// potential). Then each slice must end where the next begins, with the same count of
+// the spectrum), and it is of the first slice's region (side, free cells, walls,
+// potential and magnetic field). Then each slice must end where the next begins, with the same count of
 // levels below that end.
 // Throws Error with the index i of the slice at fault, or of the first of the two slices
 // at fault (Value()): SliceNotHeld, SliceNotRange, LevelsMismatched, LevelsMiscounted,
@@ -197,7 +197,8 @@ using SliceStates = std::function<bool(int slice, int level, double* state)>;
 // |H v - lambda v| no more than the slice says (within rounding) and within the solver's
 // tolerance, and orthogonal to the states of the levels that are its copies (a level
 // given twice). Each end costs one factorisation, far less than a slice's solve.
-// Throws Error (Value(): the slice's index): OtherRegion (the region is not the slices'),
+// Throws Error (Value(): the slice's index): OtherRegion (the region, its magnetic field
+// too, is not the slices'),
 // CountDisproved, LevelDisproved, NoMemory; and what Join throws.
 Verification Verify(const Region& region, const std::vector<Spectrum>& slices, const SliceStates& states);
 

@@ -16,8 +16,9 @@
 
 namespace veltrim {
 
-// The spectrum's states as float64 (K, N, N), [state][row][column], written as
-// WriteOutput writes. Throws Error (BadState without states; CannotWrite).
+// The spectrum's states as float64 (K, N, N), [state][row][column], or in a magnetic
+// field (Spectrum::IsComplex) as complex128, written as WriteOutput writes. Throws Error
+// (BadState without states; CannotWrite).
 void WriteStatesNpy(const std::string& path, const Spectrum& spectrum);
 // Frames as complex128 (F, N, N).
 void WriteFramesNpy(const std::string& path, const std::vector<WaveFunction>& frames, int side);
@@ -39,11 +40,12 @@ public:
     NpyStream(const NpyStream&) = delete;
     NpyStream& operator=(const NpyStream&) = delete;
 
-    // float64 (states, side, side), filled by Write.
-    void OpenStates(const std::string& path, int states, int side);
+    // float64 (states, side, side), filled by Write; complex128 when bComplex, whose
+    // values Write then takes as pairs of doubles (re, im), as SolveOptions::sink hands them.
+    void OpenStates(const std::string& path, int states, int side, bool bComplex = false);
     // complex128 (frames, side, side), filled by Append with pairs of doubles (re, im).
     void OpenFrames(const std::string& path, int frames, int side);
-    // States first ... first + count - 1, side * side values each, each state once.
+    // States first ... first + count - 1, side * side values (or pairs) each, each state once.
     void Write(int first, int count, const double* values);
     // count values after the last.
     void Append(const double* values, std::size_t count);
@@ -57,6 +59,9 @@ private:
 // The shape of a float64 C-order .npy from its header, read from fp (at its start), which
 // is left at the first value. Throws Error (CannotRead, with name as its subject).
 std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name);
+// The same of a complex128 C-order .npy when bComplex (the states of a magnetic field),
+// else of a float64 one: an array of the other type is refused (CannotRead).
+std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name, bool bComplex);
 
 // A state to start a motion from: a complex128 (or complex64) (side, side) .npy, in C or
 // Fortran order. Throws Error: CannotRead (the system's cause), BadShape, BadFile (not

@@ -26,6 +26,17 @@ struct FieldFacts {
     std::string hash;
 };
 
+// The report's "magnetic": the uniform flux through the unit square, the field in tesla
+// it was given as (NaN, null: given as flux quanta), the flux tubes, and the hash that
+// tells magnetic fields apart (Region::MagneticHash, the exact answer's magnetic_hash).
+// A butterfly's sweep takes the uniform flux itself: its flux is NaN (null) too.
+struct MagneticFacts {
+    double flux = std::numeric_limits<double>::quiet_NaN();
+    double tesla = std::numeric_limits<double>::quiet_NaN();
+    std::vector<FluxTube> tubes;
+    std::string hash;
+};
+
 struct Report {
     int side = 0;
     int eigen = 0;  // K: asked for, or the levels a range holds
@@ -34,6 +45,7 @@ struct Report {
     std::string potential; // the BMP of the walls; empty: none
     std::vector<std::vector<double>> passEnergies; // the iteration's passes 0 ... P, K energies each
     std::optional<FieldFacts> field;
+    std::optional<MagneticFacts> magnetic; // none: "magnetic" is null
     // The square's side in metres and the particle's mass in electron masses, for the
     // energies in meV as well; length 0: none.
     double length = 0.0;
@@ -65,11 +77,7 @@ struct MotionReport {
     std::string potential; // the BMP of the walls; empty: none
     int freeCells = 0;
     std::optional<FieldFacts> field;
-    // The magnetic field: flux quanta h/e through the unit square, the tesla it was given
-    // in (NaN: none) and the tubes; no flux and no tube: "magnetic" is null.
-    double flux = 0.0;
-    double tesla = std::numeric_limits<double>::quiet_NaN();
-    std::vector<FluxTube> tubes;
+    std::optional<MagneticFacts> magnetic; // none: "magnetic" is null
     std::optional<Packet> packet; // none: a start state
     std::string start;            // the start state's .npy as the report names it; empty: none
     double time = 0.0;            // the whole span

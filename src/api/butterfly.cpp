@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "api/magnetic_of.h"
 #include "exact/detail/one_thread.h"
 #include "lattice/energy_unit.h"
 #include "parallel/pool.h"
@@ -32,11 +33,9 @@ Butterfly ComputeButterfly(const Region& region, const ButterflyOptions& options
         throw Error(Cause::NoFreeCell, {});
     const LatticeWalls walls{side, region.Walls()};
     const std::vector<double> onsite = detail::OnsiteOfField(region.Field(), side);
-    MagneticLattice base;
-    for (const FluxTube& t : region.Tubes()) {
-        const Plaquette p = TubePlaquette(t.x, t.y, side);
-        base.tubes.push_back({p.row, p.column, t.flux});
-    }
+    // The sweep sets the uniform part; the tubes are the region's.
+    MagneticLattice base = MagneticOf(region);
+    base.alpha = 0.0;
     // Each flux is one LAPACK call on one thread: the pool shares the fluxes, LAPACK
     // opens no threads of its own.
     OneThread();

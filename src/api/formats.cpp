@@ -20,6 +20,14 @@ void Write(const std::string& path, const std::string& header, const double* val
 void WriteStatesNpy(const std::string& path, const Spectrum& spectrum)
 {
     const long long k = (long long)spectrum.energies.size(), n = spectrum.side;
+    if (spectrum.IsComplex()) {
+        // std::complex<double> is laid out as its two doubles (re, im), as <c16 is.
+        if (spectrum.complexStates.size() != std::size_t(k * n * n))
+            throw Error(Cause::BadState, "of the spectrum were not kept (SolveOptions::vectors)");
+        Write(path, detail::NpyHeader({k, n, n}, "<c16"),
+              reinterpret_cast<const double*>(spectrum.complexStates.data()), 2 * spectrum.complexStates.size());
+        return;
+    }
     if (spectrum.states.size() != std::size_t(k * n * n))
         throw Error(Cause::BadState, "of the spectrum were not kept (SolveOptions::vectors)");
     Write(path, detail::NpyHeader({k, n, n}), spectrum.states.data(), spectrum.states.size());

@@ -49,6 +49,7 @@ Spectrum Join(const std::vector<Spectrum>& slices)
     out.freeCells = first.freeCells;
     out.wallsHash = first.wallsHash;
     out.fieldHash = first.fieldHash;
+    out.magneticHash = first.magneticHash;
     out.range.from = first.range.from;
     out.range.below = last.range.below;
     out.range.countFrom = first.range.countFrom;

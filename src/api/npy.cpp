@@ -33,10 +33,10 @@ NpyStream::NpyStream() : m_impl(std::make_unique<Impl>()) {}
 
 NpyStream::~NpyStream() = default;
 
-void NpyStream::OpenStates(const std::string& path, int states, int side)
+void NpyStream::OpenStates(const std::string& path, int states, int side, bool bComplex)
 {
     m_impl->path = path;
-    if (std::string error; !m_impl->file.Open(path, states, side, error))
+    if (std::string error; !m_impl->file.OpenArray(path, {states, side, side}, bComplex ? "<c16" : "<f8", "states", error))
         Refuse(path, error);
 }
 
@@ -71,6 +71,18 @@ std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name)
     if (std::string why; !detail::ReadNpyHeader(fp, shape, why))
         throw Error(Cause::CannotRead, why, name);
     return shape;
+}
+
+std::vector<long long> ReadNpyShape(std::FILE* fp, const std::string& name, bool bComplex)
+{
+    if (!bComplex)
+        return ReadNpyShape(fp, name);
+    detail::NpyArrayHeader header;
+    if (std::string why; !detail::ReadNpyArrayHeader(fp, header, why))
+        throw Error(Cause::CannotRead, why, name);
+    if (header.descr != "<c16" || header.bFortranOrder)
+        throw Error(Cause::CannotRead, "not a complex128 array in C order", name);
+    return header.shape;
 }
 
 } // namespace veltrim

@@ -125,6 +125,8 @@ void CheckRegion(const Spectrum& s, const Spectrum& first, std::size_t i)
         what = "its walls are not the lowest slice's";
     else if (s.fieldHash != first.fieldHash)
         what = "its potential is not the lowest slice's";
+    else if (s.magneticHash != first.magneticHash)
+        what = "its magnetic field is not the lowest slice's";
     if (!what.empty())
         Fault(Cause::OtherRegion, i, what);
 }

@@ -3,11 +3,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "api/magnetic_of.h"
 #include "exact/lowest_states.h"
 #include "exact/state_vectors.h"
 #include "parallel/pool.h"
@@ -40,6 +42,7 @@ ExactOptions EngineOptions(const Region& region, const Question& q, const SolveO
     const int side = region.Side();
     ExactOptions eo;
     eo.field = region.Field();
+    eo.magnetic = MagneticOf(region);
     switch (q.kind) {
     case Question::Kind::Lowest:
         if (q.count < 1)
@@ -139,7 +142,14 @@ Spectrum Answer(ExactStates&& s, const Question& q)
     out.energies = std::move(s.energy);
     out.eigenvalues = std::move(s.lambda);
     out.residuals = std::move(s.residual);
-    out.states = std::move(s.vectors);
+    if (s.bComplex) {
+        // Two doubles a value, as std::complex<double> stores them.
+        out.complexStates.resize(s.vectors.size() / 2);
+        std::copy(s.vectors.begin(), s.vectors.end(), reinterpret_cast<double*>(out.complexStates.data()));
+        std::vector<double>().swap(s.vectors);
+    } else {
+        out.states = std::move(s.vectors);
+    }
     const detail::Certificate& c = s.certificate;
     out.certificate.shift = detail::EnergyOfLambda(c.shift, side);
     out.certificate.countBelow = c.countBelow;
@@ -188,12 +198,41 @@ Spectrum Solve(const Region& region, const Question& question, const SolveOption
     out.wallsHash = region.WallsHash();
     if (!region.Field().empty())
         out.fieldHash = region.FieldHash();
+    if (region.IsMagnetic())
+        out.magneticHash = region.MagneticHash();
     return out;
 }
 
 void NormaliseState(double* values, std::size_t count)
 {
     detail::FixStateVector(values, count);
+}
+
+void NormaliseState(std::complex<double>* values, std::size_t count)
+{
+    if (count == 0)
+        return;
+    double norm2 = 0.0;
+    std::size_t largest = 0;
+    double top = -1.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double m = std::norm(values[k]);
+        norm2 += m;
+        if (m > top) {
+            top = m;
+            largest = k;
+        }
+    }
+    const double modulus = std::abs(values[largest]);
+    if (!(norm2 > 0.0) || !(modulus > 0.0))
+        return;
+    // The turn that takes the largest component to the positive real axis, with the
+    // length's scale folded in; the component itself is set so that no rounding leaves
+    // it a hair off the axis.
+    const std::complex<double> turn = std::conj(values[largest]) / (modulus * std::sqrt(norm2));
+    for (std::size_t k = 0; k < count; ++k)
+        values[k] *= turn;
+    values[largest] = std::complex<double>(modulus / std::sqrt(norm2), 0.0);
 }
 
 void UseThreads(int threads)

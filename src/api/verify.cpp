@@ -3,10 +3,13 @@
 // own, the levels by their states.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "api/magnetic_of.h"
 #include "api/number_text.h"
 #include "api/slice_checks.h"
 #include "exact/certificate.h"
@@ -56,24 +59,45 @@ void CheckCounts(detail::Recount& recount, const std::vector<Spectrum>& slices, 
     }
 }
 
+template <class T>
 struct Given {
-    std::vector<double> v;
+    std::vector<T> v;
     double lambda;
 };
 
+template <class T>
+bool Finite(const T& x)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return std::isfinite(x);
+    else
+        return std::isfinite(x.real()) && std::isfinite(x.imag());
+}
+
+template <class T>
+T Conjugate(const T& x)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return x;
+    else
+        return std::conj(x);
+}
+
 // The states of one slice, level by level; the copies of one level are kept together to
-// be held against each other.
-void CheckStates(detail::Recount& recount, const Region& region, const Spectrum& s, std::size_t i, int first,
-                 const SliceStates& states, Verification& out)
+// be held against each other. T: double, or std::complex<double> for a magnetic field's
+// states, which the reader hands as pairs (re, im) as the complex type lies in memory.
+template <class T, class Residual>
+void CheckStates(Residual&& residualOf, double residualLimit, const Region& region, const Spectrum& s, std::size_t i,
+                 int first, const SliceStates& states, Verification& out)
 {
     const int side = region.Side();
     const std::size_t cells = std::size_t(side) * side;
     const std::vector<std::uint8_t>& walls = region.Walls();
-    std::vector<Given> cluster;
-    std::vector<double> v(cells);
+    std::vector<Given<T>> cluster;
+    std::vector<T> v(cells);
     const int n = int(s.energies.size());
     for (int k = 0; k < n; ++k) {
-        if (!states(int(i), k, v.data())) {
+        if (!states(int(i), k, reinterpret_cast<double*>(v.data()))) {
             for (int j = k; j < n; ++j)
                 out.unverified.push_back(first + j);
             return;
@@ -81,27 +105,27 @@ void CheckStates(detail::Recount& recount, const Region& region, const Spectrum&
         const std::string level = "level " + std::to_string(k) + " (" + AllDigits(s.energies[std::size_t(k)]) + ")";
         double norm2 = 0.0;
         for (std::size_t c = 0; c < cells; ++c) {
-            if (!std::isfinite(v[c]) || (walls[c] && v[c] != 0.0))
+            if (!Finite(v[c]) || (walls[c] && v[c] != T(0.0)))
                 Disproved(Cause::LevelDisproved, i, level + ": its state is not zero in walls and finite");
-            norm2 += v[c] * v[c];
+            norm2 += std::norm(v[c]);
         }
         if (!(std::fabs(std::sqrt(norm2) - 1.0) <= kUnitLength))
             Disproved(Cause::LevelDisproved, i, level + ": its state is not of unit length");
         const double lambda = s.eigenvalues[std::size_t(k)];
-        const double residual = recount.Residual(v.data(), lambda);
+        const double residual = residualOf(v.data(), lambda);
         const double said = s.residuals[std::size_t(k)];
-        if (!(residual <= recount.ResidualLimit()) || !(residual <= 2.0 * said + kResidualRounding * recount.ResidualLimit()))
+        if (!(residual <= residualLimit) || !(residual <= 2.0 * said + kResidualRounding * residualLimit))
             Disproved(Cause::LevelDisproved, i,
                       level + ": |H v - E v| of its state is " + AllDigits(residual) + ", the slice says " +
                           AllDigits(said));
         out.largestResidual = std::max(out.largestResidual, residual);
         if (!cluster.empty() && !detail::SameLevel(cluster.back().lambda, lambda))
             cluster.clear();
-        for (const Given& g : cluster) {
-            double dot = 0.0;
+        for (const Given<T>& g : cluster) {
+            T dot(0.0);
             for (std::size_t c = 0; c < cells; ++c)
-                dot += g.v[c] * v[c];
-            if (!(std::fabs(dot) <= kOrthogonal))
+                dot += Conjugate(g.v[c]) * v[c];
+            if (!(std::abs(dot) <= kOrthogonal))
                 Disproved(Cause::LevelDisproved, i, level + ": its state is another copy's of the same level");
         }
         cluster.push_back({v, lambda});
@@ -124,14 +148,29 @@ Verification Verify(const Region& region, const std::vector<Spectrum>& slices, c
         throw Error(Cause::OtherRegion, "its walls are not the region's", {}, 0.0);
     if (fieldHash != first.fieldHash)
         throw Error(Cause::OtherRegion, "its potential is not the region's", {}, 0.0);
+    const std::string magneticHash = region.IsMagnetic() ? region.MagneticHash() : std::string();
+    if (magneticHash != first.magneticHash)
+        throw Error(Cause::OtherRegion,
+                    first.magneticHash.empty() ? "it has no magnetic field, the region has one"
+                    : magneticHash.empty()     ? "it is of a magnetic field, the region has none"
+                                               : "its magnetic field is not the region's",
+                    {}, 0.0);
     Verification out;
     try {
         const detail::LatticeWalls walls{region.Side(), region.Walls()};
-        detail::Recount recount(walls, region.Field());
+        detail::Recount recount(walls, region.Field(), detail::MagneticOf(region));
         CheckCounts(recount, slices, region.Side(), out);
         int level = 0;
         for (std::size_t i = 0; i < slices.size(); ++i) {
-            CheckStates(recount, region, slices[i], i, level, states, out);
+            // A magnetic field's states are complex, handed over as pairs of doubles.
+            const auto residual = [&](const auto* v, double lambda) {
+                return recount.Residual(reinterpret_cast<const double*>(v), lambda);
+            };
+            if (recount.IsComplex())
+                CheckStates<std::complex<double>>(residual, recount.ResidualLimit(), region, slices[i], i, level,
+                                                  states, out);
+            else
+                CheckStates<double>(residual, recount.ResidualLimit(), region, slices[i], i, level, states, out);
             level += int(slices[i].energies.size());
         }
     } catch (const std::bad_alloc&) {

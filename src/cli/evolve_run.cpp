@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/magnetic_field.h"
 #include "cli/movie_frame.h"
 #include "cli/potential_field.h"
 #include "cli/run_outputs.h"
@@ -118,14 +119,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     if (!loaded)
         return failed;
     veltrim::Region& region = *loaded;
-    const MagneticOptions& magnetic = opt.magnetic;
-    if (magnetic.Any()) {
-        try {
-            region.SetMagnetic(magnetic.flux, magnetic.tubes);
-        } catch (const veltrim::Error& e) {
-            return Fail(veltrim::Describe(e));
-        }
-    }
+    PrepareMagnetic(opt.magnetic, region);
     int status = 0;
     const std::unique_ptr<veltrim::Motion> motion = Start(evolve, region, status);
     if (!motion)
@@ -207,10 +201,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         report.potential = common.potential;
         report.freeCells = motion->FreeCells();
         report.field = FieldReport(opt.field, region);
-        report.flux = region.Flux();
-        if (magnetic.bTesla)
-            report.tesla = magnetic.tesla;
-        report.tubes = region.Tubes();
+        report.magnetic = MagneticReport(opt.magnetic, region);
         if (evolve.bPacket)
             report.packet = evolve.packet;
         if (!evolve.start.empty())

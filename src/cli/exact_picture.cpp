@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "display/labels.h"
 #include "display/panels.h"
 #include "cli/field_shade.h"
+#include "cli/movie_frame.h"
 #include "view/lattice_view.h"
 
 
@@ -68,25 +70,53 @@ std::string Fixed(double v, int digits)
     return text;
 }
 
-// What the colours mean, at the top left: the bar of one state's scale, its ends and
-// its middle named, the walls' colour and, with a field, its shade.
-void DrawLegend(CDC& dc, CSurface& s, bool bGray, bool bField)
+COLORREF PaletteColor(std::uint8_t index)
 {
+    static const std::vector<std::uint32_t> palette = MoviePalette();
+    const std::uint32_t c = palette[index];
+    return RGB((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+}
+
+// A complex state's cell as the motion's frames colour it: the phase as hue, |psi|^2
+// against the state's largest as brightness; in gray, the gray of |psi|^2.
+COLORREF ComplexColor(std::complex<double> z, double top2, bool bGray)
+{
+    if (bGray)
+        return GridColor(std::abs(z), std::sqrt(top2), true);
+    if (!(top2 > 0.0) || !std::isfinite(z.real()) || !std::isfinite(z.imag()))
+        return RGB(0, 0, 0);
+    return PaletteColor(MovieColorIndex(std::norm(z), top2, std::arg(z)));
+}
+
+// What the colours mean, at the top left: the bar of one state's scale, its ends and
+// its middle named, the walls' colour and, with a field, its shade. Complex states in
+// colour have the colour circle of their phase at full brightness instead.
+void DrawLegend(CDC& dc, CSurface& s, bool bGray, bool bField, bool bComplex)
+{
+    const double pi = 3.14159265358979323846;
     const int x0 = kGap;
     const int y0 = 8;
+    const bool bPhase = bComplex && !bGray;
     dc.TextOut(x0, y0,
-               bGray ? std::string("gray: |psi|\u00b2 on each state's own scale: black 0, white its largest")
-                     : std::string("colour: psi on each state's own scale: blue > 0, red < 0, black 0"));
+               bGray    ? std::string("gray: |psi|\u00b2 on each state's own scale: black 0, white its largest")
+               : bPhase ? std::string("hue: the phase of psi; brightness: |psi|\u00b2 on each state's own scale")
+                        : std::string("colour: psi on each state's own scale: blue > 0, red < 0, black 0"));
     const int yBar = y0 + 24;
     for (int x = 0; x < kBarWidth; ++x) {
-        // From the scale's lower end to its upper: -top ... top, or 0 ... top^2 in gray.
+        // From the scale's lower end to its upper: -top ... top, or 0 ... top^2 in gray;
+        // the phase from -pi to pi.
         const double t = (x + 0.5) / kBarWidth;
         const double v = bGray ? std::sqrt(t) : 2.0 * t - 1.0;
-        FillRect(s, x0 + x, yBar, 1, kBarHeight, GridColor(v, 1.0, bGray));
+        const COLORREF c = bPhase ? ComplexColor(std::polar(1.0, pi * v), 1.0, false) : GridColor(v, 1.0, bGray);
+        FillRect(s, x0 + x, yBar, 1, kBarHeight, c);
     }
     Frame(s, x0, yBar, kBarWidth, kBarHeight);
     const int yText = yBar + kBarHeight + 4;
-    if (bGray) {
+    if (bPhase) {
+        dc.TextOut(x0, yText, std::string("phase -pi"));
+        dc.TextOut(x0 + kBarWidth / 2 - 4, yText, std::string("0"));
+        dc.TextOut(x0 + kBarWidth - 24, yText, std::string("pi"));
+    } else if (bGray) {
         dc.TextOut(x0, yText, std::string("0"));
         dc.TextOut(x0 + kBarWidth - 72, yText, std::string("max |psi|\u00b2"));
     } else {
@@ -180,23 +210,34 @@ void DrawExactGrid(const veltrim::Region& region, const veltrim::Spectrum& state
         shade.emplace(region, k > 0 ? states.energies[k - 1] : 0.0);
     CDC dc;
     dc.AttachSurface(&surface);
-    DrawLegend(dc, surface, bGray, shade && shade->Visible());
+    DrawLegend(dc, surface, bGray, shade && shade->Visible(), states.IsComplex());
     const std::uint32_t wallPixel = CSurface::ToPixel(kGridWall);
     for (int e = 0; e < k; ++e) {
         int x0 = 0, y0 = 0;
         GridPanelOrigin(n, e, x0, y0);
-        const double* v = states.State(e);
+        const bool bComplex = states.IsComplex();
+        const double* v = bComplex ? nullptr : states.State(e);
+        const std::complex<double>* z = bComplex ? states.ComplexState(e) : nullptr;
         const std::size_t cells = std::size_t(n) * n;
+        // The largest |psi| of a real state, the largest |psi|^2 of a complex one.
         double top = 0.0;
-        for (std::size_t i = 0; i < cells; ++i)
-            if (!wall[i] && std::isfinite(v[i]))
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (wall[i])
+                continue;
+            if (bComplex) {
+                if (std::isfinite(std::norm(z[i])))
+                    top = std::max(top, std::norm(z[i]));
+            } else if (std::isfinite(v[i])) {
                 top = std::max(top, std::fabs(v[i]));
+            }
+        }
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 const std::size_t cell = std::size_t(r) * n + c;
                 std::uint32_t pixel = wallPixel;
                 if (!wall[cell]) {
-                    const COLORREF colour = GridColor(v[cell], top, bGray);
+                    const COLORREF colour =
+                        bComplex ? ComplexColor(z[cell], top, bGray) : GridColor(v[cell], top, bGray);
                     CellRgb rgb{std::uint8_t(GetRValue(colour)), std::uint8_t(GetGValue(colour)),
                                 std::uint8_t(GetBValue(colour))};
                     if (shade)

@@ -5,7 +5,9 @@
 // at a glance: each state on a symmetric scale of its own (its largest |psi| at full
 // colour, so nothing clips), a colour bar that says which colour is positive (or, in
 // gray, that the gray is |psi|^2), each panel titled with its index and energy, and the
-// walls in a colour of their own.
+// walls in a colour of their own. Complex states (a magnetic field's) are coloured as the
+// motion's frames are, the phase as hue and |psi|^2 as brightness, beside the colour
+// circle of the phase; in gray, |psi|^2 as for real ones.
 #pragma once
 #include <string>
 #include <vector>

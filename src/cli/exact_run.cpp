@@ -12,6 +12,7 @@
 #include "cli/exact_solve.h"
 #include "cli/exit_status.h"
 #include "cli/iterate_run.h"
+#include "cli/magnetic_field.h"
 #include "cli/potential_field.h"
 #include "cli/png_file.h"
 #include "cli/run_outputs.h"
@@ -51,9 +52,11 @@ int Solve(const BatchOptions& opt, const RunOutputs& outputs, veltrim::NpyStream
     // A file that cannot be made stops the solve at once; a write that fails later ends
     // the .npy alone (a reader that stops early closes the pipe): the solve goes on for the
     // lines and the other outputs, and the failure is told with theirs at the end.
+    // In a magnetic field the sink hands each value as a pair (re, im), as <c16 stores it.
+    const bool bComplex = run.region.IsMagnetic();
     if (outputs.Wanted("--vectors")) {
         so.start = [&](int states) {
-            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide); }, run.vectorsError);
+            return Attempt([&] { npy.OpenStates(common.outputs.vectors, states, common.nSide, bComplex); }, run.vectorsError);
         };
         so.sink = [&](int first, int count, const double* v) {
             if (run.vectorsError.empty())
@@ -109,12 +112,12 @@ bool WriteStatistics(const ExactRunResult& run, const std::string& path, std::st
 }
 
 // On a window's lattice and without a field the states are shown as the window shows
-// the iteration's; the window's picture knows walls only, so a field is drawn beneath a
-// grid's panels.
+// the iteration's; the window's picture knows walls and real states only, so a field is
+// drawn beneath a grid's panels and complex states in the grid's colours of phase.
 bool WriteStatesPng(const BatchOptions& opt, BatchWindow& window, const ExactRunResult& run, const std::string& path,
                     std::string& error)
 {
-    if (!FitsTheView(opt.common.nSide, opt.exact.nStates) || !run.region.Field().empty()) {
+    if (!FitsTheView(opt.common.nSide, opt.exact.nStates) || !run.region.Field().empty() || run.spectrum.IsComplex()) {
         CSurface grid;
         DrawExactGrid(run.region, run.spectrum, opt.common.bGray, grid);
         return WritePngFile(grid, path, error);
@@ -144,6 +147,7 @@ int RunExact(const BatchOptions& opt, RunOutputs& outputs)
     }
     if (const int status = PrepareField(opt.field, run.region); status != 0)
         return status;
+    PrepareMagnetic(opt.magnetic, run.region);
     veltrim::NpyStream npy;
     if (const int status = Solve(opt, outputs, npy, run); status != 0)
         return status;

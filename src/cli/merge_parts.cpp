@@ -48,7 +48,7 @@ File OpenPartStates(const Part& p, int side, std::string& error)
     }
     std::vector<long long> shape;
     try {
-        shape = veltrim::ReadNpyShape(fp.get(), p.vectors);
+        shape = veltrim::ReadNpyShape(fp.get(), p.vectors, p.Exact().IsComplex());
     } catch (const veltrim::Error& e) {
         error = veltrim::Describe(e);
         return File(nullptr, std::fclose);

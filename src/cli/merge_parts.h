@@ -22,6 +22,11 @@ struct Part {
 
     const veltrim::Spectrum& Exact() const { return *report.exact; }
     int Levels() const { return Exact().range.countBelow - Exact().range.countFrom; }
+    // Doubles a state takes in its .npy: a complex one's values are pairs (re, im).
+    std::size_t StateDoubles(int side) const
+    {
+        return std::size_t(Exact().IsComplex() ? 2 : 1) * std::size_t(side) * std::size_t(side);
+    }
 };
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -30,7 +35,8 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 bool ReadPart(const std::string& path, Part& part, std::string& error);
 
 // The part's .npy opened at its first state, once its shape is seen to be the part's
-// (Levels(), side, side); null with the line in error.
+// (Levels(), side, side), of complex128 for a magnetic field's slice, else float64; null
+// with the line in error.
 File OpenPartStates(const Part& part, int side, std::string& error);
 
 // The line for parts the library refuses (Join, Verify), naming the report at fault.

@@ -26,7 +26,8 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
     veltrim::NpyStream out;
     std::vector<double> buffer(std::size_t(1) << 20);
     try {
-        out.OpenStates(path, total, side);
+        // Join has seen every slice's magnetic field to be the first's.
+        out.OpenStates(path, total, side, parts.front().Exact().IsComplex());
         for (const Part& p : parts) {
             if (p.vectors.empty()) {
                 error = p.path + " names no .npy of its states (run it with --vectors)";
@@ -35,7 +36,7 @@ bool JoinVectors(const std::vector<Part>& parts, int total, const std::string& p
             const File fp = OpenPartStates(p, side, error);
             if (!fp)
                 return false;
-            std::size_t left = std::size_t(p.Levels()) * std::size_t(side) * std::size_t(side);
+            std::size_t left = std::size_t(p.Levels()) * p.StateDoubles(side);
             while (left > 0) {
                 const std::size_t n = std::min(left, buffer.size());
                 if (std::fread(buffer.data(), sizeof(double), n, fp.get()) != n) {
@@ -112,6 +113,7 @@ int RunMerge(const BatchOptions& opt, RunOutputs& outputs)
         report.exact = merged;
         report.wallsHash = first.wallsHash;
         report.field = first.field;
+        report.magnetic = first.magnetic;
         report.length = first.length;
         report.mass = first.mass;
         report.vectorsPath = outputs.NamedFrom(path, "--vectors");

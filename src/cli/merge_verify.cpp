@@ -7,12 +7,14 @@
 #include <string>
 
 #include "cli/exit_status.h"
+#include "cli/magnetic_field.h"
 #include "cli/potential_field.h"
 #include "cli/walls_import.h"
 
 namespace {
 
-// Each part's states read in order, level after level, from its own .npy.
+// Each part's states read in order, level after level, from its own .npy: in a magnetic
+// field as the pairs (re, im) Verify takes.
 class PartStates {
 public:
     explicit PartStates(const std::vector<Part>& parts, int side) : m_parts(parts), m_side(side) {}
@@ -28,7 +30,7 @@ public:
             if (!m_file)
                 throw Failure{error};
         }
-        const std::size_t n = std::size_t(m_side) * std::size_t(m_side);
+        const std::size_t n = p.StateDoubles(m_side);
         if (std::fread(state, sizeof(double), n, m_file.get()) != n)
             throw Failure{"cannot read " + p.vectors + ": cut off"};
         return true;
@@ -55,6 +57,7 @@ int VerifyParts(const BatchOptions& opt, const std::vector<Part>& parts, veltrim
         return Fail(message);
     if (const int status = PrepareField(opt.field, *region); status != 0)
         return status;
+    PrepareMagnetic(opt.magnetic, *region);
     std::vector<veltrim::Spectrum> slices;
     for (const Part& p : parts)
         slices.push_back(p.Exact());

@@ -49,6 +49,17 @@ std::vector<std::uint32_t> MoviePalette()
     return palette;
 }
 
+std::uint8_t MovieColorIndex(double density, double brightest, double phase)
+{
+    const double pi = 3.14159265358979323846;
+    const double light = brightest > 0.0 ? std::pow(density / brightest, 1.0 / 2.2) : 0.0;
+    const int level = int(std::lround(light * kMovieLevels));
+    int hue = int(std::lround(phase / (2.0 * pi) * kMovieHues)) % kMovieHues;
+    if (hue < 0)
+        hue += kMovieHues;
+    return level <= 0 ? kMovieBlack : std::uint8_t(1 + hue * kMovieLevels + std::min(level, kMovieLevels) - 1);
+}
+
 MovieLayout LayoutMovie(int side)
 {
     MovieLayout m;
@@ -70,7 +81,6 @@ void DrawMovieFrame(const MovieLayout& layout, const veltrim::Region& region, co
     const std::vector<std::uint8_t>& wall = region.Walls();
     const int b = layout.pixelCells;
     const int blocks = (n + b - 1) / b; // across: one per cell, or per square of cells
-    const double pi = 3.14159265358979323846;
     // Each block's mean |psi|^2 (negative: a wall) and the phase of its sum.
     std::vector<double> density(std::size_t(blocks) * blocks);
     std::vector<double> phase(density.size());
@@ -103,15 +113,7 @@ void DrawMovieFrame(const MovieLayout& layout, const veltrim::Region& region, co
     for (int br = 0; br < blocks; ++br)
         for (int bc = 0; bc < blocks; ++bc) {
             const std::size_t k = std::size_t(br) * blocks + bc;
-            std::uint8_t index = kMovieWall;
-            if (density[k] >= 0.0) {
-                const double light = brightest > 0.0 ? std::pow(density[k] / brightest, 1.0 / 2.2) : 0.0;
-                const int level = int(std::lround(light * kMovieLevels));
-                int hue = int(std::lround(phase[k] / (2.0 * pi) * kMovieHues)) % kMovieHues;
-                if (hue < 0)
-                    hue += kMovieHues;
-                index = level <= 0 ? kMovieBlack : std::uint8_t(1 + hue * kMovieLevels + std::min(level, kMovieLevels) - 1);
-            }
+            const std::uint8_t index = density[k] >= 0.0 ? MovieColorIndex(density[k], brightest, phase[k]) : kMovieWall;
             for (int y = br * p; y < (br + 1) * p; ++y)
                 std::fill_n(pixels.begin() + std::ptrdiff_t(std::size_t(y) * size + std::size_t(bc) * p), p, index);
         }

@@ -24,6 +24,10 @@ constexpr int kMovieColors = 256;
 // the brightness level / kMovieLevels; unused entries are black.
 std::vector<std::uint32_t> MoviePalette();
 
+// The colour of a free cell (or block) in this colouring: its density |psi|^2 against the
+// brightest of its picture, its phase in radians. Black when it rounds to no light.
+std::uint8_t MovieColorIndex(double density, double brightest, double phase);
+
 // The size of the pictures: the lattice drawn about 512 pixels wide, a cell as a square
 // of whole pixels up to N = 512 and, beyond, a square of cells as one pixel.
 struct MovieLayout {

@@ -141,8 +141,8 @@ bool CheckField(const Given& g, std::string& error)
     return true;
 }
 
-// A magnetic field enters the butterfly's sweep and the motion for now: the exact solve
-// and the window's iteration have real Hamiltonians.
+// A magnetic field enters the butterfly's sweep, the exact solve and the motion; the
+// window's iteration has a real Hamiltonian.
 bool CheckMagnetic(const Given& g, std::string& error)
 {
     if (g.Has("--butterfly")) {
@@ -158,12 +158,13 @@ bool CheckMagnetic(const Given& g, std::string& error)
         error = "--flux-steps needs --butterfly";
         return false;
     }
-    if (g.bEvolve)
-        return true;
+    // The exact solve takes a magnetic field, and --merge's proof the slices' own, and so
+    // does the motion; the window's iteration does not.
+    const bool bTaken = ((g.Has("--exact") || g.Has("--merge")) && !g.Has("--passes")) || g.bEvolve;
     for (const char* name : {"--flux", "--tesla", "--flux-tube"})
-        if (g.Has(name)) {
-            error = std::string(name) + " needs --butterfly or --evolve for now: the exact solve and the iteration "
-                                        "take no magnetic field yet";
+        if (g.Has(name) && !bTaken) {
+            error = std::string(name) + " needs --exact, --evolve or --butterfly for now: the iteration "
+                                        "takes no magnetic field yet";
             return false;
         }
     return true;

@@ -2,6 +2,7 @@
 #include "cli/run_report.h"
 
 #include "cli/batch_file.h"
+#include "cli/magnetic_field.h"
 #include "cli/potential_field.h"
 
 namespace {
@@ -20,6 +21,9 @@ veltrim::Spectrum Numbers(const veltrim::Spectrum& s)
     out.slices = s.slices;
     out.solves = s.solves;
     out.factorisations = s.factorisations;
+    out.wallsHash = s.wallsHash;
+    out.fieldHash = s.fieldHash;
+    out.magneticHash = s.magneticHash;
     return out;
 }
 
@@ -41,6 +45,7 @@ veltrim::Report ReportOfRun(const BatchOptions& opt, const IterationResult& iter
     report.exact = Numbers(exact->spectrum);
     report.statistics = exact->statistics;
     report.field = FieldReport(opt.field, exact->region);
+    report.magnetic = MagneticReport(opt.magnetic, exact->region);
     report.wallsHash = exact->region.WallsHash();
     // A range's K is what the counts found.
     if (opt.exact.Range())

@@ -10,8 +10,9 @@
 namespace veltrim::detail {
 
 // The rounding unit times the factorisation's growth, with room for the length of the
-// sums it forms.
-double Clearance(const ShiftSolver& solver, int n)
+// sums it forms (and, with a complex factor, for complex products, whose rounding is at
+// most sqrt(8) units).
+double Clearance(const ShiftFactor& solver, int n)
 {
     return 100.0 * std::numeric_limits<double>::epsilon() * solver.Growth() * std::sqrt(double(n));
 }
@@ -29,7 +30,7 @@ int GapAfter(const std::vector<double>& levels, int from)
     return -1;
 }
 
-bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
+bool CountBelow(ShiftFactor& solver, int n, double sigma, Certificate& out)
 {
     out = Certificate();
     out.shift = sigma;
@@ -42,7 +43,7 @@ bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out)
     return true;
 }
 
-bool CountNear(ShiftSolver& solver, int n, double sigma, Certificate& out)
+bool CountNear(ShiftFactor& solver, int n, double sigma, Certificate& out)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
         if (CountBelow(solver, n, sigma + 1e-7 * attempt * std::max(std::fabs(sigma), 1e-3), out))

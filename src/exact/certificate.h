@@ -36,16 +36,16 @@ int GapAfter(const std::vector<double>& levels, int from);
 
 // A bound of the backward error of the solver's last factorisation, as an eigenvalue
 // shift: a shift closer than this to a level cannot be trusted to count it on its side.
-double Clearance(const ShiftSolver& solver, int n);
+double Clearance(const ShiftFactor& solver, int n);
 
 // Factorises H - sigma I (n unknowns) for its count alone (ShiftSolver::Count: no solves
 // with the solver until it factorises again): a new certificate with the shift, the
 // count and the growth. False when the factorisation failed.
-bool CountBelow(ShiftSolver& solver, int n, double sigma, Certificate& out);
+bool CountBelow(ShiftFactor& solver, int n, double sigma, Certificate& out);
 
 // The same at sigma or, when a pivot there is zero (a shift on a level), a hair above it;
 // out.shift is where it was taken.
-bool CountNear(ShiftSolver& solver, int n, double sigma, Certificate& out);
+bool CountNear(ShiftFactor& solver, int n, double sigma, Certificate& out);
 
 // Compares the count with the levels found (ascending): it holds when they agree and the
 // shift lies further from every level than the factorisation's own error could move one.

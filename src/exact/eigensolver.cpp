@@ -18,6 +18,15 @@ public:
     {
         BlockLanczos(op, n, params, deflate, progress, out);
     }
+    bool AllLevels(const ComplexLowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXcd& vectors) override
+    {
+        return DenseLevels(h, lambda, vectors);
+    }
+    void Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXcd& deflate,
+                 const std::function<void(int)>& progress, ComplexLanczosResult& out) override
+    {
+        BlockLanczos(op, n, params, deflate, progress, out);
+    }
 };
 
 } // namespace

@@ -25,6 +25,12 @@ public:
     // runs on several threads at once.
     virtual void Lanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
                          const std::function<void(int)>& progress, BlockLanczosResult& out) = 0;
+    // The same for a complex Hermitian h or operator (a magnetic field): real levels,
+    // complex vectors.
+    virtual bool AllLevels(const ComplexLowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXcd& vectors) = 0;
+    virtual void Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params,
+                         const Eigen::MatrixXcd& deflate, const std::function<void(int)>& progress,
+                         ComplexLanczosResult& out) = 0;
 };
 
 // Eigen's dense solver and our block Lanczos as they are. It holds no state: one object

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "lattice/peierls.h"
 #include "parallel/stop.h"
 
 namespace veltrim::detail {
@@ -35,6 +36,10 @@ struct ExactOptions {
     // LambdaOfEnergy(V), V pi^2 / (N+1)^2, the same in every engine and in the
     // certificate. Values in walls are not used. Empty: none, the region's walls alone.
     std::vector<double> field;
+    // A magnetic field as Peierls phases on the bonds (lattice/peierls.h): with any, H is
+    // complex Hermitian and the states complex, each as two doubles (real, imaginary) in
+    // ExactStates::vectors and the sink. None: the real engine, as without.
+    MagneticLattice magnetic;
     // Spectrum slicing even for few states (many states and a range always are sliced),
     // and the levels a slice aims at (0: chosen by size).
     bool bSlices = false;
@@ -46,7 +51,8 @@ struct ExactOptions {
     // each slice's vectors are dropped once its residuals are taken.
     bool bVectors = true;
     // Takes the vectors slice by slice instead, on this thread, in no set order: the
-    // states first ... first + count - 1 of the answer, count x side x side values. false
+    // states first ... first + count - 1 of the answer, count x side x side values (twice
+    // as many doubles in a magnetic field). false
     // stops the computation (ExactResult::Stopped).
     std::function<bool(int first, int count, const double* vectors)> sink;
     // With a sink: told the number of states once the counts give it, before any is

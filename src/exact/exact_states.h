@@ -39,8 +39,11 @@ struct ExactStates {
     std::vector<double> energy;   // in the program's unit, lambda (N+1)^2 / pi^2
     std::vector<double> residual; // |H v - lambda v| of each unit vector
     // states x side x side, [state][row][column], zero in walls: unit length, the
-    // largest-magnitude component positive.
+    // largest-magnitude component positive. Complex states (bComplex) as two doubles
+    // each, real and imaginary, the phase making the largest-modulus component real and
+    // positive.
     std::vector<double> vectors;
+    bool bComplex = false;
     Certificate certificate;
     int solves = 0;         // solves with a factor the Lanczos method asked for
     int factorisations = 0; // of H - sigma I, the certificate's included

@@ -31,11 +31,15 @@ FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order
     return r;
 }
 
-LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<double>& onsite)
+namespace {
+
+// The lower triangle in the region's numbering, hop(q, p) the entry at row p > column q.
+template <class T, class Hop>
+LowerMatrixOf<T> Assemble(const FreeRegion& region, const std::vector<double>& onsite, Hop&& hop)
 {
     const int side = region.side;
     const int n = region.Cells();
-    LowerMatrix m;
+    LowerMatrixOf<T> m;
     m.n = n;
     m.colStart.resize(std::size_t(n) + 1);
     m.row.reserve(std::size_t(3) * n);
@@ -58,11 +62,26 @@ LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<doubl
         m.value.push_back(onsite.empty() ? 4.0 : 4.0 + onsite[std::size_t(cell)]);
         for (int e = 0; e < count; ++e) {
             m.row.push_back(below[e]);
-            m.value.push_back(-1.0);
+            m.value.push_back(hop(p, below[e]));
         }
     }
     m.colStart[n] = int(m.row.size());
     return m;
+}
+
+} // namespace
+
+LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<double>& onsite)
+{
+    return Assemble<double>(region, onsite, [](int, int) { return -1.0; });
+}
+
+ComplexLowerMatrix AssembleFreeMatrix(const FreeRegion& region, const PeierlsPhases& phases,
+                                      const std::vector<double>& onsite)
+{
+    return Assemble<std::complex<double>>(region, onsite, [&](int q, int p) {
+        return phases.Hop(region.cell[std::size_t(q)], region.cell[std::size_t(p)]);
+    });
 }
 
 void ApplyFreeRows(const LatticeWalls& walls, const double* x, int r0, int r1, double* y, const double* onsite)

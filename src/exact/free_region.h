@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lattice/lattice_matrix.h"
+#include "lattice/peierls.h"
 
 namespace veltrim::detail {
 
@@ -28,6 +29,10 @@ FreeRegion FreeRegionOf(const LatticeWalls& walls, const std::vector<int>& order
 
 // The lower triangle of the free cells' Hamiltonian in the region's numbering.
 LowerMatrix AssembleFreeMatrix(const FreeRegion& region, const std::vector<double>& onsite = {});
+// The same in a magnetic field: the hop between free neighbours is the Peierls one,
+// H[p][q] = phases.Hop(cell[q], cell[p]); the same diagonal and pattern.
+ComplexLowerMatrix AssembleFreeMatrix(const FreeRegion& region, const PeierlsPhases& phases,
+                                      const std::vector<double>& onsite = {});
 
 // y = H x on the lattice rows r0 ... r1-1, x and y one value per cell (walls hold 0 in x
 // and get 0 in y); y gets (r1 - r0) * side values. onsite: null for none.

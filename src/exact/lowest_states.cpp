@@ -65,7 +65,7 @@ ExactResult ComputeLowestStates(const LatticeWalls& walls, const ExactOptions& o
         PhaseClock clock;
         TimedEigensolver timed(eigensolver, clock);
         const auto analysis = PhaseClock::Clock::now();
-        const PreparedProblem problem(walls, opt.field, engine.bSupernodal, opt.stop, &clock);
+        const PreparedProblem problem(walls, opt.field, engine.bSupernodal, opt.stop, &clock, opt.magnetic);
         clock.Add(PhaseClock::Analysis, analysis);
         // The ordering and the symbolic analysis take a second or two on the largest sides.
         CheckStop(opt.stop);

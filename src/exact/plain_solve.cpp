@@ -2,7 +2,9 @@
 #include "exact/plain_solve.h"
 
 #include <algorithm>
+#include <complex>
 #include <memory>
+#include <type_traits>
 
 #include "exact/detail/plain_certify.h"
 #include "exact/detail/plain_search.h"
@@ -20,12 +22,13 @@ constexpr long kCellsPerSlot = 1L << 16;
 
 // Every level at once; complete by construction, so the count has nothing to search again
 // with.
-ExactResult DenseEngine(const PreparedProblem& problem, int k, ShiftSolver& solver, const ExactOptions& opt,
-                        Eigensolver& eigensolver, Found& found, ExactStates& out)
+template <class T>
+ExactResult DenseEngine(const PreparedProblem& problem, int k, ShiftSolverOf<T>& solver, const ExactOptions& opt,
+                        Eigensolver& eigensolver, Found<T>& found, ExactStates& out)
 {
     Eigen::VectorXd lambda;
-    Eigen::MatrixXd vectors;
-    if (!eigensolver.AllLevels(problem.h, lambda, vectors))
+    Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic> vectors;
+    if (!eigensolver.AllLevels(problem.Matrix<T>(), lambda, vectors))
         return ExactResult::NotConverged;
     found.Add(std::vector<double>(lambda.data(), lambda.data() + lambda.size()), std::move(vectors));
     return CertifyLevels(solver, problem.Unknowns(), k, found, nullptr, 0.0, opt, out);
@@ -33,8 +36,9 @@ ExactResult DenseEngine(const PreparedProblem& problem, int k, ShiftSolver& solv
 
 // Lanczos on the factor below the spectrum: H - sigma I is positive definite there, and
 // the wanted states stand further apart in the inverse than with no shift at all.
-ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolver& solver, const ExactOptions& opt,
-                         Eigensolver& eigensolver, Found& found, ExactStates& out)
+template <class T>
+ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolverOf<T>& solver, const ExactOptions& opt,
+                         Eigensolver& eigensolver, Found<T>& found, ExactStates& out)
 {
     const int n = problem.Unknowns();
     const double sigma0 = problem.bottom;
@@ -43,43 +47,50 @@ ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolver& sol
     ++out.factorisations;
     // The iteration alternates parallel solves and products with short serial steps.
     AwakeWorkers awake;
-    PlainSearch search(n, problem.Side(), opt, eigensolver, found, out);
-    search.Run(solver, sigma0, std::min(n, k + kExtra), false, 0);
+    PlainSearch<T> search(solver, n, problem.Side(), opt, eigensolver, found, out);
+    search.Run(sigma0, std::min(n, k + kExtra), false, 0);
     return CertifyLevels(solver, n, k, found, &search, sigma0, opt, out);
 }
 
 // Vectors into the lattice's cells, and the last touches of every state.
-void Finish(const PreparedProblem& problem, const Found& found, ExactStates& out)
+template <class T>
+void Finish(const PreparedProblem& problem, const Found<T>& found, ExactStates& out)
 {
     const int side = problem.Side();
-    const std::size_t cells = std::size_t(side) * side;
+    const std::size_t values = problem.StateValues();
     const int k = out.states;
     const std::vector<int> ascending = found.Ascending();
+    out.bComplex = problem.bComplex;
     out.lambda.resize(k);
     out.energy.resize(k);
     out.residual.resize(k);
-    out.vectors.assign(std::size_t(k) * cells, 0.0);
+    out.vectors.assign(std::size_t(k) * values, 0.0);
     for (int s = 0; s < k; ++s)
         out.lambda[s] = found.lambda[ascending[s]];
     // One state a task, H v taken a few lattice rows at a time into the slot's buffer.
-    std::vector<double> hv(std::size_t(Workers().Threads()) * kResidualRows * side);
-    ParallelFor(k, SlotsFor(long(k) * long(cells), kCellsPerSlot), [&](int slot, int s) {
-        double* v = out.vectors.data() + std::size_t(s) * cells;
-        out.residual[s] = PlaceState(problem.walls, problem.region, found.vectors.col(ascending[s]).data(),
-                                     out.lambda[s], v, hv.data() + std::size_t(slot) * kResidualRows * side, nullptr,
-                                     problem.Onsite());
+    std::vector<T> hv(std::size_t(Workers().Threads()) * kResidualRows * side);
+    ParallelFor(k, SlotsFor(long(k) * long(side) * side, kCellsPerSlot), [&](int slot, int s) {
+        double* v = out.vectors.data() + std::size_t(s) * values;
+        T* scratch = hv.data() + std::size_t(slot) * kResidualRows * side;
+        const T* column = found.vectors.col(ascending[s]).data();
+        if constexpr (std::is_same_v<T, double>)
+            out.residual[s] = PlaceState(problem.walls, problem.region, column, out.lambda[s], v, scratch, nullptr,
+                                         problem.Onsite());
+        else
+            out.residual[s] = PlaceState(problem.walls, problem.region, problem.hops, column, out.lambda[s],
+                                         reinterpret_cast<std::complex<double>*>(v), scratch, nullptr,
+                                         problem.Onsite());
         out.energy[s] = EnergyOfLambda(out.lambda[s], side);
     });
 }
 
-} // namespace
-
-ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const ExactOptions& opt,
-                       Eigensolver& eigensolver, ExactStates& out)
+template <class T>
+ExactResult Solve(const PreparedProblem& problem, int k, bool bDense, const ExactOptions& opt,
+                  Eigensolver& eigensolver, ExactStates& out)
 {
     // One factor serves the Lanczos method and the certificate: refactorised at its shift.
-    std::unique_ptr<ShiftSolver> solver = problem.NewSolver();
-    Found found;
+    std::unique_ptr<ShiftSolverOf<T>> solver = problem.NewSolver<T>();
+    Found<T> found;
     ReportProgress(opt, ExactProgress::Factorising, 0, k);
     const ExactResult result = bDense ? DenseEngine(problem, k, *solver, opt, eigensolver, found, out)
                                       : SparseEngine(problem, k, *solver, opt, eigensolver, found, out);
@@ -88,6 +99,16 @@ ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const
     Finish(problem, found, out);
     ReportProgress(opt, ExactProgress::Converging, k, k);
     return ExactResult::Ok;
+}
+
+} // namespace
+
+ExactResult SolvePlain(const PreparedProblem& problem, int k, bool bDense, const ExactOptions& opt,
+                       Eigensolver& eigensolver, ExactStates& out)
+{
+    if (problem.bComplex)
+        return Solve<std::complex<double>>(problem, k, bDense, opt, eigensolver, out);
+    return Solve<double>(problem, k, bDense, opt, eigensolver, out);
 }
 
 } // namespace veltrim::detail

@@ -14,31 +14,85 @@ double Bottom(const LatticeWalls& walls, const std::vector<double>& onsite, doub
     return onsite.empty() ? 0.5 * wallBound : LowestLevelBound(walls, onsite) - 0.5 * wallBound;
 }
 
+// The gauge of the problem's phases: any gives the same levels.
+PeierlsPhases PhasesOf(const LatticeWalls& walls, const MagneticLattice& magnetic)
+{
+    return PeierlsPhases(walls.side, magnetic, Gauge::LandauX);
+}
+
 } // namespace
 
 PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double>& field, bool bSuper, StopFlag stopFlag,
-                                 PhaseClock* phaseClock)
+                                 PhaseClock* phaseClock, const MagneticLattice& magnetic)
     : walls(w),
       bSupernodal(bSuper),
       region(FreeRegionOf(w, bSuper ? NestedDissectionOrder(w.side) : std::vector<int>())),
       onsite(OnsiteOfField(field, w.side)),
-      h(AssembleFreeMatrix(region, onsite)),
+      bComplex(magnetic.Any()),
+      h(bComplex ? LowerMatrix() : AssembleFreeMatrix(region, onsite)),
+      hc(bComplex ? AssembleFreeMatrix(region, PhasesOf(w, magnetic), onsite) : ComplexLowerMatrix()),
+      hops(bComplex ? BondHopsOf(w, PhasesOf(w, magnetic)) : BondHops()),
       wallBound(LowestLevelBound(w)),
       bottom(Bottom(w, onsite, wallBound)),
+      // Gershgorin's bound holds as it is: every hop has modulus 1.
       ceiling(8.5 + HighestOnsite(w, onsite)),
-      plan(bSuper ? NewSupernodalPlan(h, stopFlag) : nullptr),
+      plan(bSuper && !bComplex ? NewSupernodalPlan(h, stopFlag) : nullptr),
+      complexPlan(bSuper && bComplex ? NewSupernodalPlan(hc, stopFlag) : nullptr),
       stop(stopFlag),
       clock(phaseClock)
 {
 }
 
-std::unique_ptr<ShiftSolver> PreparedProblem::NewSolver() const
+template <>
+const LowerMatrix& PreparedProblem::Matrix<double>() const
 {
-    std::unique_ptr<ShiftSolver> solver = bSupernodal ? NewSupernodalSolver(h.n, plan) : NewLdltSolver(h);
+    return h;
+}
+
+template <>
+const ComplexLowerMatrix& PreparedProblem::Matrix<std::complex<double>>() const
+{
+    return hc;
+}
+
+template <class T>
+std::unique_ptr<ShiftSolverOf<T>> PreparedProblem::NewSolver() const
+{
+    const LowerMatrixOf<T>& m = Matrix<T>();
+    std::unique_ptr<ShiftSolverOf<T>> solver;
+    if constexpr (std::is_same_v<T, double>)
+        solver = bSupernodal ? NewSupernodalSolver(m.n, plan) : NewLdltSolver(m);
+    else
+        solver = bSupernodal ? NewSupernodalSolver(m.n, complexPlan) : NewLdltSolver(m);
     solver->StopOn(stop);
     if (clock)
-        return TimedSolver(std::move(solver), h.n, *clock);
+        return TimedSolver(std::move(solver), m.n, *clock);
     return solver;
+}
+
+template std::unique_ptr<ShiftSolverOf<double>> PreparedProblem::NewSolver<double>() const;
+template std::unique_ptr<ShiftSolverOf<std::complex<double>>> PreparedProblem::NewSolver<std::complex<double>>() const;
+
+std::unique_ptr<ShiftFactor> PreparedProblem::NewFactor() const
+{
+    if (bComplex)
+        return NewSolver<std::complex<double>>();
+    return NewSolver<double>();
+}
+
+std::size_t PreparedProblem::FactorSize() const
+{
+    return bComplex ? SupernodalFactorSize(*complexPlan) : SupernodalFactorSize(*plan);
+}
+
+std::size_t PreparedProblem::FactorWorkBytes(int threads) const
+{
+    return bComplex ? SupernodalWorkBytes(*complexPlan, threads) : SupernodalWorkBytes(*plan, threads);
+}
+
+std::size_t PreparedProblem::CountWorkBytes(int threads) const
+{
+    return bComplex ? SupernodalCountBytes(*complexPlan, threads) : SupernodalCountBytes(*plan, threads);
 }
 
 } // namespace veltrim::detail

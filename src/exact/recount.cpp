@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "exact/certificate.h"
 #include "exact/engine_choice.h"
@@ -22,10 +23,10 @@ bool Supernodal(const LatticeWalls& walls)
 
 } // namespace
 
-Recount::Recount(const LatticeWalls& walls, const std::vector<double>& field)
-    : m_problem(std::make_unique<PreparedProblem>(walls, field, Supernodal(walls))),
-      m_solver(m_problem->NewSolver()),
-      m_scratch(std::size_t(kResidualRows) * walls.side),
+Recount::Recount(const LatticeWalls& walls, const std::vector<double>& field, const MagneticLattice& magnetic)
+    : m_problem(std::make_unique<PreparedProblem>(walls, field, Supernodal(walls), nullptr, nullptr, magnetic)),
+      m_solver(m_problem->NewFactor()),
+      m_scratch(std::size_t(kResidualRows) * walls.side * 2),
       m_limit(detail::ResidualLimit(m_problem->onsite))
 {
 }
@@ -42,6 +43,9 @@ bool Recount::CountBelow(double sigma, int& count, double& clearance)
 
 double Recount::Residual(const double* v, double lambda)
 {
+    if (m_problem->bComplex)
+        return StateResidual(m_problem->walls, m_problem->hops, reinterpret_cast<const std::complex<double>*>(v),
+                             lambda, reinterpret_cast<std::complex<double>*>(m_scratch.data()), m_problem->Onsite());
     return StateResidual(m_problem->walls, v, lambda, m_scratch.data(), m_problem->Onsite());
 }
 

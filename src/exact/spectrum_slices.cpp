@@ -22,7 +22,7 @@ constexpr int kMoves = 3;
 // side are solved again.
 ExactResult MoveDoubtfulCuts(SliceRun& run, std::vector<Point>& points, std::vector<Slice>& slices)
 {
-    const std::size_t cells = std::size_t(run.problem.Side()) * run.problem.Side();
+    const std::size_t cells = run.problem.StateValues();
     ExactResult result = ExactResult::Ok;
     for (int move = 0; result == ExactResult::Ok; ++move) {
         const std::vector<int> bad = DoubtfulCuts(run, points, slices);
@@ -64,7 +64,7 @@ ExactResult MoveDoubtfulCuts(SliceRun& run, std::vector<Point>& points, std::vec
 ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& question, bool bDense,
                           const ExactOptions& opt, Eigensolver& eigensolver, ExactStates& out)
 {
-    if (problem.bSupernodal && !problem.plan)
+    if (problem.bSupernodal && !problem.HasPlan())
         return ExactResult::NoMemory;
     SliceRun run(problem, question, bDense, opt, eigensolver, out);
     // The analysis gives the factor's size: a budget that cannot hold one slice, solved on
@@ -79,7 +79,9 @@ ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& questi
     if (bDense) {
         run.Report(ExactProgress::Factorising, 0, question.states);
         Eigen::VectorXd lambda;
-        if (!eigensolver.AllLevels(problem.h, lambda, run.denseVectors))
+        const bool ok = problem.bComplex ? eigensolver.AllLevels(problem.hc, lambda, run.denseComplex)
+                                         : eigensolver.AllLevels(problem.h, lambda, run.denseVectors);
+        if (!ok)
             return ExactResult::NotConverged;
         run.denseLambda.assign(lambda.data(), lambda.data() + lambda.size());
     }
@@ -92,7 +94,8 @@ ExactResult SliceSpectrum(const PreparedProblem& problem, const Question& questi
         return ExactResult::Stopped;
     if (!PlanCuts(run, points))
         return ExactResult::NotCertified;
-    const std::size_t cells = std::size_t(problem.Side()) * problem.Side();
+    const std::size_t cells = problem.StateValues();
+    out.bComplex = problem.bComplex;
     if (opt.bVectors && !opt.sink)
         out.vectors.assign(std::size_t(run.wanted) * cells, 0.0);
 

@@ -5,10 +5,11 @@ namespace veltrim::detail {
 
 namespace {
 
-class Timed final : public ShiftSolver {
+template <class T>
+class Timed final : public ShiftSolverOf<T> {
 public:
-    Timed(std::unique_ptr<ShiftSolver> inner, PhaseClock& clock, int n)
-        : ShiftSolver(n), m_inner(std::move(inner)), m_clock(clock)
+    Timed(std::unique_ptr<ShiftSolverOf<T>> inner, PhaseClock& clock, int n)
+        : ShiftSolverOf<T>(n), m_inner(std::move(inner)), m_clock(clock)
     {
     }
     bool Factorize(double sigma) override
@@ -28,13 +29,13 @@ public:
     }
     int NegativePivots() const override { return m_inner->NegativePivots(); }
     double Growth() const override { return m_inner->Growth(); }
-    void Solve(const double* x, double* y) override
+    void Solve(const T* x, T* y) override
     {
         const auto start = PhaseClock::Clock::now();
         m_inner->Solve(x, y);
         m_clock.Add(PhaseClock::Solve, start);
     }
-    void SolveBlock(const double* x, double* y, int cols) override
+    void SolveBlock(const T* x, T* y, int cols) override
     {
         const auto start = PhaseClock::Clock::now();
         m_inner->SolveBlock(x, y, cols);
@@ -42,24 +43,37 @@ public:
     }
 
 private:
-    std::unique_ptr<ShiftSolver> m_inner;
+    std::unique_ptr<ShiftSolverOf<T>> m_inner;
     PhaseClock& m_clock;
 };
 
 } // namespace
 
-std::unique_ptr<ShiftSolver> TimedSolver(std::unique_ptr<ShiftSolver> solver, int n, PhaseClock& clock)
+template <class T>
+std::unique_ptr<ShiftSolverOf<T>> TimedSolver(std::unique_ptr<ShiftSolverOf<T>> solver, int n, PhaseClock& clock)
 {
     // The eigensolver asks the wrapper for the flag the wrapped solver looks at.
     const StopFlag stop = solver->Stop();
-    std::unique_ptr<ShiftSolver> timed = std::make_unique<Timed>(std::move(solver), clock, n);
+    std::unique_ptr<ShiftSolverOf<T>> timed = std::make_unique<Timed<T>>(std::move(solver), clock, n);
     timed->StopOn(stop);
     return timed;
 }
 
+template std::unique_ptr<ShiftSolver> TimedSolver(std::unique_ptr<ShiftSolver>, int, PhaseClock&);
+template std::unique_ptr<ComplexShiftSolver> TimedSolver(std::unique_ptr<ComplexShiftSolver>, int, PhaseClock&);
+
 void TimedEigensolver::Lanczos(ShiftSolver& op, int n, const BlockLanczosParams& params,
                                const Eigen::MatrixXd& deflate, const std::function<void(int)>& progress,
                                BlockLanczosResult& out)
+{
+    const auto start = PhaseClock::Clock::now();
+    m_inner.Lanczos(op, n, params, deflate, progress, out);
+    m_clock.Add(PhaseClock::Lanczos, start);
+}
+
+void TimedEigensolver::Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params,
+                               const Eigen::MatrixXcd& deflate, const std::function<void(int)>& progress,
+                               ComplexLanczosResult& out)
 {
     const auto start = PhaseClock::Clock::now();
     m_inner.Lanczos(op, n, params, deflate, progress, out);

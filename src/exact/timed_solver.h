@@ -13,7 +13,8 @@ namespace veltrim::detail {
 
 // Of n unknowns, stopping on the flag the solver has already. Factorisations made inside a
 // CountingScope go to the certificate's step.
-std::unique_ptr<ShiftSolver> TimedSolver(std::unique_ptr<ShiftSolver> solver, int n, PhaseClock& clock);
+template <class T>
+std::unique_ptr<ShiftSolverOf<T>> TimedSolver(std::unique_ptr<ShiftSolverOf<T>> solver, int n, PhaseClock& clock);
 
 class TimedEigensolver final : public Eigensolver {
 public:
@@ -22,8 +23,14 @@ public:
     {
         return m_inner.AllLevels(h, lambda, vectors);
     }
+    bool AllLevels(const ComplexLowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXcd& vectors) override
+    {
+        return m_inner.AllLevels(h, lambda, vectors);
+    }
     void Lanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
                  const std::function<void(int)>& progress, BlockLanczosResult& out) override;
+    void Lanczos(ComplexShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXcd& deflate,
+                 const std::function<void(int)>& progress, ComplexLanczosResult& out) override;
 
 private:
     Eigensolver& m_inner;

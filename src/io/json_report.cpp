@@ -76,6 +76,8 @@ QJsonObject ExactJson(const Report& report, bool bUnits, double unitMeV)
     }
     exact[key::slices] = slices;
     exact[key::wallsHash] = QString::fromStdString(report.wallsHash);
+    exact[key::magneticHash] = x.magneticHash.empty() ? QJsonValue(QJsonValue::Null)
+                                                      : QJsonValue(QString::fromStdString(x.magneticHash));
     exact[key::vectors] = JsonPath(report.vectorsPath);
     if (report.verification) {
         const veltrim::Verification& v = *report.verification;
@@ -143,6 +145,7 @@ std::string JsonReportText(const Report& report)
         passes.append(JsonNumbers(energies));
     root[key::passEnergies] = passes;
     root[key::field] = report.field ? QJsonValue(FieldJson(*report.field)) : QJsonValue(QJsonValue::Null);
+    root[key::magnetic] = MagneticReportJson(report.magnetic, report.side);
     const bool bUnits = report.length > 0.0;
     const double unitMeV = bUnits ? UnitInMilliElectronVolts(report.length, report.mass) : 0.0;
     if (bUnits) {

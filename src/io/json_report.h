@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "veltrim/report.h"
 
@@ -24,10 +24,9 @@ std::string JsonReportText(const Report& report);
 // The report's "field", which a motion's report has too.
 QJsonObject FieldReportJson(const FieldFacts& field);
 
-// The report's "magnetic": the uniform flux and the tesla it was given in (NaN: null)
-// and the tubes with the plaquette each goes through; null without a flux (0 or NaN) and
-// without a tube.
-QJsonValue MagneticJson(double flux, double tesla, const std::vector<FluxTube>& tubes, int side);
+// The report's "magnetic" (null for none): a run's and a butterfly's alike. Each tube
+// with the plaquette it goes through on a lattice of `side` cells a side.
+QJsonValue MagneticReportJson(const std::optional<MagneticFacts>& magnetic, int side);
 
 // The same of a motion.
 std::string MotionReportText(const MotionReport& report);

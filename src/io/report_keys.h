@@ -40,6 +40,7 @@ inline constexpr const char* certificate = "certificate";
 inline constexpr const char* range = "range";
 inline constexpr const char* slices = "slices";
 inline constexpr const char* wallsHash = "walls_hash";
+inline constexpr const char* magneticHash = "magnetic_hash";
 inline constexpr const char* vectors = "vectors";
 inline constexpr const char* verification = "verification";
 

@@ -53,6 +53,18 @@ FieldFacts FieldOf(const QJsonObject& o)
     return f;
 }
 
+MagneticFacts MagneticOf(const QJsonObject& o)
+{
+    MagneticFacts m;
+    m.flux = NumberOrNaN(o[key::flux]);
+    m.tesla = NumberOrNaN(o[key::tesla]);
+    for (const QJsonValue& v : o[key::tubes].toArray()) {
+        const QJsonObject t = v.toObject();
+        m.tubes.push_back({NumberOrNaN(t[key::x]), NumberOrNaN(t[key::y]), NumberOrNaN(t[key::flux])});
+    }
+    return m;
+}
+
 } // namespace
 
 Report ReadJsonReport(const std::string& path)
@@ -83,6 +95,9 @@ Report ReadJsonReport(const std::string& path)
     report.potential = Path(root[key::potential]);
     if (const QJsonObject field = root[key::field].toObject(); !field.isEmpty())
         report.field = FieldOf(field);
+    // A report from before magnetic fields has none: null or missing alike.
+    if (const QJsonObject magnetic = root[key::magnetic].toObject(); !magnetic.isEmpty())
+        report.magnetic = MagneticOf(magnetic);
     if (const QJsonObject units = root[key::units].toObject(); !units.isEmpty()) {
         report.length = units[key::length].toDouble();
         report.mass = units[key::mass].toDouble(1.0);
@@ -116,6 +131,9 @@ Report ReadJsonReport(const std::string& path)
                             o[key::clearance].toDouble(), o[key::holds].toBool()});
     }
     s.wallsHash = report.wallsHash;
+    s.magneticHash = exact[key::magneticHash].toString().toStdString();
+    if (report.magnetic)
+        report.magnetic->hash = s.magneticHash;
     if (report.field)
         s.fieldHash = report.field->hash;
     report.exact = std::move(s);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "exact/detail/tall_products.h"
@@ -15,26 +16,29 @@ namespace veltrim::detail {
 
 namespace {
 
-using Eigen::MatrixXd;
+template <class T>
+using MatrixOf = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
 
 // R from the Gram matrix of a block of few columns: false when the block is (numerically)
-// of lower rank, so the Gram matrix has no Cholesky factor.
-bool GramFactor(const MatrixXd& gram, MatrixXd& rk)
+// of lower rank, so the Gram matrix has no Cholesky factor. R's diagonal is real.
+template <class T>
+bool GramFactor(const MatrixOf<T>& gram, MatrixOf<T>& rk)
 {
-    Eigen::LLT<MatrixXd> llt(gram);
+    Eigen::LLT<MatrixOf<T>> llt(gram);
     if (llt.info() != Eigen::Success)
         return false;
     rk = llt.matrixU();
-    return rk.diagonal().minCoeff() > 1e-7 * rk.diagonal().maxCoeff();
+    return rk.diagonal().real().minCoeff() > 1e-7 * rk.diagonal().real().maxCoeff();
 }
 
 // Q R = w for a block of few columns whose Gram matrix is `gram`: Cholesky of the Gram
 // matrix, twice over, since one round leaves Q only as orthogonal as the square of w's
 // condition allows; the first round's division gives the second's Gram matrix in the same
 // pass. False when the block is (numerically) of lower rank.
-bool CholeskyQr(Eigen::Ref<MatrixXd> w, const MatrixXd& gram, MatrixXd& r)
+template <class T>
+bool CholeskyQr(TallRefOf<T> w, const MatrixOf<T>& gram, MatrixOf<T>& r)
 {
-    MatrixXd r1, r2, again;
+    MatrixOf<T> r1, r2, again;
     if (!GramFactor(gram, r1))
         return false;
     TallSolveUpper(w, r1, &again); // w R^-1
@@ -47,11 +51,12 @@ bool CholeskyQr(Eigen::Ref<MatrixXd> w, const MatrixXd& gram, MatrixXd& r)
 
 // w loses its components along the columns of d, twice over (one classical pass leaves
 // what rounding put back when most of w was along them).
-void Deflate(const MatrixXd& d, Eigen::Ref<MatrixXd> w)
+template <class T>
+void Deflate(const MatrixOf<T>& d, TallRefOf<T> w)
 {
     if (d.cols() == 0)
         return;
-    MatrixXd proj;
+    MatrixOf<T> proj;
     for (int round = 0; round < 2; ++round) {
         TallInner(d, w, proj);
         TallSubtract(d, proj, w);
@@ -64,20 +69,21 @@ void Deflate(const MatrixXd& d, Eigen::Ref<MatrixXd> w)
 // is left), and a QR of what remains. Gives the projection's coefficients (c x b) and R.
 // Each pass subtracts what the pass before it found and, over the same rows, finds what
 // the next one subtracts, so the basis is read once a pass.
-void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd& coeff, MatrixXd& r)
+template <class T>
+void Orthonormalize(MatrixOf<T>& V, const MatrixOf<T>& deflate, int c, int b, MatrixOf<T>& coeff, MatrixOf<T>& r)
 {
     auto w = V.middleCols(c, b);
     coeff.setZero(c, b);
     const auto none = V.leftCols(0);
-    const MatrixXd nothing;
-    MatrixXd gram;
+    const MatrixOf<T> nothing;
+    MatrixOf<T> gram;
     if (c == 0) {
         // The start block.
-        Deflate(deflate, w);
-        TallInner(w, w, gram);
+        Deflate<T>(deflate, w);
+        TallInner<T>(w, w, gram);
     } else {
         const auto basis = V.leftCols(c);
-        MatrixXd pd, pv, before;
+        MatrixOf<T> pd, pv, before;
         // The image of the last block lies mostly in the last two blocks (the three-term
         // recurrence); taking those out first leaves the full pass a small correction,
         // and a second full pass is needed only where that one cancelled much. The
@@ -85,7 +91,7 @@ void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd
         // their part of w is only rounding, which the full pass takes with the rest.
         const int local = std::max(0, c - 2 * b);
         if (local > 0) {
-            MatrixXd pl;
+            MatrixOf<T> pl;
             const auto near = V.middleCols(local, c - local);
             TallProject(none, nothing, none, nothing, w, none, near, nullptr, &pl, gram);
             TallProject(near, pl, none, nothing, w, deflate, basis, &pd, &pv, before);
@@ -102,45 +108,59 @@ void Orthonormalize(MatrixXd& V, const MatrixXd& deflate, int c, int b, MatrixXd
                         gram);
             if (bAgain)
                 continue;
-            const Eigen::VectorXd after = gram.diagonal().cwiseSqrt();
-            if (pass > 0 || !(after.array() < 0.7071 * before.diagonal().cwiseSqrt().array()).any())
+            const Eigen::VectorXd after = gram.diagonal().real().cwiseSqrt();
+            if (pass > 0 || !(after.array() < 0.7071 * before.diagonal().real().cwiseSqrt().array()).any())
                 break;
             TallProject(none, nothing, none, nothing, w, deflate, basis, &pd, &pv, before);
         }
     }
-    if (CholeskyQr(w, gram, r))
+    if (CholeskyQr<T>(w, gram, r))
         return;
     // A block that has (almost) nothing left: Householder's QR still gives orthonormal
     // columns, which one more projection keeps orthogonal to the basis.
-    Eigen::HouseholderQR<MatrixXd> qr(w);
-    r = qr.matrixQR().topRows(b).triangularView<Eigen::Upper>();
-    w = qr.householderQ() * MatrixXd::Identity(V.rows(), b);
-    Deflate(deflate, w);
+    Eigen::HouseholderQR<MatrixOf<T>> qr(w);
+    r = qr.matrixQR().topRows(b).template triangularView<Eigen::Upper>();
+    w = qr.householderQ() * MatrixOf<T>::Identity(V.rows(), b);
+    Deflate<T>(deflate, w);
     if (c > 0)
-        w.noalias() -= V.leftCols(c) * (V.leftCols(c).transpose() * w);
-    Eigen::HouseholderQR<MatrixXd> again(w);
-    w = again.householderQ() * MatrixXd::Identity(V.rows(), b);
+        w.noalias() -= V.leftCols(c) * (V.leftCols(c).adjoint() * w);
+    Eigen::HouseholderQR<MatrixOf<T>> again(w);
+    w = again.householderQ() * MatrixOf<T>::Identity(V.rows(), b);
+}
+
+// An entry of the start block: a complex one draws its real part, then its imaginary one.
+template <class T>
+T Draw(std::mt19937_64& rng, std::uniform_real_distribution<double>& uniform)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return uniform(rng);
+    } else {
+        const double re = uniform(rng);
+        return T(re, uniform(rng));
+    }
 }
 
 } // namespace
 
-void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const MatrixXd& deflate,
-                  const std::function<void(int)>& progress, BlockLanczosResult& out)
+template <class T>
+void BlockLanczos(ShiftSolverOf<T>& op, int n, const BlockLanczosParams& params, const MatrixOf<T>& deflate,
+                  const std::function<void(int)>& progress, BlockLanczosResultOf<T>& out)
 {
+    using Matrix = MatrixOf<T>;
     const int want = params.wanted;
     const int b = params.block;
     const int basis = std::max(params.basis, want + 2 * b);
     const int cap = basis + b; // the basis and the residual block that extends it
-    MatrixXd V(n, cap);
-    MatrixXd T = MatrixXd::Zero(cap, cap); // V^T A V over the active columns
-    MatrixXd coeff, r;
+    Matrix V(n, cap);
+    Matrix H = Matrix::Zero(cap, cap); // V^H A V over the active columns
+    Matrix coeff, r;
 
     // A fixed start, so every run gives the same vectors.
     std::mt19937_64 rng(params.seed);
     std::uniform_real_distribution<double> uniform(-0.5, 0.5);
     for (int j = 0; j < b; ++j)
         for (int i = 0; i < n; ++i)
-            V(i, j) = uniform(rng);
+            V(i, j) = Draw<T>(rng, uniform);
     Orthonormalize(V, deflate, 0, b, coeff, r);
     // Columns [0, f) of V are locked, [f, c) active; A has been applied to all active
     // columns but the last block.
@@ -148,7 +168,7 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     int c = b;
     std::vector<double> locked;
 
-    out = BlockLanczosResult();
+    out = BlockLanczosResultOf<T>();
     auto finish = [&](bool bConverged) {
         out.theta = Eigen::Map<const Eigen::VectorXd>(locked.data(), f);
         // The locked columns are the answer: V gives up the rest rather than be copied.
@@ -162,8 +182,8 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     // Rayleigh-Ritz on the active columns that A was applied to (all but the last block,
     // which only couples them onward): the Ritz pairs, which of them have converged, and
     // whether the run is done.
-    Eigen::SelfAdjointEigenSolver<MatrixXd> eig;
-    MatrixXd coupling;
+    Eigen::SelfAdjointEigenSolver<Matrix> eig;
+    Matrix coupling;
     std::vector<int> byMagnitude, lock, rest;
     bool bExhausted = false;
     auto col = [&](int i) {
@@ -175,9 +195,9 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
     auto assess = [&] {
         const int k = c - b;
         const int active = k - f;
-        const MatrixXd tk = 0.5 * (T.block(f, f, active, active) + T.block(f, f, active, active).transpose());
+        const Matrix tk = 0.5 * (H.block(f, f, active, active) + H.block(f, f, active, active).adjoint());
         eig.compute(tk);
-        coupling = T.block(k, f, b, active);
+        coupling = H.block(k, f, b, active);
         // Ritz pair i in order of preference: the largest first, the most negative, or the
         // largest in magnitude (ties by index, so every run orders alike).
         if (params.bMagnitude) {
@@ -212,8 +232,8 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
             Orthonormalize(V, deflate, c, b, coeff, r);
             // Locked rows are left out: their coefficients are only the rounding of
             // converged vectors.
-            T.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
-            T.block(c, c - b, b, b) = r;
+            H.block(f, c - b, c - f, b) = coeff.bottomRows(c - f);
+            H.block(c, c - b, b, b) = r;
             c += b;
             // Once all the wanted pairs have converged, the blocks left before the restart
             // would only be solves for nothing: the small eigenproblem, far cheaper than a
@@ -234,28 +254,35 @@ void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, cons
         const int keep = bDone ? int(lock.size())
                                : std::min(active - b, std::max(remaining + (active - remaining) / 2, remaining + 1));
         const int keepRest = keep - int(lock.size());
-        MatrixXd y(active, keep);
+        Matrix y(active, keep);
         for (int i = 0; i < int(lock.size()); ++i) {
             y.col(i) = eig.eigenvectors().col(lock[i]);
             locked.push_back(eig.eigenvalues()[lock[i]]);
         }
         for (int i = 0; i < keepRest; ++i)
             y.col(int(lock.size()) + i) = eig.eigenvectors().col(rest[i]);
-        const MatrixXd couplingKept = coupling * y.rightCols(keepRest);
-        TallRotate(V, y, f, stop);
+        const Matrix couplingKept = coupling * y.rightCols(keepRest);
+        TallRotate<T>(V, y, f, stop);
         f += int(lock.size());
         if (bDone || restart == params.maxRestarts) {
             finish(bDone && !bExhausted);
             return;
         }
         V.middleCols(f + keepRest, b) = V.middleCols(k, b);
-        T.setZero();
+        H.setZero();
         for (int i = 0; i < keepRest; ++i)
-            T(f + i, f + i) = eig.eigenvalues()[rest[i]];
-        T.block(f + keepRest, f, b, keepRest) = couplingKept;
+            H(f + i, f + i) = eig.eigenvalues()[rest[i]];
+        H.block(f + keepRest, f, b, keepRest) = couplingKept;
         c = f + keepRest + b;
     }
     finish(false);
 }
+
+template void BlockLanczos<double>(ShiftSolverOf<double>&, int, const BlockLanczosParams&, const MatrixOf<double>&,
+                                   const std::function<void(int)>&, BlockLanczosResultOf<double>&);
+template void BlockLanczos<std::complex<double>>(ShiftSolverOf<std::complex<double>>&, int,
+                                                 const BlockLanczosParams&, const MatrixOf<std::complex<double>>&,
+                                                 const std::function<void(int)>&,
+                                                 BlockLanczosResultOf<std::complex<double>>&);
 
 } // namespace veltrim::detail

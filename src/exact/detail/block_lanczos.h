@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Thick-restart block Lanczos for the extreme eigenvalues of a symmetric operator given by
-// its solves: b vectors are applied at once, so a sparse factor is read once per b vectors
-// instead of once per vector, and the orthogonalisation against the basis is done in
-// matrix products instead of vector by vector. Converged vectors are locked (kept out of
-// the Rayleigh-Ritz step), and everything stays orthogonal to vectors found before, so a
-// later run searches only what an earlier one left.
+// Thick-restart block Lanczos for the extreme eigenvalues of a symmetric or Hermitian
+// operator given by its solves: b vectors are applied at once, so a sparse factor is read
+// once per b vectors instead of once per vector, and the orthogonalisation against the
+// basis is done in matrix products instead of vector by vector. Converged vectors are
+// locked (kept out of the Rayleigh-Ritz step), and everything stays orthogonal to vectors
+// found before, so a later run searches only what an earlier one left.
 #pragma once
 #include <Eigen/Core>
+#include <complex>
 #include <cstdint>
 #include <functional>
 
@@ -29,12 +30,18 @@ struct BlockLanczosParams {
     std::uint64_t seed = 12345; // of the random start block
 };
 
-struct BlockLanczosResult {
-    Eigen::VectorXd theta;   // the eigenvalues found, in the order they converged
-    Eigen::MatrixXd vectors; // n x found, orthonormal and orthogonal to those deflated
+// T: double for a real symmetric operator, std::complex<double> for a Hermitian one; the
+// eigenvalues are real either way.
+template <class T>
+struct BlockLanczosResultOf {
+    Eigen::VectorXd theta; // the eigenvalues found, in the order they converged
+    // n x found, orthonormal and orthogonal to those deflated
+    Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic> vectors;
     int solves = 0;
     bool bConverged = false; // all wanted found
 };
+using BlockLanczosResult = BlockLanczosResultOf<double>;
+using ComplexLanczosResult = BlockLanczosResultOf<std::complex<double>>;
 
 // A = op's solves; the columns of `deflate` (n x m, orthonormal, may be empty) are
 // eigenvectors found before, and the search keeps out of their span. progress(k) is told
@@ -42,7 +49,9 @@ struct BlockLanczosResult {
 // what it found, once the space it spans shows an eigenvalue of the other sign among the
 // wanted ones: it has no more negative directions to offer, and only a new start can
 // bring them in.
-void BlockLanczos(ShiftSolver& op, int n, const BlockLanczosParams& params, const Eigen::MatrixXd& deflate,
-                  const std::function<void(int)>& progress, BlockLanczosResult& out);
+template <class T>
+void BlockLanczos(ShiftSolverOf<T>& op, int n, const BlockLanczosParams& params,
+                  const Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>& deflate,
+                  const std::function<void(int)>& progress, BlockLanczosResultOf<T>& out);
 
 } // namespace veltrim::detail

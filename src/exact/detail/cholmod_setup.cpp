@@ -34,4 +34,21 @@ cholmod_sparse CholmodLower(const LowerMatrix& h)
     return a;
 }
 
+cholmod_sparse CholmodLowerPattern(int n, const std::vector<int>& colStart, const std::vector<int>& row)
+{
+    cholmod_sparse a;
+    std::memset(&a, 0, sizeof a);
+    a.nrow = a.ncol = std::size_t(n);
+    a.nzmax = std::size_t(colStart.back());
+    a.p = const_cast<int*>(colStart.data());
+    a.i = const_cast<int*>(row.data());
+    a.stype = -1;
+    a.itype = CHOLMOD_INT;
+    a.xtype = CHOLMOD_PATTERN;
+    a.dtype = CHOLMOD_DOUBLE;
+    a.sorted = 1;
+    a.packed = 1;
+    return a;
+}
+
 } // namespace veltrim::detail

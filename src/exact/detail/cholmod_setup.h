@@ -6,6 +6,8 @@
 #pragma once
 #include <cholmod.h>
 
+#include <vector>
+
 #include "lattice/lattice_matrix.h"
 
 namespace veltrim::detail {
@@ -15,5 +17,7 @@ void StartCholmod(cholmod_common& c);
 
 // The lower triangle h as CHOLMOD's symmetric sparse matrix; h must outlive it.
 cholmod_sparse CholmodLower(const LowerMatrix& h);
+// Its pattern alone, all the symbolic analysis reads: the same for a complex h.
+cholmod_sparse CholmodLowerPattern(int n, const std::vector<int>& colStart, const std::vector<int>& row);
 
 } // namespace veltrim::detail

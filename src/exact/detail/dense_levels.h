@@ -10,5 +10,7 @@ namespace veltrim::detail {
 
 // Eigenvalues ascending, and the eigenvectors as columns; false when the solver failed.
 bool DenseLevels(const LowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXd& vectors);
+// The same for a Hermitian h, whose levels are real.
+bool DenseLevels(const ComplexLowerMatrix& h, Eigen::VectorXd& lambda, Eigen::MatrixXcd& vectors);
 
 } // namespace veltrim::detail

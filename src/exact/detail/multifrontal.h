@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A multifrontal L D L^T factorisation of A - sigma I without pivoting, on the structure of
+// A multifrontal L D L^H factorisation of A - sigma I without pivoting, on the structure of
 // CHOLMOD's symbolic supernodal analysis, with its inertia: the count of negative pivots
 // is the count of eigenvalues of A below sigma (Sylvester), so sigma may lie anywhere in
-// the spectrum. The factor has CHOLMOD's supernodal layout with a unit diagonal, so the
-// supernodal solves use it as they are, given the pivots.
+// the spectrum. T is double (L D L^T of a symmetric A) or std::complex<double> (a
+// Hermitian A: the pivots are real, the updates take conjugate transposes). The factor
+// has CHOLMOD's supernodal layout with a unit diagonal and T values, so the supernodal
+// solves use it as they are, given the pivots.
 //
 // The work is shared out over the worker pool as the solves share theirs: the lower
 // subtrees of the supernodal tree side by side, each on one thread, then the large fronts
@@ -11,48 +13,51 @@
 // threads), each split into tiles of fixed sizes. What a tile computes depends on the
 // sizes alone, so every thread count gives the same bits.
 #pragma once
+#include <complex>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "lattice/lattice_matrix.h"
 #include "parallel/stop.h"
-#include "exact/detail/supernodal_solve.h"
+#include "exact/detail/multifrontal_plan.h"
+#include "exact/detail/supernodal_factor.h"
 
 namespace veltrim::detail {
 
 struct LdltStats {
     int negative = 0;    // pivots < 0: eigenvalues of A - sigma I below zero
-    double growth = 0;   // max over rows i of sum_j L_ij^2 |d_j| (diagonal of |L| |D| |L|^T)
+    double growth = 0;   // max over rows i of sum_j |L_ij|^2 |d_j| (diagonal of |L| |D| |L|^H)
     double smallest = 0; // min |d_j|
 };
 
-class MultifrontalLdlt {
+template <class T>
+class MultifrontalLdltOf {
 public:
-    MultifrontalLdlt();
-    ~MultifrontalLdlt();
-    MultifrontalLdlt(const MultifrontalLdlt&) = delete;
-    MultifrontalLdlt& operator=(const MultifrontalLdlt&) = delete;
+    MultifrontalLdltOf();
+    ~MultifrontalLdltOf();
+    MultifrontalLdltOf(const MultifrontalLdltOf&) = delete;
+    MultifrontalLdltOf& operator=(const MultifrontalLdltOf&) = delete;
 
     // structure: a symbolic supernodal factor as cholmod_analyze gives it (its x unused);
     // perm[i] is the matrix's number of the factor's unknown i (CHOLMOD's L->Perm); a: the
     // matrix's lower triangle in its own numbering. All must outlive the object. Plans
-    // once: the tree, the subtree split (from the structure alone, never from the thread
-    // count), where the matrix's entries and the children's updates go.
-    void Plan(const SupernodalFactor& structure, const int* perm, const LowerMatrix& a);
+    // once (multifrontal_plan.h), from the structure and a's pattern alone.
+    void Plan(const SupernodalFactor& structure, const int* perm, const LowerMatrixOf<T>& a);
 
-    // Factors A - sigma I into x (structure.px[nsuper] doubles, CHOLMOD's supernodal
+    // Factors A - sigma I into x (structure.px[nsuper] scalars, CHOLMOD's supernodal
     // layout: supernode k column-major nsrow x nscol at x + px[k], unit diagonal stored
-    // as 1.0, strictly upper part of the top block 0) and d (n pivots, by the factor's
-    // unknowns). False when a pivot is zero or not finite, or the structure was not one
-    // Plan could use (stats then hold what was found before). Same bits for every thread
-    // count. The working storage is taken for the call and given back after it, so
-    // several threads may factorise with one plan at once (into factors of their own).
-    // Once *stop is set, throws StopRequest (parallel/stop.h) at the next front or panel
-    // of a front; x and d are then partly written. With x null, the pivots and stats
-    // alone: each front is formed in scratch storage and dropped once its update is made,
-    // so the count of negative pivots needs no room for the factor (the same bits).
-    bool Factorize(double sigma, double* x, double* d, LdltStats& stats, StopFlag stop = nullptr) const;
+    // as 1, strictly upper part of the top block 0) and d (n real pivots, by the factor's
+    // unknowns; of a Hermitian front, the real part of its diagonal). False when a pivot
+    // is zero or not finite, or the structure was not one Plan could use (stats then hold
+    // what was found before). Same bits for every thread count. The working storage is
+    // taken for the call and given back after it, so several threads may factorise with
+    // one plan at once (into factors of their own). Once *stop is set, throws
+    // StopRequest (parallel/stop.h) at the next front or panel of a front; x and d are
+    // then partly written. With x null, the pivots and stats alone: each front is formed
+    // in scratch storage and dropped once its update is made, so the count of negative
+    // pivots needs no room for the factor (the same bits).
+    bool Factorize(double sigma, T* x, double* d, LdltStats& stats, StopFlag stop = nullptr) const;
 
     // Independent subtrees of the plan.
     int Subtrees() const;
@@ -62,14 +67,16 @@ public:
     std::size_t WorkBytes(int threads, bool bCount = false) const;
 
 private:
-    struct Plan_;
     struct Scratch;
     struct Part;
-    bool Front(int k, double sigma, double* x, double* d, double* u, Scratch& sc, Part& part,
-               double* const* where, StopFlag stop) const;
-    void ExtendAdd(int c, int k, double* l, double* u, double* g, double* const* where) const;
+    bool Front(int k, double sigma, T* x, double* d, T* u, Scratch& sc, Part& part, T* const* where,
+               StopFlag stop) const;
+    void ExtendAdd(int c, int k, T* l, T* u, double* g, T* const* where) const;
 
-    std::unique_ptr<Plan_> m_p;
+    std::unique_ptr<FrontPlan> m_p;
+    const LowerMatrixOf<T>* m_a = nullptr;
 };
+using MultifrontalLdlt = MultifrontalLdltOf<double>;
+using ComplexMultifrontalLdlt = MultifrontalLdltOf<std::complex<double>>;
 
 } // namespace veltrim::detail

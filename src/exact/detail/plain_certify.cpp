@@ -14,8 +14,8 @@ constexpr int kMaxRounds = 16;
 
 } // namespace
 
-ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, PlainSearch* search, double sigma0,
-                          const ExactOptions& opt, ExactStates& out)
+ExactResult CertifyLevels(ShiftFactor& solver, int n, int k, const FoundLevels& found, LevelSearch* search,
+                          double sigma0, const ExactOptions& opt, ExactStates& out)
 {
     Certificate& cert = out.certificate;
     double held = sigma0; // the shift of the factor the solver holds
@@ -39,7 +39,7 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Plain
                 ++out.factorisations;
                 held = sigma0;
             }
-            if (search->Run(solver, sigma0, kMore, false, round) == 0 && ++idle >= 2)
+            if (search->Run(sigma0, kMore, false, round) == 0 && ++idle >= 2)
                 return ExactResult::NotCertified;
             continue;
         }
@@ -116,7 +116,7 @@ ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, Plain
         if (!solver.Factorize(cert.shift))
             return ExactResult::NotConverged;
         ++out.factorisations;
-        if (search->Run(solver, cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
+        if (search->Run(cert.shift, missing, true, round + 1) == 0 && ++idle >= 2)
             return ExactResult::NotCertified;
     }
     return ExactResult::NotCertified;

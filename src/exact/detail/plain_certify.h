@@ -14,7 +14,8 @@ namespace veltrim::detail {
 // The solver holds the factor at sigma0, below the spectrum, on entry; each shift's count
 // keeps no factor, so should more levels be needed it is refactorised at the shift or
 // at sigma0 again. Fills out.certificate as far as it got.
-ExactResult CertifyLevels(ShiftSolver& solver, int n, int k, Found& found, PlainSearch* search, double sigma0,
-                          const ExactOptions& opt, ExactStates& out);
+// The search runs on the solver's factor.
+ExactResult CertifyLevels(ShiftFactor& solver, int n, int k, const FoundLevels& found, LevelSearch* search,
+                          double sigma0, const ExactOptions& opt, ExactStates& out);
 
 } // namespace veltrim::detail

@@ -39,7 +39,8 @@ int LargestFirstBasis(int states)
     return std::max(kLargeBasis, 3 * (states + kExtra));
 }
 
-void Found::Add(const std::vector<double>& lam, Eigen::MatrixXd&& vec)
+template <class T>
+void Found<T>::Add(const std::vector<double>& lam, Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>&& vec)
 {
     lambda.insert(lambda.end(), lam.begin(), lam.end());
     if (vectors.cols() == 0) {
@@ -52,7 +53,7 @@ void Found::Add(const std::vector<double>& lam, Eigen::MatrixXd&& vec)
     vectors.rightCols(vec.cols()) = vec;
 }
 
-std::vector<int> Found::Ascending() const
+std::vector<int> FoundLevels::Ascending() const
 {
     std::vector<int> index(lambda.size());
     std::iota(index.begin(), index.end(), 0);
@@ -60,14 +61,15 @@ std::vector<int> Found::Ascending() const
     return index;
 }
 
-std::vector<double> Found::Levels() const
+std::vector<double> FoundLevels::Levels() const
 {
     std::vector<double> l(lambda);
     std::sort(l.begin(), l.end());
     return l;
 }
 
-int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative, int seed)
+template <class T>
+int PlainSearch<T>::Run(double sigma, int want, bool bNegative, int seed)
 {
     BlockLanczosParams params;
     params.wanted = want;
@@ -84,9 +86,9 @@ int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative
         params.basis = std::max(basis, 3 * want);
     }
     const int before = int(m_found.lambda.size());
-    BlockLanczosResult result;
+    BlockLanczosResultOf<T> result;
     m_eigensolver.Lanczos(
-        solver, m_n, params, m_found.vectors,
+        m_solver, m_n, params, m_found.vectors,
         [&](int converged) { ReportProgress(m_opt, ExactProgress::Converging, before + converged, before + want); },
         result);
     m_out.solves += result.solves;
@@ -96,5 +98,10 @@ int PlainSearch::Run(ShiftSolver& solver, double sigma, int want, bool bNegative
     m_found.Add(lambda, std::move(result.vectors));
     return int(lambda.size());
 }
+
+template struct Found<double>;
+template struct Found<std::complex<double>>;
+template class PlainSearch<double>;
+template class PlainSearch<std::complex<double>>;
 
 } // namespace veltrim::detail

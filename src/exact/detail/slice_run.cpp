@@ -41,7 +41,7 @@ SliceRun::SliceRun(const PreparedProblem& p, const Question& q, bool bDenseSolve
 bool SliceRun::Count(double sigma, Point& p) const
 {
     p = Point();
-    std::unique_ptr<ShiftSolver> solver = problem.NewSolver();
+    std::unique_ptr<ShiftFactor> solver = problem.NewFactor();
     Certificate c;
     if (!CountNear(*solver, problem.Unknowns(), sigma, c))
         return false;
@@ -57,26 +57,27 @@ std::size_t SliceRun::FactorBytes(int threads) const
     const std::size_t n = std::size_t(problem.Unknowns());
     // Eigen's simplicial factor, on the small sides it serves, takes about 80 values a
     // cell, its work storage about half again.
-    if (!problem.plan)
-        return (80 + 1) * n * sizeof(double) * 3 / 2;
+    if (!problem.HasPlan())
+        return (80 + 1) * n * problem.ScalarBytes() * 3 / 2;
     // The supernodal factor's size is known, and so is the working storage of a
-    // factorisation on a team of threads.
-    return (SupernodalFactorSize(*problem.plan) + n) * sizeof(double) + SupernodalWorkBytes(*problem.plan, threads);
+    // factorisation on a team of threads (the pivots are real).
+    return problem.FactorSize() * problem.ScalarBytes() + n * sizeof(double) + problem.FactorWorkBytes(threads);
 }
 
 std::size_t SliceRun::CountBytes(int threads) const
 {
-    if (!problem.plan)
+    if (!problem.HasPlan())
         return FactorBytes(threads);
-    return std::size_t(problem.Unknowns()) * sizeof(double) + SupernodalCountBytes(*problem.plan, threads);
+    return std::size_t(problem.Unknowns()) * sizeof(double) + problem.CountWorkBytes(threads);
 }
 
 std::size_t SliceRun::SharedBytes() const
 {
     // The matrix, the numbering, the symbolic analysis and the plans, and the program
     // itself: about 240 bytes a cell and 60 MiB at 600 and 1000 cells a side, measured
-    // as the peak of a run refused right after the analysis.
-    return std::size_t(problem.Unknowns()) * 256 + (std::size_t(64) << 20);
+    // as the peak of a run refused right after the analysis; a complex matrix and the
+    // field's hops about half again.
+    return std::size_t(problem.Unknowns()) * (problem.bComplex ? 384 : 256) + (std::size_t(64) << 20);
 }
 
 int SliceRun::Width(int tasks, const std::function<std::size_t(int team)>& each) const

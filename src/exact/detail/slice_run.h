@@ -30,7 +30,7 @@ struct Slice {
     std::vector<double> lambda;   // the levels inside, ascending
     std::vector<double> residual; // of each
     std::vector<double> near;     // levels found outside the ends
-    std::vector<double> vectors;  // lattice layout, when asked for
+    std::vector<double> vectors;  // lattice layout, when asked for (complex: two doubles a value)
     int solves = 0;
     int factorisations = 0;
     bool bOk = false;
@@ -79,7 +79,8 @@ struct SliceRun {
     // |H v - lambda v| beyond which a state was not solved for well enough.
     const double residualLimit;
     std::vector<double> denseLambda; // the dense solve's, as it found them
-    Eigen::MatrixXd denseVectors;
+    Eigen::MatrixXd denseVectors;    // of a real problem
+    Eigen::MatrixXcd denseComplex;   // of a complex one
     Point lo;       // the lower end
     int wanted = 0; // states in the answer
     int done = 0;   // levels found so far, for the progress

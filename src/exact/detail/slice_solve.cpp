@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <complex>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -29,21 +31,30 @@ constexpr int kMaxRestarts = 1000;
 
 // The states inside the slice into the lattice, ascending, with their Rayleigh quotients
 // as their levels and their residuals.
-void Place(const SliceRun& run, const Eigen::MatrixXd& vectors, const std::vector<double>& lambda,
-           const std::vector<int>& inside, Slice& s)
+template <class T>
+void Place(const SliceRun& run, const Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>& vectors,
+           const std::vector<double>& lambda, const std::vector<int>& inside, Slice& s)
 {
-    const int side = run.problem.Side();
-    const std::size_t cells = std::size_t(side) * side;
+    const PreparedProblem& problem = run.problem;
+    const int side = problem.Side();
+    const std::size_t values = problem.StateValues();
     const std::size_t count = inside.size();
-    std::vector<double> scratch(std::size_t(kResidualRows) * side);
-    std::vector<double> one(cells);
+    std::vector<T> scratch(std::size_t(kResidualRows) * side);
+    std::vector<double> one(values);
     std::vector<double> level(count), residual(count);
     if (run.bKeep)
-        s.vectors.assign(count * cells, 0.0);
+        s.vectors.assign(count * values, 0.0);
     for (std::size_t i = 0; i < count; ++i) {
-        double* v = run.bKeep ? s.vectors.data() + i * cells : one.data();
-        residual[i] = PlaceState(run.problem.walls, run.problem.region, vectors.col(inside[i]).data(),
-                                 lambda[std::size_t(inside[i])], v, scratch.data(), &level[i], run.problem.Onsite());
+        double* v = run.bKeep ? s.vectors.data() + i * values : one.data();
+        const T* column = vectors.col(inside[i]).data();
+        const double l = lambda[std::size_t(inside[i])];
+        if constexpr (std::is_same_v<T, double>)
+            residual[i] = PlaceState(problem.walls, problem.region, column, l, v, scratch.data(), &level[i],
+                                     problem.Onsite());
+        else
+            residual[i] = PlaceState(problem.walls, problem.region, problem.hops, column, l,
+                                     reinterpret_cast<std::complex<double>*>(v), scratch.data(), &level[i],
+                                     problem.Onsite());
     }
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -53,10 +64,10 @@ void Place(const SliceRun& run, const Eigen::MatrixXd& vectors, const std::vecto
         s.residual.push_back(residual[i]);
     }
     if (run.bKeep && !std::is_sorted(order.begin(), order.end())) {
-        std::vector<double> sorted(count * cells);
+        std::vector<double> sorted(count * values);
         for (std::size_t i = 0; i < count; ++i)
-            std::copy_n(s.vectors.begin() + std::ptrdiff_t(order[i] * cells), cells,
-                        sorted.begin() + std::ptrdiff_t(i * cells));
+            std::copy_n(s.vectors.begin() + std::ptrdiff_t(order[i] * values), values,
+                        sorted.begin() + std::ptrdiff_t(i * values));
         s.vectors.swap(sorted);
     }
 }
@@ -71,12 +82,16 @@ void SolveDense(const SliceRun& run, Slice& s)
         else
             s.near.push_back(l);
     }
-    Place(run, run.denseVectors, run.denseLambda, inside, s);
+    if (run.problem.bComplex)
+        Place(run, run.denseComplex, run.denseLambda, inside, s);
+    else
+        Place(run, run.denseVectors, run.denseLambda, inside, s);
     s.bOk = int(s.lambda.size()) == s.Levels();
 }
 
 // The levels inside the slice from one factor at mu, and their states.
-void SolveAt(const SliceRun& run, ShiftSolver& solver, double mu, Slice& s, int index)
+template <class T>
+void SolveAt(const SliceRun& run, ShiftSolverOf<T>& solver, double mu, Slice& s, int index)
 {
     const int m = s.Levels();
     const double a = s.from.sigma, b = s.below.sigma;
@@ -86,7 +101,7 @@ void SolveAt(const SliceRun& run, ShiftSolver& solver, double mu, Slice& s, int 
         return;
     std::vector<double> lambda;
     const int n = run.problem.Unknowns();
-    Eigen::MatrixXd found(n, 0);
+    Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic> found(n, 0);
     auto tally = [&](int& under, int& inside) {
         under = inside = 0;
         for (const double l : lambda)
@@ -108,7 +123,7 @@ void SolveAt(const SliceRun& run, ShiftSolver& solver, double mu, Slice& s, int 
             break;
         params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
         params.basis = std::max(kBasis, 2 * params.wanted + 2 * params.block);
-        BlockLanczosResult result;
+        BlockLanczosResultOf<T> result;
         run.eigensolver.Lanczos(solver, n, params, found, nullptr, result);
         s.solves += result.solves;
         if (found.cols() == 0) {
@@ -138,10 +153,11 @@ void SolveAt(const SliceRun& run, ShiftSolver& solver, double mu, Slice& s, int 
 
 // Shift-invert block Lanczos at the slice's middle for the levels nearest it, then, while
 // the count says some are missing, again for the nearest ones not yet found.
+template <class T>
 void SolveSparse(const SliceRun& run, Slice& s, int index)
 {
     const double a = s.from.sigma, b = s.below.sigma;
-    std::unique_ptr<ShiftSolver> solver = run.problem.NewSolver();
+    std::unique_ptr<ShiftSolverOf<T>> solver = run.problem.NewSolver<T>();
     // A middle whose pivots grew too large (close to a level of a leading block) solves
     // inaccurately, which the residuals show: the slice is solved again from beside it.
     for (const double f : {0.5, 0.45, 0.55}) {
@@ -164,9 +180,10 @@ std::size_t SliceBytes(const SliceRun& run, int levels, int threads)
     // The Lanczos basis with its last block (the levels it finds stay in it), and the
     // solves' work storage of a block.
     const std::size_t columns = std::max<std::size_t>(kBasis, 2 * want + 2 * kBlock) + 2 * kBlock;
-    std::size_t bytes = run.FactorBytes(threads) + columns * std::size_t(run.problem.Unknowns()) * sizeof(double);
+    std::size_t bytes =
+        run.FactorBytes(threads) + columns * std::size_t(run.problem.Unknowns()) * run.problem.ScalarBytes();
     if (run.bKeep)
-        bytes += want * std::size_t(run.problem.Side()) * run.problem.Side() * sizeof(double);
+        bytes += want * run.problem.StateValues() * sizeof(double);
     return bytes;
 }
 
@@ -178,7 +195,7 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
         most = std::max(most, slices[std::size_t(i)].Levels());
     const int width = run.bDense ? 1 : run.Width(count, [&](int team) { return SliceBytes(run, most, team); });
     const int wave = run.opt.sink ? std::max(1, 4 * width) : std::max(1, count);
-    const std::size_t cells = std::size_t(run.problem.Side()) * run.problem.Side();
+    const std::size_t cells = run.problem.StateValues();
     // The slice's place among the answer's states, and how many of its go there (those
     // beyond the K lowest are left out).
     auto place = [&](const Slice& s, int& first) {
@@ -202,8 +219,10 @@ ExactResult SolveSlices(SliceRun& run, std::vector<Slice>& slices, const std::ve
             try {
                 if (run.bDense)
                     SolveDense(run, s);
+                else if (run.problem.bComplex)
+                    SolveSparse<std::complex<double>>(run, s, i);
                 else
-                    SolveSparse(run, s, i);
+                    SolveSparse<double>(run, s, i);
             } catch (const std::bad_alloc&) {
                 bNoMemory = true;
             }

@@ -15,19 +15,28 @@ struct SupernodalAnalysis::Cholmod {
 
 SupernodalAnalysis::SupernodalAnalysis(const LowerMatrix& h) : m_c(std::make_unique<Cholmod>())
 {
+    m_c->a = CholmodLower(h);
+    Analyse(h.n);
+}
+
+SupernodalAnalysis::SupernodalAnalysis(const ComplexLowerMatrix& h) : m_c(std::make_unique<Cholmod>())
+{
+    m_c->a = CholmodLowerPattern(h.n, h.colStart, h.row);
+    Analyse(h.n);
+}
+
+void SupernodalAnalysis::Analyse(int n)
+{
     cholmod_common& c = m_c->common;
     StartCholmod(c);
-    cholmod_sparse& a = m_c->a;
-    a = CholmodLower(h);
-
-    cholmod_factor* l = cholmod_analyze(&a, &c);
+    cholmod_factor* l = cholmod_analyze(&m_c->a, &c);
     m_c->l = l;
     // Its workspace (a few arrays of n integers or more) would otherwise stay until the
     // end; nothing of CHOLMOD runs on this object again.
     cholmod_free_work(&c);
     if (!l || !l->is_super || c.status != CHOLMOD_OK)
         return;
-    m_f.n = h.n;
+    m_f.n = n;
     m_f.nsuper = int(l->nsuper);
     m_f.super = static_cast<const int*>(l->super);
     m_f.pi = static_cast<const int*>(l->pi);

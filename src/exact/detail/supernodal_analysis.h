@@ -13,8 +13,10 @@ namespace veltrim::detail {
 
 class SupernodalAnalysis {
 public:
-    // The matrix must outlive the object.
+    // The matrix must outlive the object. A complex one is analysed by its pattern: a
+    // real and a complex matrix of one pattern get the same structure and permutation.
     explicit SupernodalAnalysis(const LowerMatrix& a);
+    explicit SupernodalAnalysis(const ComplexLowerMatrix& a);
     ~SupernodalAnalysis();
     SupernodalAnalysis(const SupernodalAnalysis&) = delete;
     SupernodalAnalysis& operator=(const SupernodalAnalysis&) = delete;
@@ -30,6 +32,7 @@ public:
 
 private:
     struct Cholmod;
+    void Analyse(int n);
     std::unique_ptr<Cholmod> m_c;
     SupernodalFactor m_f;
 };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The supernodal L D L^T on the nested-dissection numbering: CHOLMOD's symbolic analysis
-// once, then our multifrontal factorisation at each shift (any shift: below the spectrum
+// The supernodal L D L^H on the nested-dissection numbering: CHOLMOD's symbolic analysis
+// once (of the matrix's pattern), then our multifrontal factorisation at each shift (any shift: below the spectrum
 // for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves
 // with its pivots. The analysis and both plans are shared by every solver of the matrix,
-// so slices of a spectrum pay for them once and factorise side by side.
+// so slices of a spectrum pay for them once and factorise side by side. One code for a
+// real symmetric matrix and a complex Hermitian one.
 #include <algorithm>
+#include <complex>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -19,9 +21,9 @@
 
 namespace veltrim::detail {
 
-template <>
-struct SupernodalPlanOf<double> {
-    SupernodalPlanOf(const LowerMatrix& h, StopFlag stop) : analysis(h)
+template <class T>
+struct SupernodalPlanOf {
+    SupernodalPlanOf(const LowerMatrixOf<T>& h, StopFlag stop) : analysis(h)
     {
         if (!analysis.Ok())
             return;
@@ -34,16 +36,23 @@ struct SupernodalPlanOf<double> {
         bOk = true;
     }
     SupernodalAnalysis analysis;
-    MultifrontalLdlt ldlt;
+    MultifrontalLdltOf<T> ldlt;
     SupernodalSolver solve; // planned on the structure; each solver brings its values
     bool bOk = false;
 };
 
 namespace {
 
-class SupernodalLdltSolver : public ShiftSolver {
+template <class T>
+class SupernodalLdltSolver : public ShiftSolverOf<T> {
+    using ShiftSolverOf<T>::m_n;
+    using ShiftSolverOf<T>::m_stop;
+
 public:
-    SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlan> plan) : ShiftSolver(n), m_p(std::move(plan)) {}
+    SupernodalLdltSolver(int n, std::shared_ptr<const SupernodalPlanOf<T>> plan)
+        : ShiftSolverOf<T>(n), m_p(std::move(plan))
+    {
+    }
     ~SupernodalLdltSolver() override { Released(); }
 
     bool Factorize(double sigma) override
@@ -54,19 +63,21 @@ public:
             return false;
         // The solves' work array is made again by the next solve: the factorisation's own
         // work, on the largest sides more than a gigabyte, then does not come on top of it.
-        std::vector<double>().swap(m_work);
+        std::vector<T>().swap(m_work);
         if (!m_x) {
             Released();
             // Not zeroed: the factorisation writes every value before it reads it, and on
             // the largest sides zeroing the factor's gigabytes first takes a second. Its
             // pages are taken side by side all the same, at a tenth of that cost.
             const std::size_t size = std::max<std::size_t>(m_p->analysis.Size(), 1);
-            m_x.reset(new double[size]);
-            TakePages(m_x.get(), size, m_stop);
+            // As doubles: an array of complex numbers would be zeroed one by one.
+            const std::size_t doubles = size * (sizeof(T) / sizeof(double));
+            m_x.reset(new double[doubles]);
+            TakePages(m_x.get(), doubles, m_stop);
             m_d.resize(std::size_t(m_n));
         }
         LdltStats stats;
-        const bool ok = m_p->ldlt.Factorize(sigma, m_x.get(), m_d.data(), stats, m_stop);
+        const bool ok = m_p->ldlt.Factorize(sigma, Values(), m_d.data(), stats, m_stop);
         m_negative = stats.negative;
         m_growth = stats.growth;
         return ok;
@@ -101,16 +112,16 @@ public:
     int NegativePivots() const override { return m_negative; }
     double Growth() const override { return m_growth; }
 
-    void Solve(const double* x, double* y) override { SolveBlock(x, y, 1); }
+    void Solve(const T* x, T* y) override { SolveBlock(x, y, 1); }
 
-    void SolveBlock(const double* x, double* y, int cols) override
+    void SolveBlock(const T* x, T* y, int cols) override
     {
         CheckStop(m_stop);
-        m_p->solve.SolveWith(m_x.get(), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
+        m_p->solve.SolveWith(static_cast<const T*>(Values()), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
     }
 
 private:
-    std::shared_ptr<const SupernodalPlan> m_p;
+    std::shared_ptr<const SupernodalPlanOf<T>> m_p;
     // Waits for the factor given back by a count, if any.
     void Released()
     {
@@ -118,49 +129,80 @@ private:
             m_release.join();
     }
 
-    std::unique_ptr<double[]> m_x; // the unit lower factor in the analysis's supernodal layout
+    // The unit lower factor in the analysis's supernodal layout, its scalars as doubles.
+    std::unique_ptr<double[]> m_x;
+    T* Values() const { return reinterpret_cast<T*>(m_x.get()); }
     std::thread m_release;         // gives the factor's storage back during a count
     std::vector<double> m_d; // the pivots, by the factor's unknowns
-    std::vector<double> m_work;
+    std::vector<T> m_work;
     int m_negative = 0;
     double m_growth = 0.0;
 };
 
-} // namespace
-
-std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, StopFlag stop)
+template <class T>
+std::shared_ptr<const SupernodalPlanOf<T>> NewPlan(const LowerMatrixOf<T>& h, StopFlag stop)
 {
     try {
-        return std::make_shared<const SupernodalPlan>(h, stop);
+        return std::make_shared<const SupernodalPlanOf<T>>(h, stop);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan)
+} // namespace
+
+std::shared_ptr<const SupernodalPlan> NewSupernodalPlan(const LowerMatrix& h, StopFlag stop)
 {
-    return std::make_unique<SupernodalLdltSolver>(n, std::move(plan));
+    return NewPlan(h, stop);
 }
 
-template <>
-std::size_t SupernodalFactorSize(const SupernodalPlan& plan)
+std::shared_ptr<const ComplexSupernodalPlan> NewSupernodalPlan(const ComplexLowerMatrix& h, StopFlag stop)
+{
+    return NewPlan(h, stop);
+}
+
+std::unique_ptr<ShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const SupernodalPlan> plan)
+{
+    return std::make_unique<SupernodalLdltSolver<double>>(n, std::move(plan));
+}
+
+std::unique_ptr<ComplexShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<const ComplexSupernodalPlan> plan)
+{
+    return std::make_unique<SupernodalLdltSolver<std::complex<double>>>(n, std::move(plan));
+}
+
+// A complex factor takes twice the bytes of a real one for each of these scalars.
+template <class T>
+std::size_t SupernodalFactorSize(const SupernodalPlanOf<T>& plan)
 {
     return plan.analysis.Size();
 }
 
-template <>
-std::size_t SupernodalWorkBytes(const SupernodalPlan& plan, int threads)
+template <class T>
+std::size_t SupernodalWorkBytes(const SupernodalPlanOf<T>& plan, int threads)
 {
     return plan.bOk ? plan.ldlt.WorkBytes(threads) : 0;
 }
 
-template <>
-std::size_t SupernodalCountBytes(const SupernodalPlan& plan, int threads)
+template <class T>
+std::size_t SupernodalCountBytes(const SupernodalPlanOf<T>& plan, int threads)
 {
     return plan.bOk ? plan.ldlt.WorkBytes(threads, true) : 0;
 }
 
+template std::size_t SupernodalFactorSize(const SupernodalPlan&);
+template std::size_t SupernodalFactorSize(const ComplexSupernodalPlan&);
+template std::size_t SupernodalWorkBytes(const SupernodalPlan&, int);
+template std::size_t SupernodalWorkBytes(const ComplexSupernodalPlan&, int);
+template std::size_t SupernodalCountBytes(const SupernodalPlan&, int);
+template std::size_t SupernodalCountBytes(const ComplexSupernodalPlan&, int);
+
 std::unique_ptr<ShiftSolver> NewSupernodalSolver(const LowerMatrix& h)
+{
+    return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
+}
+
+std::unique_ptr<ComplexShiftSolver> NewSupernodalSolver(const ComplexLowerMatrix& h)
 {
     return NewSupernodalSolver(h.n, NewSupernodalPlan(h));
 }

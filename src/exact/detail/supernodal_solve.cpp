@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <complex>
 #include <cstring>
 
 #include "exact/detail/supernodal_tree.h"
@@ -127,13 +128,15 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
 
 namespace {
 
+using Complex = std::complex<double>;
+
 // Columns a backward pull keeps in registers at once, so their sums are independent
 // chains, and rows a forward push gathers at once, so each value of w is loaded and
 // stored once per piece. Neither changes the order of the operations on any one value.
 // A piece's sums stay in registers: one vector of 8 rows at B = 1, one register a row
-// from B = 2 on.
-template <int B>
-constexpr int kPiece = B == 1 ? 64 : 24;
+// from B = 2 on (two for a complex value).
+template <class T, int B>
+constexpr int kPiece = B == 1 ? 64 : sizeof(T) == sizeof(double) ? 24 : 12;
 template <int B>
 constexpr int kCols = B >= 8 ? 2 : 4;
 // Columns of a supernode's triangle whose values the forward sweep holds at once.
@@ -164,16 +167,63 @@ void Store(double* p, const Lanes<B>& v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// The arithmetic of the sweeps on the values of one unknown (V), by factor entries (T):
+// acc -= l v, acc -= conj(l) v, and v / l for a real diagonal entry l. Complex values are
+// kept as their B real parts, then their B imaginary parts, so that every operation is
+// on whole vectors of lanes.
+template <class T, int B>
+struct Ops;
+
+template <int B>
+struct Ops<double, B> {
+    using V = Lanes<B>;
+    static constexpr int kStride = B; // doubles of one unknown in w
+    static V Get(const double* p) { return Load<B>(p); }
+    static void Put(double* p, const V& v) { Store<B>(p, v); }
+    static void Minus(V& acc, double l, const V& v) { acc -= l * v; }
+    static void MinusConj(V& acc, double l, const V& v) { acc -= l * v; }
+    static V Divided(const V& v, double l) { return v / l; }
+};
+
+template <int B>
+struct Ops<Complex, B> {
+    struct V {
+        Lanes<B> re, im;
+    };
+    static constexpr int kStride = 2 * B;
+    static V Get(const double* p) { return {Load<B>(p), Load<B>(p + B)}; }
+    static void Put(double* p, const V& v)
+    {
+        Store<B>(p, v.re);
+        Store<B>(p + B, v.im);
+    }
+    static void Minus(V& acc, const Complex& l, const V& v)
+    {
+        const double a = l.real(), b = l.imag();
+        acc.re -= a * v.re - b * v.im;
+        acc.im -= a * v.im + b * v.re;
+    }
+    static void MinusConj(V& acc, const Complex& l, const V& v)
+    {
+        const double a = l.real(), b = l.imag();
+        acc.re -= a * v.re + b * v.im;
+        acc.im -= a * v.im - b * v.re;
+    }
+    static V Divided(const V& v, const Complex& l) { return {v.re / l.real(), v.im / l.real()}; }
+};
+
 // A supernode's dense block: column jj at lk + jj * nsrow, its first nscol rows the
 // supernode's own columns k1 ....
+template <class T>
 struct Block {
-    const double* lk;
+    const T* lk;
     int k1, nscol, nsrow;
 };
 
-Block BlockOf(const SupernodalFactor& f, int k)
+template <class T>
+Block<T> BlockOf(const SupernodalFactor& f, const T* values, int k)
 {
-    return {f.x + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k]};
+    return {values + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k]};
 }
 
 // Forward, within the supernode's own columns: each column's value is final once the
@@ -181,31 +231,33 @@ Block BlockOf(const SupernodalFactor& f, int k)
 // stay in registers while they update each other, then push down to the rows below them
 // in one pass, each row taking them in column order as one column at a time would. With
 // a unit diagonal (bUnit) the division by it, exact, is left out.
-template <int B>
-void TriangleForward(const Block& k, double* w, bool bUnit)
+template <class T, int B>
+void TriangleForward(const Block<T>& k, double* w, bool bUnit)
 {
-    using V = Lanes<B>;
-    double* y = w + std::size_t(k.k1) * B;
+    using O = Ops<T, B>;
+    using V = typename O::V;
+    constexpr int S = O::kStride;
+    double* y = w + std::size_t(k.k1) * S;
     for (int j0 = 0; j0 < k.nscol; j0 += kTri) {
         const int width = k.nscol - j0 < kTri ? k.nscol - j0 : kTri;
         V v[kTri];
         for (int q = 0; q < width; ++q)
-            v[q] = Load<B>(y + std::size_t(j0 + q) * B);
+            v[q] = O::Get(y + std::size_t(j0 + q) * S);
         for (int q = 0; q < width; ++q) {
-            const double* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
             if (!bUnit)
-                v[q] = v[q] / col[j0 + q];
+                v[q] = O::Divided(v[q], col[j0 + q]);
             for (int p = q + 1; p < width; ++p)
-                v[p] -= col[j0 + p] * v[q];
+                O::Minus(v[p], col[j0 + p], v[q]);
         }
         for (int q = 0; q < width; ++q)
-            Store<B>(y + std::size_t(j0 + q) * B, v[q]);
-        const double* l = k.lk + std::size_t(j0) * k.nsrow;
+            O::Put(y + std::size_t(j0 + q) * S, v[q]);
+        const T* l = k.lk + std::size_t(j0) * k.nsrow;
         for (int ii = j0 + width; ii < k.nscol; ++ii) {
-            V acc = Load<B>(y + std::size_t(ii) * B);
+            V acc = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                acc -= l[std::size_t(q) * k.nsrow + ii] * v[q];
-            Store<B>(y + std::size_t(ii) * B, acc);
+                O::Minus(acc, l[std::size_t(q) * k.nsrow + ii], v[q]);
+            O::Put(y + std::size_t(ii) * S, acc);
         }
     }
 }
@@ -213,165 +265,175 @@ void TriangleForward(const Block& k, double* w, bool bUnit)
 // Forward, below them: rows r0 ... r1-1 of the block (at or past nscol) take the updates
 // of all its columns, first to last; to[ii] is where row ii's value lives in w. A piece
 // of rows at a time is gathered, so each column is read down, as it lies in memory.
-template <int B>
-void PushRows(const Block& k, const int* to, int r0, int r1, double* w)
+template <class T, int B>
+void PushRows(const Block<T>& k, const int* to, int r0, int r1, double* w)
 {
-    using V = Lanes<B>;
-    const double* v = w + std::size_t(k.k1) * B;
-    constexpr int P = kPiece<B>;
+    using O = Ops<T, B>;
+    using V = typename O::V;
+    constexpr int S = O::kStride;
+    const double* v = w + std::size_t(k.k1) * S;
+    constexpr int P = kPiece<T, B>;
     for (int i0 = r0; i0 < r1; i0 += P) {
         const int rows = r1 - i0 < P ? r1 - i0 : P;
         V acc[P];
         for (int q = 0; q < rows; ++q)
-            acc[q] = Load<B>(w + std::size_t(to[i0 + q]) * B);
+            acc[q] = O::Get(w + std::size_t(to[i0 + q]) * S);
         for (int jj = 0; jj < k.nscol; ++jj) {
-            const double* l = k.lk + std::size_t(jj) * k.nsrow + i0;
-            const V vj = Load<B>(v + std::size_t(jj) * B);
+            const T* l = k.lk + std::size_t(jj) * k.nsrow + i0;
+            const V vj = O::Get(v + std::size_t(jj) * S);
             for (int q = 0; q < rows; ++q)
-                acc[q] -= l[q] * vj;
+                O::Minus(acc[q], l[q], vj);
         }
         for (int q = 0; q < rows; ++q)
-            Store<B>(w + std::size_t(to[i0 + q]) * B, acc[q]);
+            O::Put(w + std::size_t(to[i0 + q]) * S, acc[q]);
     }
 }
 
 // Backward, from below: columns c0 ... c1-1 take off what the rows past nscol (final
 // already, they lie higher in the tree) give them, row by row.
-template <int B>
-void PullColumns(const Block& k, const int* s, int c0, int c1, double* w)
+template <class T, int B>
+void PullColumns(const Block<T>& k, const int* s, int c0, int c1, double* w)
 {
-    using V = Lanes<B>;
+    using O = Ops<T, B>;
+    using V = typename O::V;
+    constexpr int S = O::kStride;
     constexpr int C = kCols<B>;
-    double* y = w + std::size_t(k.k1) * B;
+    double* y = w + std::size_t(k.k1) * S;
     int jj = c0;
     for (; jj + C <= c1; jj += C) {
         V acc[C];
         for (int q = 0; q < C; ++q)
-            acc[q] = Load<B>(y + std::size_t(jj + q) * B);
-        const double* l = k.lk + std::size_t(jj) * k.nsrow;
+            acc[q] = O::Get(y + std::size_t(jj + q) * S);
+        const T* l = k.lk + std::size_t(jj) * k.nsrow;
         for (int ii = k.nscol; ii < k.nsrow; ++ii) {
-            const V yr = Load<B>(w + std::size_t(s[ii]) * B);
+            const V yr = O::Get(w + std::size_t(s[ii]) * S);
             for (int q = 0; q < C; ++q)
-                acc[q] -= l[std::size_t(q) * k.nsrow + ii] * yr;
+                O::MinusConj(acc[q], l[std::size_t(q) * k.nsrow + ii], yr);
         }
         for (int q = 0; q < C; ++q)
-            Store<B>(y + std::size_t(jj + q) * B, acc[q]);
+            O::Put(y + std::size_t(jj + q) * S, acc[q]);
     }
     for (; jj < c1; ++jj) {
-        V acc = Load<B>(y + std::size_t(jj) * B);
-        const double* col = k.lk + std::size_t(jj) * k.nsrow;
+        V acc = O::Get(y + std::size_t(jj) * S);
+        const T* col = k.lk + std::size_t(jj) * k.nsrow;
         for (int ii = k.nscol; ii < k.nsrow; ++ii)
-            acc -= col[ii] * Load<B>(w + std::size_t(s[ii]) * B);
-        Store<B>(y + std::size_t(jj) * B, acc);
+            O::MinusConj(acc, col[ii], O::Get(w + std::size_t(s[ii]) * S));
+        O::Put(y + std::size_t(jj) * S, acc);
     }
 }
 
 // Backward, within the supernode's own columns, last to first, kCols at a time: a block
 // takes off the rows above it, then its own. bUnit as for TriangleForward.
-template <int B>
-void TriangleBackward(const Block& k, double* w, bool bUnit)
+template <class T, int B>
+void TriangleBackward(const Block<T>& k, double* w, bool bUnit)
 {
-    using V = Lanes<B>;
+    using O = Ops<T, B>;
+    using V = typename O::V;
+    constexpr int S = O::kStride;
     constexpr int C = kCols<B>;
-    double* y = w + std::size_t(k.k1) * B;
+    double* y = w + std::size_t(k.k1) * S;
     for (int j1 = k.nscol; j1 > 0; j1 -= C) {
         const int j0 = j1 - C > 0 ? j1 - C : 0;
         const int width = j1 - j0;
         V acc[C];
         for (int q = 0; q < width; ++q)
-            acc[q] = Load<B>(y + std::size_t(j0 + q) * B);
+            acc[q] = O::Get(y + std::size_t(j0 + q) * S);
         for (int ii = j1; ii < k.nscol; ++ii) {
-            const V yr = Load<B>(y + std::size_t(ii) * B);
+            const V yr = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                acc[q] -= k.lk[std::size_t(j0 + q) * k.nsrow + ii] * yr;
+                O::MinusConj(acc[q], k.lk[std::size_t(j0 + q) * k.nsrow + ii], yr);
         }
         for (int q = width - 1; q >= 0; --q) {
-            const double* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
             for (int ii = j0 + q + 1; ii < j1; ++ii)
-                acc[q] -= col[ii] * Load<B>(y + std::size_t(ii) * B);
-            Store<B>(y + std::size_t(j0 + q) * B, bUnit ? acc[q] : acc[q] / col[j0 + q]);
+                O::MinusConj(acc[q], col[ii], O::Get(y + std::size_t(ii) * S));
+            O::Put(y + std::size_t(j0 + q) * S, bUnit ? acc[q] : O::Divided(acc[q], col[j0 + q]));
         }
     }
 }
 
 } // namespace
 
-template <int B>
-void SupernodalSolver::Forward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const
+template <class T, int B>
+void SupernodalSolver::Forward(const SupernodalFactor& f, const T* values, int first, int last, double* w,
+                               bool bUnit) const
 {
     for (int k = first; k <= last; ++k) {
-        const Block block = BlockOf(f, k);
-        TriangleForward<B>(block, w, bUnit);
-        PushRows<B>(block, m_target.data() + f.pi[k], block.nscol, block.nsrow, w);
+        const Block<T> block = BlockOf(f, values, k);
+        TriangleForward<T, B>(block, w, bUnit);
+        PushRows<T, B>(block, m_target.data() + f.pi[k], block.nscol, block.nsrow, w);
     }
 }
 
-template <int B>
-void SupernodalSolver::Backward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const
+template <class T, int B>
+void SupernodalSolver::Backward(const SupernodalFactor& f, const T* values, int first, int last, double* w,
+                                bool bUnit) const
 {
     for (int k = last; k >= first; --k) {
-        const Block block = BlockOf(f, k);
-        PullColumns<B>(block, f.rows + f.pi[k], 0, block.nscol, w);
-        TriangleBackward<B>(block, w, bUnit);
+        const Block<T> block = BlockOf(f, values, k);
+        PullColumns<T, B>(block, f.rows + f.pi[k], 0, block.nscol, w);
+        TriangleBackward<T, B>(block, w, bUnit);
     }
 }
 
-template <int B>
-void SupernodalSolver::SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const
+template <class T, int B>
+void SupernodalSolver::SolveB(const SupernodalFactor& f, const T* values, double* w, const double* pivots,
+                              StopFlag stop) const
 {
+    constexpr int S = Ops<T, B>::kStride;
     const int n = f.n;
     const bool bUnit = pivots != nullptr;
     const int tasks = int(m_order.size());
-    const int slots = SlotsFor(m_entries * B, kEntriesPerSlot);
+    const int slots = SlotsFor(m_entries * S, kEntriesPerSlot);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Forward<B>(f, m_first[t], m_root[t], w, bUnit);
+        Forward<T, B>(f, values, m_first[t], m_root[t], w, bUnit);
     });
     // A solve on the largest lattices takes a good part of a second: each sweep looks.
     CheckStop(stop);
     // The subtrees' updates of the rows above them, in subtree order whatever ran first.
     for (int t = 0; t < tasks; ++t)
         for (int j = m_spillStart[t]; j < m_spillStart[t + 1]; ++j) {
-            double* yr = w + std::size_t(m_spillRow[j]) * B;
-            const double* spill = w + std::size_t(n + j) * B;
-            for (int b = 0; b < B; ++b)
+            double* yr = w + std::size_t(m_spillRow[j]) * S;
+            const double* spill = w + std::size_t(n + j) * S;
+            for (int b = 0; b < S; ++b)
                 yr[b] += spill[b];
         }
     for (const int k : m_top) {
-        const Block block = BlockOf(f, k);
-        TriangleForward<B>(block, w, bUnit);
+        const Block<T> block = BlockOf(f, values, k);
+        TriangleForward<T, B>(block, w, bUnit);
         const int* to = m_target.data() + f.pi[k];
         const int rows = block.nsrow - block.nscol;
         const int chunks = (rows + kRectRows - 1) / kRectRows;
-        ParallelFor(chunks, SlotsFor(long(rows) * block.nscol * B, kRectPerSlot), [&](int, int c) {
-            PushRows<B>(block, to, block.nscol + c * kRectRows,
-                        std::min(block.nsrow, block.nscol + (c + 1) * kRectRows), w);
+        ParallelFor(chunks, SlotsFor(long(rows) * block.nscol * S, kRectPerSlot), [&](int, int c) {
+            PushRows<T, B>(block, to, block.nscol + c * kRectRows,
+                           std::min(block.nsrow, block.nscol + (c + 1) * kRectRows), w);
         });
     }
     CheckStop(stop);
     if (pivots) {
         const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
-        ParallelFor(chunks, SlotsFor(long(n) * B, kEntriesPerSlot), [&](int, int c) {
+        ParallelFor(chunks, SlotsFor(long(n) * S, kEntriesPerSlot), [&](int, int c) {
             const int end = std::min(n, (c + 1) * kCopyChunk);
             for (int i = c * kCopyChunk; i < end; ++i)
-                for (int b = 0; b < B; ++b)
-                    w[std::size_t(i) * B + b] /= pivots[i];
+                for (int b = 0; b < S; ++b)
+                    w[std::size_t(i) * S + b] /= pivots[i];
         });
     }
     for (auto k = m_top.rbegin(); k != m_top.rend(); ++k) {
-        const Block block = BlockOf(f, *k);
+        const Block<T> block = BlockOf(f, values, *k);
         const int* s = f.rows + f.pi[*k];
         const int chunks = (block.nscol + kRectCols - 1) / kRectCols;
-        const long rect = long(block.nsrow - block.nscol) * block.nscol * B;
+        const long rect = long(block.nsrow - block.nscol) * block.nscol * S;
         ParallelFor(chunks, SlotsFor(rect, kRectPerSlot), [&](int, int c) {
-            PullColumns<B>(block, s, c * kRectCols, std::min(block.nscol, (c + 1) * kRectCols), w);
+            PullColumns<T, B>(block, s, c * kRectCols, std::min(block.nscol, (c + 1) * kRectCols), w);
         });
-        TriangleBackward<B>(block, w, bUnit);
+        TriangleBackward<T, B>(block, w, bUnit);
     }
     CheckStop(stop);
     ParallelFor(tasks, slots, [&](int, int i) {
         const int t = m_order[i];
-        Backward<B>(f, m_first[t], m_root[t], w, bUnit);
+        Backward<T, B>(f, values, m_first[t], m_root[t], w, bUnit);
     });
 }
 
@@ -380,11 +442,35 @@ void SupernodalSolver::Solve(const double* x, double* y, int cols, const int* pe
     SolveWith(m_f.x, m_work, x, y, cols, perm, pivots);
 }
 
-void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
-                                 const int* perm, const double* pivots, StopFlag stop) const
+namespace {
+
+// Value b of an unknown's cols values in w (a complex one's real part at b, its
+// imaginary part cols on).
+inline void PutValue(double* w, int, int b, double v)
 {
-    SupernodalFactor f = m_f;
-    f.x = values;
+    w[b] = v;
+}
+inline void PutValue(double* w, int cols, int b, const Complex& v)
+{
+    w[b] = v.real();
+    w[cols + b] = v.imag();
+}
+inline void GetValue(const double* w, int, int b, double& v)
+{
+    v = w[b];
+}
+inline void GetValue(const double* w, int cols, int b, Complex& v)
+{
+    v = Complex(w[b], w[cols + b]);
+}
+
+} // namespace
+
+template <class T>
+void SupernodalSolver::SolveWith(const T* values, std::vector<T>& work, const T* x, T* y, int cols, const int* perm,
+                                 const double* pivots, StopFlag stop) const
+{
+    const SupernodalFactor& f = m_f;
     const int n = f.n;
     if (cols != 1 && cols != 2 && cols != 4 && cols != 8) {
         // The widest blocks that fit, one after another: each value's arithmetic is the
@@ -401,28 +487,35 @@ void SupernodalSolver::SolveWith(const double* values, std::vector<double>& work
     }
     const std::size_t spill = m_spillRow.size();
     work.resize((std::size_t(n) + spill) * cols);
-    double* w = work.data();
+    double* w = reinterpret_cast<double*>(work.data());
+    // Doubles of one unknown's values.
+    const std::size_t stride = std::size_t(cols) * (sizeof(T) / sizeof(double));
     const int chunks = (n + kCopyChunk - 1) / kCopyChunk;
-    const int slots = SlotsFor(long(n) * cols, kEntriesPerSlot);
+    const int slots = SlotsFor(long(n) * long(stride), kEntriesPerSlot);
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);
         for (int i = c * kCopyChunk; i < end; ++i)
             for (int b = 0; b < cols; ++b)
-                w[std::size_t(i) * cols + b] = x[std::size_t(b) * n + perm[i]];
+                PutValue(w + std::size_t(i) * stride, cols, b, x[std::size_t(b) * n + perm[i]]);
     });
-    std::fill(w + std::size_t(n) * cols, w + (std::size_t(n) + spill) * cols, 0.0);
+    std::fill(w + std::size_t(n) * stride, w + (std::size_t(n) + spill) * stride, 0.0);
     switch (cols) {
-    case 1: SolveB<1>(f, w, pivots, stop); break;
-    case 2: SolveB<2>(f, w, pivots, stop); break;
-    case 4: SolveB<4>(f, w, pivots, stop); break;
-    case 8: SolveB<8>(f, w, pivots, stop); break;
+    case 1: SolveB<T, 1>(f, values, w, pivots, stop); break;
+    case 2: SolveB<T, 2>(f, values, w, pivots, stop); break;
+    case 4: SolveB<T, 4>(f, values, w, pivots, stop); break;
+    case 8: SolveB<T, 8>(f, values, w, pivots, stop); break;
     }
     ParallelFor(chunks, slots, [&](int, int c) {
         const int end = std::min(n, (c + 1) * kCopyChunk);
         for (int i = c * kCopyChunk; i < end; ++i)
             for (int b = 0; b < cols; ++b)
-                y[std::size_t(b) * n + perm[i]] = w[std::size_t(i) * cols + b];
+                GetValue(w + std::size_t(i) * stride, cols, b, y[std::size_t(b) * n + perm[i]]);
     });
 }
+
+template void SupernodalSolver::SolveWith(const double*, std::vector<double>&, const double*, double*, int, const int*,
+                                          const double*, StopFlag) const;
+template void SupernodalSolver::SolveWith(const Complex*, std::vector<Complex>&, const Complex*, Complex*, int,
+                                          const int*, const double*, StopFlag) const;
 
 } // namespace veltrim::detail

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Forward and back substitution with a supernodal Cholesky factor, shared out over the
-// worker pool. The supernodes form a tree (the nested-dissection separators, largest at
-// the root); its lower subtrees are independent of each other, so they are solved side by
-// side and only the separators above them in turn. The split depends on the factor alone,
+// Forward and back substitution with a supernodal Cholesky (or unit L D L^H) factor,
+// shared out over the worker pool. The supernodes form a tree (the nested-dissection
+// separators, largest at the root); its lower subtrees are independent of each other, so
+// they are solved side by side and only the separators above them in turn. The split depends on the factor alone,
 // never on the thread count, so every count gives the same bits.
 #pragma once
+#include <complex>
 #include <vector>
 
 #include "exact/detail/supernodal_factor.h"
@@ -27,20 +28,23 @@ public:
     void Solve(const double* x, double* y, int cols, const int* perm, const double* pivots = nullptr);
     // The same with the values of another factor of the planned structure and a work
     // array of the caller's, so that several threads can solve with one plan at once.
+    // T: double, or std::complex<double> for a factor of a Hermitian matrix, whose solve
+    // is y = (L D L^H)^-1 x with real pivots (or (L L^H)^-1 x, L's diagonal real).
     // Once *stop is set, throws StopRequest (parallel/stop.h) between its sweeps.
-    void SolveWith(const double* values, std::vector<double>& work, const double* x, double* y, int cols,
-                   const int* perm, const double* pivots, StopFlag stop = nullptr) const;
+    template <class T>
+    void SolveWith(const T* values, std::vector<T>& work, const T* x, T* y, int cols, const int* perm,
+                   const double* pivots, StopFlag stop = nullptr) const;
 
     // Independent subtrees of the plan (0 when the tree could not be split).
     int Subtrees() const { return int(m_root.size()); }
 
 private:
-    template <int B>
-    void Forward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const;
-    template <int B>
-    void Backward(const SupernodalFactor& f, int first, int last, double* w, bool bUnit) const;
-    template <int B>
-    void SolveB(const SupernodalFactor& f, double* w, const double* pivots, StopFlag stop) const;
+    template <class T, int B>
+    void Forward(const SupernodalFactor& f, const T* values, int first, int last, double* w, bool bUnit) const;
+    template <class T, int B>
+    void Backward(const SupernodalFactor& f, const T* values, int first, int last, double* w, bool bUnit) const;
+    template <class T, int B>
+    void SolveB(const SupernodalFactor& f, const T* values, double* w, const double* pivots, StopFlag stop) const;
 
     SupernodalFactor m_f;
     long m_entries = 0; // of the factor, for how many slots a solve is worth
@@ -57,7 +61,8 @@ private:
     // at positions n + m_spillStart[t] ... of the work array.
     std::vector<int> m_spillRow, m_spillStart;
     // The right-hand sides unknown by unknown (the cols values of unknown i side by side,
-    // so each entry of the factor is read once for all of them), then the spill areas.
+    // so each entry of the factor is read once for all of them; of complex ones their
+    // cols real parts, then their imaginary parts), then the spill areas.
     std::vector<double> m_work;
 };
 

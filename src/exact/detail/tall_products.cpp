@@ -13,6 +13,11 @@ namespace veltrim::detail {
 
 namespace {
 
+using Complex = std::complex<double>;
+using ComplexRef = TallRefOf<Complex>;
+using ComplexConstRef = TallConstRefOf<Complex>;
+using ComplexMatrix = TallMatrixOf<Complex>;
+
 // Rows a slab holds: small enough for many slabs to share out even at a hundred thousand
 // rows, large enough that each is a real matrix product.
 constexpr Eigen::Index kSlab = 4096;
@@ -21,6 +26,10 @@ constexpr Eigen::Index kSlab = 4096;
 constexpr long kValuesPerSlot = 1L << 15;
 
 Eigen::Index Slabs(Eigen::Index rows) { return (rows + kSlab - 1) / kSlab; }
+
+// Doubles in a T: a complex product is the work of about two real ones per double.
+template <class T>
+constexpr long kDoubles = long(sizeof(T) / sizeof(double));
 
 // body(first row, rows) for every slab, over as many slots as `values` are worth. Eigen
 // may allocate inside a product: a failure on any slot is thrown again here, on the
@@ -127,39 +136,169 @@ void SubtractSlab(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b, Ei
     }
 }
 
+// The complex kernels work on the interleaved storage, a vector holding L / 2 values as
+// (re, im) pairs. The pairs' halves swapped give each lane the other half it multiplies
+// with: conj(a) b is re: ar br + ai bi, im: ar bi - ai br, and a c is re: ar cr - ai ci,
+// im: ai cr + ar ci.
+constexpr Eigen::Index kPerVec = L / 2;
+// Columns of the narrow side in registers at a time: a complex sum takes two
+// accumulators, so only half as many fit where there are 16 registers.
+constexpr Eigen::Index kComplexTile = simd::REGISTERS >= 32 ? 4 : 2;
+
+inline VecD SwapHalves(VecD v)
+{
+    simd::VecMask m;
+    for (int l = 0; l < L; ++l)
+        m[l] = l ^ 1;
+    return __builtin_shuffle(v, m);
+}
+
+// -1 in the real halves, +1 in the imaginary ones.
+inline VecD SignOfRealHalves()
+{
+    VecD s;
+    for (int l = 0; l < L; ++l)
+        s[l] = (l & 1) ? 1.0 : -1.0;
+    return s;
+}
+
+inline const double* Doubles(const Complex* p) { return reinterpret_cast<const double*>(p); }
+inline double* Doubles(Complex* p) { return reinterpret_cast<double*>(p); }
+
+// out(j, q) = sum over the slab's rows of conj(a(r, j)) b(r, q), as the real kernel: the
+// lanes' sums in a fixed order (the imaginary parts' odd lanes less their even ones), then
+// the scalar tail. Of a column with itself, the imaginary part is exactly zero.
+void InnerSlab(const ComplexConstRef& a, const ComplexConstRef& b, Eigen::Index r0, Eigen::Index n, Complex* out,
+               Eigen::Index ld)
+{
+    constexpr Eigen::Index K = kComplexTile;
+    const Eigen::Index c = a.cols(), q = b.cols();
+    const Eigen::Index full = n / kPerVec * kPerVec;
+    for (Eigen::Index j = 0; j < c; j += 2) {
+        const Eigen::Index jw = std::min<Eigen::Index>(2, c - j);
+        for (Eigen::Index k = 0; k < q; k += K) {
+            const Eigen::Index kw = std::min<Eigen::Index>(K, q - k);
+            VecD re[2][K] = {}, im[2][K] = {};
+            const double* aj[2];
+            const double* bk[K];
+            for (Eigen::Index x = 0; x < 2; ++x)
+                aj[x] = Doubles(a.col(j + std::min(x, jw - 1)).data() + r0);
+            for (Eigen::Index y = 0; y < K; ++y)
+                bk[y] = Doubles(b.col(k + std::min(y, kw - 1)).data() + r0);
+            for (Eigen::Index r = 0; r < 2 * full; r += L) {
+                const VecD a0 = simd::Load(aj[0] + r), a1 = simd::Load(aj[1] + r);
+                const VecD s0 = SwapHalves(a0), s1 = SwapHalves(a1);
+                for (Eigen::Index y = 0; y < K; ++y) {
+                    const VecD by = simd::Load(bk[y] + r);
+                    re[0][y] += a0 * by;
+                    im[0][y] += s0 * by;
+                    re[1][y] += a1 * by;
+                    im[1][y] += s1 * by;
+                }
+            }
+            for (Eigen::Index x = 0; x < jw; ++x)
+                for (Eigen::Index y = 0; y < kw; ++y) {
+                    double sr = 0.0, si = 0.0;
+                    for (int l = 0; l < L; ++l) {
+                        sr += re[x][y][l];
+                        si += (l & 1) ? im[x][y][l] : -im[x][y][l];
+                    }
+                    double tr = 0.0, ti = 0.0;
+                    for (Eigen::Index r = full; r < n; ++r) {
+                        const double ar = aj[x][2 * r], ai = aj[x][2 * r + 1];
+                        const double br = bk[y][2 * r], bi = bk[y][2 * r + 1];
+                        tr += ar * br;
+                        tr += ai * bi;
+                        ti += ar * bi;
+                        ti -= ai * br;
+                    }
+                    out[(j + x) + (k + y) * ld] = Complex(sr + tr, si + ti);
+                }
+        }
+    }
+}
+
+// b -= a c over the slab's rows, as the real kernel; the tail rows take each lane's
+// operations in the same order.
+void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b, Eigen::Index r0, Eigen::Index n)
+{
+    constexpr Eigen::Index K = kComplexTile;
+    const Eigen::Index inner = a.cols(), q = c.cols();
+    const Eigen::Index full = n / kPerVec * kPerVec;
+    const VecD sign = SignOfRealHalves();
+    for (Eigen::Index k = 0; k < q; k += K) {
+        const Eigen::Index kw = std::min<Eigen::Index>(K, q - k);
+        double* bk[K];
+        for (Eigen::Index y = 0; y < K; ++y)
+            bk[y] = Doubles(b.col(k + std::min(y, kw - 1)).data() + r0);
+        for (Eigen::Index r = 0; r < 2 * full; r += L) {
+            VecD acc[K];
+            for (Eigen::Index y = 0; y < K; ++y)
+                acc[y] = simd::Load(bk[y] + r);
+            for (Eigen::Index j = 0; j < inner; ++j) {
+                const VecD aj = simd::Load(Doubles(a.col(j).data() + r0) + r);
+                const VecD turned = SwapHalves(aj) * sign; // (-ai, ar): exact
+                for (Eigen::Index y = 0; y < K; ++y) {
+                    const Complex cj = c(j, k + std::min<Eigen::Index>(y, kw - 1));
+                    acc[y] -= aj * cj.real();
+                    acc[y] -= turned * cj.imag();
+                }
+            }
+            for (Eigen::Index y = kw; y-- > 0;)
+                simd::Store(bk[y] + r, acc[y]);
+        }
+        for (Eigen::Index r = full; r < n; ++r)
+            for (Eigen::Index y = 0; y < kw; ++y) {
+                double vr = bk[y][2 * r], vi = bk[y][2 * r + 1];
+                for (Eigen::Index j = 0; j < inner; ++j) {
+                    const Complex aj = a(r0 + r, j), cj = c(j, k + y);
+                    vr -= aj.real() * cj.real();
+                    vi -= aj.imag() * cj.real();
+                    vr -= -aj.imag() * cj.imag();
+                    vi -= aj.real() * cj.imag();
+                }
+                bk[y][2 * r] = vr;
+                bk[y][2 * r + 1] = vi;
+            }
+    }
+}
+
 // The slabs' partial sums (rows x cols each, one after another) added in slab order.
-void SumSlabs(const std::vector<double>& part, Eigen::Index rows, Eigen::Index cols, Eigen::MatrixXd& out)
+template <class T>
+void SumSlabs(const std::vector<T>& part, Eigen::Index rows, Eigen::Index cols, TallMatrixOf<T>& out)
 {
     out.setZero(rows, cols);
     const Eigen::Index size = rows * cols;
     for (std::size_t at = 0; at < part.size(); at += std::size_t(size))
-        out += Eigen::Map<const Eigen::MatrixXd>(part.data() + at, rows, cols);
+        out += Eigen::Map<const TallMatrixOf<T>>(part.data() + at, rows, cols);
 }
 
 } // namespace
 
-void TallInner(const TallConstRef& a, const TallConstRef& b, Eigen::MatrixXd& out)
+template <class T>
+void TallInner(const TallConstRefOf<T>& a, const TallConstRefOf<T>& b, TallMatrixOf<T>& out)
 {
     const Eigen::Index rows = a.rows();
     const Eigen::Index slabs = Slabs(rows);
-    std::vector<Eigen::MatrixXd> part(slabs, Eigen::MatrixXd(a.cols(), b.cols()));
+    std::vector<TallMatrixOf<T>> part(slabs, TallMatrixOf<T>(a.cols(), b.cols()));
     const bool bNarrow = b.cols() <= kNarrow;
-    ForSlabs(rows, long(rows) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
+    ForSlabs(rows, long(rows) * (a.cols() + b.cols()) * kDoubles<T>, [&](Eigen::Index r0, Eigen::Index n) {
         if (bNarrow) {
             part[r0 / kSlab].resize(a.cols(), b.cols());
             InnerSlab(a, b, r0, n, part[r0 / kSlab].data(), a.cols());
         } else
-            part[r0 / kSlab].noalias() = a.middleRows(r0, n).transpose() * b.middleRows(r0, n);
+            part[r0 / kSlab].noalias() = a.middleRows(r0, n).adjoint() * b.middleRows(r0, n);
     });
     out.setZero(a.cols(), b.cols());
-    for (const Eigen::MatrixXd& p : part)
+    for (const TallMatrixOf<T>& p : part)
         out += p;
 }
 
-void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b)
+template <class T>
+void TallSubtract(const TallConstRefOf<T>& a, const TallMatrixOf<T>& c, TallRefOf<T> b)
 {
     const bool bNarrow = c.cols() <= kNarrow;
-    ForSlabs(a.rows(), long(a.rows()) * (a.cols() + b.cols()), [&](Eigen::Index r0, Eigen::Index n) {
+    ForSlabs(a.rows(), long(a.rows()) * (a.cols() + b.cols()) * kDoubles<T>, [&](Eigen::Index r0, Eigen::Index n) {
         if (bNarrow)
             SubtractSlab(a, c, b, r0, n);
         else
@@ -167,12 +306,13 @@ void TallSubtract(const TallConstRef& a, const Eigen::MatrixXd& c, TallRef b)
     });
 }
 
-void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r, Eigen::MatrixXd* gram)
+template <class T>
+void TallSolveUpper(TallRefOf<T> b, const TallMatrixOf<T>& r, typename TallTypes<T>::Matrix* gram)
 {
     const Eigen::Index q = b.cols();
-    std::vector<double> part(gram ? std::size_t(Slabs(b.rows()) * q * q) : 0);
-    ForSlabs(b.rows(), long(b.rows()) * b.cols(), [&](Eigen::Index r0, Eigen::Index n) {
-        r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+    std::vector<T> part(gram ? std::size_t(Slabs(b.rows()) * q * q) : 0);
+    ForSlabs(b.rows(), long(b.rows()) * b.cols() * kDoubles<T>, [&](Eigen::Index r0, Eigen::Index n) {
+        r.template triangularView<Eigen::Upper>().template solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
         if (gram)
             InnerSlab(b, b, r0, n, part.data() + std::size_t(r0 / kSlab * q * q), q);
     });
@@ -180,29 +320,30 @@ void TallSolveUpper(TallRef b, const Eigen::MatrixXd& r, Eigen::MatrixXd* gram)
         SumSlabs(part, q, q, *gram);
 }
 
-void TallProject(const TallConstRef& s1, const Eigen::MatrixXd& c1, const TallConstRef& s2, const Eigen::MatrixXd& c2,
-                 TallRef w, const TallConstRef& a1, const TallConstRef& a2, Eigen::MatrixXd* p1, Eigen::MatrixXd* p2,
-                 Eigen::MatrixXd& gram)
+template <class T>
+void TallProject(const TallConstRefOf<T>& s1, const TallMatrixOf<T>& c1, const TallConstRefOf<T>& s2,
+                 const TallMatrixOf<T>& c2, TallRefOf<T> w, const TallConstRefOf<T>& a1, const TallConstRefOf<T>& a2,
+                 typename TallTypes<T>::Matrix* p1, typename TallTypes<T>::Matrix* p2, TallMatrixOf<T>& gram)
 {
     const Eigen::Index rows = w.rows(), q = w.cols();
     const Eigen::Index m1 = p1 ? a1.cols() : 0, m2 = p2 ? a2.cols() : 0;
     const Eigen::Index m = m1 + m2 + q; // the rows of a slab's partial sums: p1, p2, gram
     const bool bSub1 = s1.cols() > 0, bSub2 = s2.cols() > 0;
-    std::vector<double> part(std::size_t(Slabs(rows) * m * q));
-    const long values = long(rows) * (s1.cols() * bSub1 + s2.cols() * bSub2 + m1 + m2 + q);
+    std::vector<T> part(std::size_t(Slabs(rows) * m * q));
+    const long values = long(rows) * (s1.cols() * bSub1 + s2.cols() * bSub2 + m1 + m2 + q) * kDoubles<T>;
     ForSlabs(rows, values, [&](Eigen::Index r0, Eigen::Index n) {
         if (bSub1)
             SubtractSlab(s1, c1, w, r0, n);
         if (bSub2)
             SubtractSlab(s2, c2, w, r0, n);
-        double* out = part.data() + std::size_t(r0 / kSlab * m * q);
+        T* out = part.data() + std::size_t(r0 / kSlab * m * q);
         if (m1 > 0)
             InnerSlab(a1, w, r0, n, out, m);
         if (m2 > 0)
             InnerSlab(a2, w, r0, n, out + m1, m);
         InnerSlab(w, w, r0, n, out + m1 + m2, m);
     });
-    Eigen::MatrixXd all;
+    TallMatrixOf<T> all;
     SumSlabs(part, m, q, all);
     if (p1)
         *p1 = all.topRows(m1);
@@ -211,18 +352,31 @@ void TallProject(const TallConstRef& s1, const Eigen::MatrixXd& c1, const TallCo
     gram = all.bottomRows(q);
 }
 
-void TallRotate(Eigen::MatrixXd& v, const Eigen::MatrixXd& y, Eigen::Index first, StopFlag stop)
+template <class T>
+void TallRotate(TallMatrixOf<T>& v, const TallMatrixOf<T>& y, Eigen::Index first, StopFlag stop)
 {
     const Eigen::Index k = y.rows();
     const Eigen::Index keep = y.cols();
     ForSlabs(
-        v.rows(), long(v.rows()) * (k + keep),
+        v.rows(), long(v.rows()) * (k + keep) * kDoubles<T>,
         [&](Eigen::Index r0, Eigen::Index n) {
             // Through a copy: the slab's new columns overwrite the old ones they are made of.
-            const Eigen::MatrixXd slab = v.block(r0, first, n, k) * y;
+            const TallMatrixOf<T> slab = v.block(r0, first, n, k) * y;
             v.block(r0, first, n, keep) = slab;
         },
         stop);
 }
+
+#define VELTRIM_TALL_PRODUCTS(T)                                                                                      \
+    template void TallInner<T>(const TallConstRefOf<T>&, const TallConstRefOf<T>&, TallMatrixOf<T>&);                 \
+    template void TallSubtract<T>(const TallConstRefOf<T>&, const TallMatrixOf<T>&, TallRefOf<T>);                    \
+    template void TallSolveUpper<T>(TallRefOf<T>, const TallMatrixOf<T>&, TallMatrixOf<T>*);                          \
+    template void TallProject<T>(const TallConstRefOf<T>&, const TallMatrixOf<T>&, const TallConstRefOf<T>&,          \
+                                 const TallMatrixOf<T>&, TallRefOf<T>, const TallConstRefOf<T>&,                      \
+                                 const TallConstRefOf<T>&, TallMatrixOf<T>*, TallMatrixOf<T>*, TallMatrixOf<T>&);     \
+    template void TallRotate<T>(TallMatrixOf<T>&, const TallMatrixOf<T>&, Eigen::Index, StopFlag);
+VELTRIM_TALL_PRODUCTS(double)
+VELTRIM_TALL_PRODUCTS(std::complex<double>)
+#undef VELTRIM_TALL_PRODUCTS
 
 } // namespace veltrim::detail
