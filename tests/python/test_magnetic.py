@@ -170,3 +170,14 @@ def test_motion_in_a_magnetic_field_equals_the_command_lines_and_circles(batch, 
     plain = veltrim.evolve(veltrim.Region.empty(80), veltrim.packet(veltrim.Region.empty(80), 0.5, 0.65, k, 0, 0.09),
                            times)
     assert abs((np.abs(plain[-1]) ** 2).sum(axis=1) @ cells[::-1] - 0.65) < 0.01
+
+
+def test_an_exact_state_in_a_magnetic_field_stays_put_in_the_motion():
+    # The exact engine and the motion lay the field's phases in one gauge: a stationary
+    # state of the one only turns its phase in the other, at its own energy.
+    r = veltrim.Region.empty(24, flux=7.0, tubes=[(0.3, 0.6, 0.4)])
+    result = veltrim.lowest(r, 3)
+    state, energy = result.states[2], result.energies[2]
+    t = 0.05
+    frames = veltrim.evolve(r, state, [0.0, t])
+    np.testing.assert_allclose(frames[1], np.exp(-1j * energy * t) * frames[0], rtol=0, atol=1e-9)
