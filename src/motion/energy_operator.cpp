@@ -71,23 +71,24 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
     const bool bMagnetic = !op.bonds.Empty();
     const std::vector<double> zero(std::size_t(n), 0.0);
     ForRowBlocks(n, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
+        for (int r = r0; r < r1; ++r) {
+            // In a magnetic field: the row's hops and the rows about it (zeros beyond the border).
+            const std::size_t row = std::size_t(r) * n;
+            const RowHops h = bMagnetic ? HopsOfRow(op.bonds, r, n, zero.data()) : RowHops{};
+            const double* upRe = r > 0 ? in.re.data() + row - n : zero.data();
+            const double* upIm = r > 0 ? in.im.data() + row - n : zero.data();
+            const double* downRe = r + 1 < n ? in.re.data() + row + n : zero.data();
+            const double* downIm = r + 1 < n ? in.im.data() + row + n : zero.data();
+            const double* uRe = in.re.data() + row;
+            const double* uIm = in.im.data() + row;
             for (int c = 0; c < n; ++c) {
-                const std::size_t p = std::size_t(r) * n + c;
+                const std::size_t p = row + c;
                 if (!op.open[p]) {
                     out.re[p] = out.im[p] = 0.0;
                     continue;
                 }
                 double sumRe = 0.0, sumIm = 0.0;
                 if (bMagnetic) {
-                    const RowHops h = HopsOfRow(op.bonds, r, n, zero.data());
-                    const std::size_t row = std::size_t(r) * n;
-                    const double* upRe = r > 0 ? in.re.data() + row - n : zero.data();
-                    const double* upIm = r > 0 ? in.im.data() + row - n : zero.data();
-                    const double* downRe = r + 1 < n ? in.re.data() + row + n : zero.data();
-                    const double* downIm = r + 1 < n ? in.im.data() + row + n : zero.data();
-                    const double* uRe = in.re.data() + row;
-                    const double* uIm = in.im.data() + row;
                     if (c == 0)
                         PhasedSum<true, false>(h, upRe, upIm, uRe, uIm, downRe, downIm, c, sumRe, sumIm);
                     else if (c == n - 1)
@@ -109,6 +110,7 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
                 out.re[p] = re;
                 out.im[p] = im;
             }
+        }
     });
 }
 
