@@ -85,11 +85,14 @@ void AddMotion(py::module_& m)
           py::arg("sigma"),
           R"(A complex128 (N, N) array: the Gaussian packet of veltrim-batch --packet, |psi|^2 of
 width sigma about (x0, y0) in the unit square's coordinates (y from the bottom), moving with
-exp(i pi (kx x + ky y)), zero in walls, unit norm. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
+exp(i pi (kx x + ky y)), zero in walls, unit norm. In the region's magnetic field k is the kinetic
+momentum: the packet is laid in the gauge whose vector potential vanishes at (x0, y0), so that it
+starts at 2k/pi as without a field. Raises ValueError for a centre outside the square or in a wall, or sigma <= 0.)");
     m.def("evolve", &EvolvePacket, py::arg("region"), py::arg("psi0"), py::arg("times"),
           py::arg("threads") = py::none(), py::arg("progress") = py::none(),
           R"(A complex128 (len(times), N, N) array: exp(-i t H_E) psi0 for each t of times (in
-units of hbar over the energy unit), H_E the region's Hamiltonian with its potential. psi0 is taken as --start takes it: its values in
+units of hbar over the energy unit), H_E the region's Hamiltonian with its potential and its magnetic field
+(Peierls phases in the Landau gauge of veltrim-batch --help). psi0 is taken as --start takes it: its values in
 walls dropped and the rest scaled to unit norm.
 Times from 0 in equal steps (numpy.linspace(0, T, F + 1)) are stepped by T / F, as
 veltrim-batch --evolve T --frames F steps, so the frames have the same bits as its

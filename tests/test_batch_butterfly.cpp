@@ -88,11 +88,16 @@ TEST_F(BatchButterfly, TheMagneticOptionsFaultsAreUsageErrors)
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,1.5,1", "--flux-tube must lie in the unit square"},
         {"--exact --side 20 --eigen 3 --flux-tube 0.5,0.5", "--flux-tube needs three numbers x,y,F"},
         {"--butterfly b.png --side 20 --flux-tube -0.5,0.5,1", "--flux-tube must lie in the unit square"},
-        // Until the motion and the window's iteration take a magnetic field.
-        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --flux-tube 0.5,0.5,1",
-         "--flux-tube needs --exact or --butterfly for now"},
-        {"--side 30 --eigen 3 --passes 2 --flux 1", "--flux needs --exact or --butterfly for now"},
-        {"--exact --side 30 --eigen 3 --passes 2 --tesla 2 --length 1um", "--tesla needs --exact or --butterfly for now"},
+        // Until the window's iteration takes a magnetic field.
+        {"--side 30 --eigen 3 --passes 2 --flux 1",
+         "--flux needs --exact, --evolve or --butterfly for now: the iteration takes no magnetic field yet"},
+        {"--side 30 --eigen 3 --passes 2 --flux-tube 0.5,0.5,1", "--flux-tube needs --exact, --evolve or --butterfly"},
+        {"--exact --side 30 --eigen 3 --passes 2 --tesla 2 --length 1um", "--tesla needs --exact, --evolve or --butterfly"},
+        // The motion takes the square's side for --tesla alone, and no mass.
+        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --length 1um",
+         "--length goes with --evolve only for --tesla's flux"},
+        {"--evolve --side 20 --packet 0.5,0.5,0,0,0.1 --time 1 --frames 2 --tesla 1 --length 1um --mass 0.1",
+         "--mass does not go with --evolve"},
         {"--exact --side 20 --eigen 3 --flux-steps 10", "--flux-steps needs --butterfly"},
         // The butterfly's own.
         {"--butterfly b.png --side 65", "--side must be from 3 to 64 with --butterfly, not 65"},

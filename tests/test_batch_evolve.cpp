@@ -332,3 +332,72 @@ TEST_F(BatchEvolve, PotentialPushesThePacket)
     const std::string v = ReadAll(dir / "v.npy");
     EXPECT_NE(v.find("'shape': (120, 120)"), std::string::npos);
 }
+
+// A magnetic field circles the packet clockwise (F > 0) on its cyclotron orbit: a quarter
+// period on from the top of the circle, moving right, it is at the circle's right, and
+// after the period pi^2/(2F) back at its start, on the radius k/(2F). The report names the
+// field and the tube (in a corner, its cut clear of the orbit); --tesla with --length is
+// the same field in flux quanta, F = B L^2 e/h.
+TEST_F(BatchEvolve, MagneticFieldCirclesThePacket)
+{
+    const double kPi = 3.14159265358979323846;
+    const double flux = 20.0, period = kPi * kPi / (2.0 * flux), radius = 6.0 / (2.0 * flux);
+    char time[40];
+    std::snprintf(time, sizeof time, "%.17g", period);
+    const Outcome o = Exec(std::string("--evolve --side 120 --packet 0.5,0.65,6,0,0.09 --frames 4 --time ") + time +
+                           " --flux 20 --flux-tube 0.05,0.95,0.5 --json " + Path("orbit.json"));
+    ASSERT_EQ(o.code, 0) << o.err;
+    QFile file(QString::fromStdString((dir / "orbit.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject magnetic = root["magnetic"].toObject();
+    EXPECT_EQ(magnetic["flux"].toDouble(), 20.0);
+    EXPECT_TRUE(magnetic["tesla"].isNull());
+    const QJsonArray tubes = magnetic["tubes"].toArray();
+    ASSERT_EQ(tubes.size(), 1);
+    EXPECT_EQ(tubes[0].toObject()["flux"].toDouble(), 0.5);
+    // (0.05, 0.95) is nearest the centre of the plaquette from cell (5, 5), at 6.5/121 from
+    // the corner each way.
+    const QJsonArray plaquette = tubes[0].toObject()["plaquette"].toArray();
+    ASSERT_EQ(plaquette.size(), 2);
+    EXPECT_EQ(plaquette[0].toInt(), 5);
+    EXPECT_EQ(plaquette[1].toInt(), 5);
+    const QJsonArray frames = root["frames"].toArray();
+    ASSERT_EQ(frames.size(), 5);
+    auto at = [&](int k, const char* c) { return frames[k].toObject()[c].toDouble(); };
+    const struct {
+        int frame;
+        double x, y;
+    } expected[] = {{0, 0.5, 0.65}, {1, 0.5 + radius, 0.5}, {2, 0.5, 0.5 - radius}, {3, 0.5 - radius, 0.5}, {4, 0.5, 0.65}};
+    for (const auto& e : expected) {
+        EXPECT_NEAR(at(e.frame, "x"), e.x, 0.03 * radius) << e.frame;
+        EXPECT_NEAR(at(e.frame, "y"), e.y, 0.03 * radius) << e.frame;
+        EXPECT_NEAR(at(e.frame, "norm"), 1.0, 1e-12) << e.frame;
+        EXPECT_NEAR(at(e.frame, "energy"), at(0, "energy"), 1e-11 * at(0, "energy")) << e.frame;
+    }
+
+    // No field: "magnetic" is null.
+    const Outcome plain = Exec(std::string(kRun) + " --json " + Path("plain.json"));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    QFile plainFile(QString::fromStdString((dir / "plain.json").string()));
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+    const QJsonObject plainRoot = QJsonDocument::fromJson(plainFile.readAll()).object();
+    EXPECT_TRUE(plainRoot.contains("magnetic"));
+    EXPECT_TRUE(plainRoot["magnetic"].isNull());
+
+    // 2 T through a square of 100 nm: 4.8359... quanta, the same lines as --flux with them.
+    const std::string start = "--evolve --side 40 --packet 0.5,0.6,4,0,0.1 --time 0.05 --frames 2";
+    const Outcome tesla = Exec(start + " --tesla 2 --length 100nm --json " + Path("tesla.json"));
+    ASSERT_EQ(tesla.code, 0) << tesla.err;
+    QFile teslaFile(QString::fromStdString((dir / "tesla.json").string()));
+    ASSERT_TRUE(teslaFile.open(QIODevice::ReadOnly));
+    const QJsonObject teslaMagnetic = QJsonDocument::fromJson(teslaFile.readAll()).object()["magnetic"].toObject();
+    EXPECT_EQ(teslaMagnetic["tesla"].toDouble(), 2.0);
+    const double quanta = teslaMagnetic["flux"].toDouble();
+    EXPECT_NEAR(quanta, 2.0 * 1e-14 * 1.602176634e-19 / 6.62607015e-34, 1e-12 * quanta); // e and h exact
+    char given[40];
+    std::snprintf(given, sizeof given, "%.17g", quanta);
+    const Outcome same = Exec(start + " --flux " + given);
+    ASSERT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(same.out, tesla.out);
+}

@@ -130,6 +130,9 @@ TEST_F(JsonKeys, EveryKeyWrittenIsDocumentedWithItsType)
              (dir / "f.npy").string() + "'" + json("evolve.json"),
          "evolve.json"},
         {motion + " --start '" + (dir / "start.npy").string() + "'" + json("restart.json"), "restart.json"},
+        // The motion in a magnetic field given in tesla, with a tube.
+        {motion + " --packet 0.5,0.5,6,2,0.1 --tesla 2 --length 50nm --flux-tube 0.2,0.8,0.5" + json("magnetic.json"),
+         "magnetic.json"},
         // The butterfly of a walled lattice with a potential and a flux tube.
         {"--butterfly '" + (dir / "b.png").string() + "' --side 12 --flux-steps 3 --field-expr '10*y' --potential '" +
              bmp.string() + "' --flux-tube 0.5,0.5,0.5" + json("butterfly.json"),

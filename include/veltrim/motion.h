@@ -3,6 +3,13 @@
 // region's Hamiltonian in the energy unit (its potential included), so that time is in
 // units of hbar over the energy unit. Each step is a Chebyshev series of the propagator
 // truncated below a bound of 1e-14 on its error for a state of unit norm.
+//
+// The region's magnetic field enters H_E as Peierls phases on the hops between free
+// cells (veltrim-batch --help), laid in the Landau gauge theta = 2 pi alpha r on the hop
+// to the right in row r, with each tube's cut running straight up: a state given in
+// another gauge moves as that state would in this one. In a field of F flux quanta
+// through the unit square a packet circles clockwise (for F > 0) at omega_c = 4F/pi, with
+// the period pi^2/(2F) and the radius v/omega_c = k/(2F).
 #pragma once
 #include <atomic>
 #include <complex>
@@ -19,7 +26,11 @@ using WaveFunction = std::vector<std::complex<double>>;
 
 // psi ~ exp(-((x - x0)^2 + (y - y0)^2) / (4 sigma^2)) exp(i pi (kx x + ky y)): |psi|^2 a
 // Gaussian of width sigma about (x0, y0), in the unit square's coordinates, with a mean
-// energy of about kx^2 + ky^2.
+// energy of about kx^2 + ky^2, starting at the velocity 2k/pi. In a magnetic field k is
+// the kinetic momentum: the packet is laid in the gauge whose vector potential vanishes
+// at (x0, y0) (the symmetric gauge about it) and moved into H_E's, so that it starts at
+// 2k/pi whatever the gauge. Only the uniform flux's gauge moves: a tube's cut stays, and
+// a packet across one starts with its phase.
 struct Packet {
     double x0 = 0.5, y0 = 0.5;
     double kx = 0.0, ky = 0.0;

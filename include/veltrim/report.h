@@ -77,6 +77,7 @@ struct MotionReport {
     std::string potential; // the BMP of the walls; empty: none
     int freeCells = 0;
     std::optional<FieldFacts> field;
+    std::optional<MagneticFacts> magnetic; // none: "magnetic" is null
     std::optional<Packet> packet; // none: a start state
     std::string start;            // the start state's .npy as the report names it; empty: none
     double time = 0.0;            // the whole span

@@ -17,7 +17,17 @@ namespace {
 detail::MotionOperator OperatorOf(const Region& region)
 {
     const detail::LatticeWalls walls{region.Side(), region.Walls()};
-    return detail::MakeMotionOperator(walls, region.Field());
+    detail::MagneticLattice magnetic;
+    if (region.IsMagnetic()) {
+        magnetic.alpha = region.Alpha();
+        for (const FluxTube& t : region.Tubes()) {
+            const Plaquette p = TubePlaquette(t.x, t.y, region.Side());
+            magnetic.tubes.push_back({p.row, p.column, t.flux});
+        }
+    }
+    // The exact states' gauge, so that a stationary state of theirs given as the start
+    // stays put.
+    return detail::MakeMotionOperator(walls, region.Field(), magnetic, detail::Gauge::LandauX);
 }
 
 WaveFunction Joined(const detail::Wave& psi)

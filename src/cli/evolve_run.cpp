@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/magnetic_field.h"
 #include "cli/movie_frame.h"
 #include "cli/potential_field.h"
 #include "cli/run_outputs.h"
@@ -118,6 +119,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
     if (!loaded)
         return failed;
     veltrim::Region& region = *loaded;
+    PrepareMagnetic(opt.magnetic, region);
     int status = 0;
     const std::unique_ptr<veltrim::Motion> motion = Start(evolve, region, status);
     if (!motion)
@@ -199,6 +201,7 @@ int RunEvolve(const BatchOptions& opt, RunOutputs& outputs)
         report.potential = common.potential;
         report.freeCells = motion->FreeCells();
         report.field = FieldReport(opt.field, region);
+        report.magnetic = MagneticReport(opt.magnetic, region);
         if (evolve.bPacket)
             report.packet = evolve.packet;
         if (!evolve.start.empty())

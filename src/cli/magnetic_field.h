@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The magnetic field of an exact run: given to the run's region from the options, and its
-// description in the report.
+// The magnetic field of an exact run or a motion: given to the run's region from the
+// options, and its description in the report.
 #pragma once
 #include <optional>
 

@@ -49,7 +49,7 @@ bool WindowEigen(int k) { return OneOf(k, {3, 5, 10}); }
 bool CheckEvolve(const Given& g, const BatchOptions& opt, std::string& error)
 {
     for (const char* name : {"--eigen", "--passes", "--exact", "--below", "--slice", "--statistics", "--png",
-                             "--vectors", "--color", "--client", "--memory"})
+                             "--vectors", "--color", "--client", "--memory", "--mass"})
         if (g.Has(name)) {
             error = std::string(name) + " does not go with --evolve";
             return false;
@@ -129,8 +129,9 @@ bool CheckField(const Given& g, std::string& error)
             return false;
         }
     }
-    if (g.Has("--length") && !g.bExact) {
-        error = "--length needs --exact";
+    // The motion takes the square's side for --tesla's flux alone.
+    if (g.Has("--length") && !g.bExact && !(g.bEvolve && g.Has("--tesla"))) {
+        error = g.bEvolve ? "--length goes with --evolve only for --tesla's flux" : "--length needs --exact";
         return false;
     }
     if (g.Has("--mass") && !g.Has("--length")) {
@@ -140,8 +141,8 @@ bool CheckField(const Given& g, std::string& error)
     return true;
 }
 
-// A magnetic field enters the butterfly's sweep alone for now: the exact solve, the
-// motion and the window's iteration have real Hamiltonians.
+// A magnetic field enters the butterfly's sweep, the exact solve and the motion; the
+// window's iteration has a real Hamiltonian.
 bool CheckMagnetic(const Given& g, std::string& error)
 {
     if (g.Has("--butterfly")) {
@@ -157,13 +158,13 @@ bool CheckMagnetic(const Given& g, std::string& error)
         error = "--flux-steps needs --butterfly";
         return false;
     }
-    // The exact solve takes a magnetic field, and --merge's proof the slices' own; the
-    // window's iteration does not.
-    const bool bTaken = (g.Has("--exact") || g.Has("--merge")) && !g.Has("--passes");
+    // The exact solve takes a magnetic field, and --merge's proof the slices' own, and so
+    // does the motion; the window's iteration does not.
+    const bool bTaken = ((g.Has("--exact") || g.Has("--merge")) && !g.Has("--passes")) || g.bEvolve;
     for (const char* name : {"--flux", "--tesla", "--flux-tube"})
         if (g.Has(name) && !bTaken) {
-            error = std::string(name) + " needs --exact or --butterfly for now: the motion and the iteration "
-                                        "take no magnetic field yet";
+            error = std::string(name) + " needs --exact, --evolve or --butterfly for now: the iteration "
+                                        "takes no magnetic field yet";
             return false;
         }
     return true;

@@ -17,6 +17,7 @@ std::string MotionReportText(const MotionReport& report)
     root[key::potential] = JsonPath(report.potential);
     root[key::freeCells] = report.freeCells;
     root[key::field] = report.field ? QJsonValue(FieldReportJson(*report.field)) : QJsonValue(QJsonValue::Null);
+    root[key::magnetic] = MagneticReportJson(report.magnetic, report.side);
     if (report.packet) {
         QJsonObject p;
         p[key::x0] = report.packet->x0;

@@ -112,11 +112,43 @@ void StepSpan(const StepTerms& t, const RowArrays& a, int c0, int c1)
     }
 }
 
+// The same in a magnetic field: the neighbours' sum takes the hops' phases, whose zeros
+// cut the walls off (a wall's own alpha, v, b1 and b2 are zero).
+template <bool bLeftEdge, bool bRightEdge>
+void PhasedStepSpan(const StepTerms& t, const RowArrays& a, const RowHops& h, int c0, int c1)
+{
+    const double *alpha = a.alpha, *vRe = a.vRe, *vIm = a.vIm, *upRe = a.upRe, *upIm = a.upIm;
+    const double *b1Re = a.b1Re, *b1Im = a.b1Im, *downRe = a.downRe, *downIm = a.downIm;
+    const double *b2Re = a.b2Re, *b2Im = a.b2Im;
+    double *outRe = a.outRe, *outIm = a.outIm;
+    const double cRe = t.cRe, cIm = t.cIm, gamma = t.gamma, beta = t.beta;
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
+#pragma GCC ivdep
+#endif
+    for (int c = c0; c < c1; ++c) {
+        double sumRe, sumIm;
+        PhasedSum<bLeftEdge, bRightEdge>(h, upRe, upIm, b1Re, b1Im, downRe, downIm, c, sumRe, sumIm);
+        const double re = (cRe * vRe[c] - cIm * vIm[c]) + gamma * (alpha[c] * b1Re[c] + beta * sumRe) - b2Re[c];
+        const double im = (cRe * vIm[c] + cIm * vRe[c]) + gamma * (alpha[c] * b1Im[c] + beta * sumIm) - b2Im[c];
+        outRe[c] = re + 0.0;
+        outIm[c] = im + 0.0;
+    }
+}
+
 // c v + gamma (alpha b1 + beta (left + right + up + down of b1)) - b2 on one row, zero on
 // walls, written over b2 (a term of the recurrence) or, bOverV, over v (its end). Each
-// cell reads its own values before writing it. Rows of two cells or more.
-void StepRow(int n, const StepTerms& t, const RowArrays& a)
+// cell reads its own values before writing it. Rows of two cells or more. hops: null
+// without a magnetic field.
+void StepRow(int n, const StepTerms& t, const RowArrays& a, const RowHops* hops)
 {
+    if (hops) {
+        PhasedStepSpan<true, false>(t, a, *hops, 0, 1);
+        PhasedStepSpan<false, false>(t, a, *hops, 1, n - 1);
+        PhasedStepSpan<false, true>(t, a, *hops, n - 1, n);
+        return;
+    }
     StepSpan<true, false>(t, a, 0, 1);
     StepSpan<false, false>(t, a, 1, n - 1);
     StepSpan<false, true>(t, a, n - 1, n);
@@ -155,6 +187,7 @@ void ChebyshevPropagator::Substep(Wave& psi, StopFlag stop)
     const double* zero = m_zeroRow.data();
     Wave* b1 = &m_b1;
     Wave* b2 = &m_b2;
+    const bool bMagnetic = !m_op.bonds.Empty();
     // b_k = c_k v + 2X b_{k+1} - b_{k+2} for k = K-1 ... 1, written over b_{k+2}, with
     // b_K = b_{K+1} = 0 (read as a row of zeros); then the sum is c_0 v + X b_1 - b_2,
     // written over v.
@@ -174,6 +207,8 @@ void ChebyshevPropagator::Substep(Wave& psi, StopFlag stop)
                     return bInZero || rr < 0 || rr >= n ? zero : a.data() + std::size_t(rr) * n;
                 };
                 const std::uint8_t* open = m_op.open.data() + row;
+                const RowHops hops = bMagnetic ? HopsOfRow(m_op.bonds, r, n, zero) : RowHops{};
+                const RowHops* phased = bMagnetic ? &hops : nullptr;
                 const double* alpha = m_alpha.data() + row;
                 double* vRe = psi.re.data() + row;
                 double* vIm = psi.im.data() + row;
@@ -186,14 +221,14 @@ void ChebyshevPropagator::Substep(Wave& psi, StopFlag stop)
                     const RowArrays a{open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
                                       at(in.im, 0), at(in.re, 1), at(in.im, 1), old.re.data() + row,
                                       old.im.data() + row, old.re.data() + row, old.im.data() + row};
-                    StepRow(n, t, a);
+                    StepRow(n, t, a, phased);
                 } else {
                     // The end: over v, with b_2 read as zeros when the series has two terms or one.
                     const double* b2Re = bOldZero ? zero : old.re.data() + row;
                     const double* b2Im = bOldZero ? zero : old.im.data() + row;
                     const RowArrays a{open, alpha, vRe, vIm, at(in.re, -1), at(in.im, -1), at(in.re, 0),
                                       at(in.im, 0), at(in.re, 1), at(in.im, 1), b2Re, b2Im, vRe, vIm};
-                    StepRow(n, t, a);
+                    StepRow(n, t, a, phased);
                 }
             }
         });

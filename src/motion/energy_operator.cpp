@@ -2,6 +2,7 @@
 #include "motion/energy_operator.h"
 
 #include <algorithm>
+#include <complex>
 #include <cstddef>
 #include <limits>
 
@@ -11,7 +12,8 @@
 
 namespace veltrim::detail {
 
-MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential)
+MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double> potential,
+                                  const MagneticLattice& magnetic, Gauge gauge)
 {
     const int n = walls.side;
     const std::size_t cells = std::size_t(n) * n;
@@ -44,6 +46,20 @@ MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double>
     const double bound = LowestLevelBound(walls);
     op.lowest = op.scale * bound + vMin;
     op.highest = op.scale * (8.0 - bound) + vMax;
+    op.magnetic = magnetic;
+    op.gauge = gauge;
+    if (magnetic.Any()) {
+        BondPhases& b = op.bonds;
+        for (std::vector<double>* a : {&b.rightRe, &b.rightIm, &b.downRe, &b.downIm})
+            a->assign(cells, 0.0);
+        const PeierlsPhases phases(n, magnetic, gauge);
+        ForPeierlsBonds(walls, phases, [&](int from, int to, std::complex<double> hop) {
+            // hop = H[to][from] = -exp(i theta(from -> to)).
+            const bool bRight = to == from + 1;
+            (bRight ? b.rightRe : b.downRe)[std::size_t(from)] = -hop.real();
+            (bRight ? b.rightIm : b.downIm)[std::size_t(from)] = -hop.imag();
+        });
+    }
     return op;
 }
 
@@ -52,19 +68,39 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
     const int n = op.side;
     const double s = op.scale;
     const bool bField = !op.potential.empty();
+    const bool bMagnetic = !op.bonds.Empty();
+    const std::vector<double> zero(std::size_t(n), 0.0);
     ForRowBlocks(n, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r)
+        for (int r = r0; r < r1; ++r) {
+            // In a magnetic field: the row's hops and the rows about it (zeros beyond the border).
+            const std::size_t row = std::size_t(r) * n;
+            const RowHops h = bMagnetic ? HopsOfRow(op.bonds, r, n, zero.data()) : RowHops{};
+            const double* upRe = r > 0 ? in.re.data() + row - n : zero.data();
+            const double* upIm = r > 0 ? in.im.data() + row - n : zero.data();
+            const double* downRe = r + 1 < n ? in.re.data() + row + n : zero.data();
+            const double* downIm = r + 1 < n ? in.im.data() + row + n : zero.data();
+            const double* uRe = in.re.data() + row;
+            const double* uIm = in.im.data() + row;
             for (int c = 0; c < n; ++c) {
-                const std::size_t p = std::size_t(r) * n + c;
+                const std::size_t p = row + c;
                 if (!op.open[p]) {
                     out.re[p] = out.im[p] = 0.0;
                     continue;
                 }
                 double sumRe = 0.0, sumIm = 0.0;
-                ForNeighbours(n, int(p), [&](int q) {
-                    sumRe += in.re[q];
-                    sumIm += in.im[q];
-                });
+                if (bMagnetic) {
+                    if (c == 0)
+                        PhasedSum<true, false>(h, upRe, upIm, uRe, uIm, downRe, downIm, c, sumRe, sumIm);
+                    else if (c == n - 1)
+                        PhasedSum<false, true>(h, upRe, upIm, uRe, uIm, downRe, downIm, c, sumRe, sumIm);
+                    else
+                        PhasedSum<false, false>(h, upRe, upIm, uRe, uIm, downRe, downIm, c, sumRe, sumIm);
+                } else {
+                    ForNeighbours(n, int(p), [&](int q) {
+                        sumRe += in.re[q];
+                        sumIm += in.im[q];
+                    });
+                }
                 double re = s * (4.0 * in.re[p] - sumRe);
                 double im = s * (4.0 * in.im[p] - sumIm);
                 if (bField) {
@@ -74,6 +110,7 @@ void ApplyEnergy(const MotionOperator& op, const Wave& in, Wave& out)
                 out.re[p] = re;
                 out.im[p] = im;
             }
+        }
     });
 }
 

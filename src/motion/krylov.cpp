@@ -84,6 +84,27 @@ void LanczosSpan(const LanczosRow& a, double s, double su, double sp, int c0, in
     }
 }
 
+// The same in a magnetic field, the neighbours' sum taking the hops' phases (zero to
+// walls, whose own values are zero).
+template <bool bLeftEdge, bool bRightEdge>
+void PhasedLanczosSpan(const LanczosRow& a, const RowHops& h, double s, double su, double sp, int c0, int c1)
+{
+    const double *diag = a.diag, *upRe = a.upRe, *upIm = a.upIm, *uRe = a.uRe, *uIm = a.uIm;
+    const double *downRe = a.downRe, *downIm = a.downIm, *prevRe = a.prevRe, *prevIm = a.prevIm;
+    double *wRe = a.wRe, *wIm = a.wIm;
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
+#pragma GCC ivdep
+#endif
+    for (int c = c0; c < c1; ++c) {
+        double sumRe, sumIm;
+        PhasedSum<bLeftEdge, bRightEdge>(h, upRe, upIm, uRe, uIm, downRe, downIm, c, sumRe, sumIm);
+        wRe[c] = su * (diag[c] * uRe[c] - s * sumRe) - sp * prevRe[c] + 0.0;
+        wIm[c] = su * (diag[c] * uIm[c] - s * sumIm) - sp * prevIm[c] + 0.0;
+    }
+}
+
 Tridiagonal Decompose(const std::vector<double>& alpha, const std::vector<double>& beta, int m)
 {
     Eigen::VectorXd d(m), e(std::max(m - 1, 1));
@@ -148,6 +169,7 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
 {
     const int n = m_op.side;
     const double s = m_op.scale;
+    const bool bMagnetic = !m_op.bonds.Empty();
     AwakeWorkers awake;
 
     const double beta0 = std::sqrt(Dot(psi, psi));
@@ -180,6 +202,13 @@ double KrylovPropagator::Substep(Wave& psi, double remaining)
                                    prev ? prev->re.data() + row : m_zeroRow.data(),
                                    prev ? prev->im.data() + row : m_zeroRow.data(), m_w.re.data() + row,
                                    m_w.im.data() + row};
+                if (bMagnetic) {
+                    const RowHops h = HopsOfRow(m_op.bonds, r, n, m_zeroRow.data());
+                    PhasedLanczosSpan<true, false>(a, h, s, su, sp, 0, 1);
+                    PhasedLanczosSpan<false, false>(a, h, s, su, sp, 1, n - 1);
+                    PhasedLanczosSpan<false, true>(a, h, s, su, sp, n - 1, n);
+                    continue;
+                }
                 LanczosSpan<true, false>(a, s, su, sp, 0, 1);
                 LanczosSpan<false, false>(a, s, su, sp, 1, n - 1);
                 LanczosSpan<false, true>(a, s, su, sp, n - 1, n);

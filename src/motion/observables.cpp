@@ -17,6 +17,7 @@ Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<doubl
     const int n = op.side;
     rows.resize(std::size_t(n) * kSums);
     const bool bField = !op.potential.empty();
+    const bool bMagnetic = !op.bonds.Empty();
     ForRowBlocks(n, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             double norm = 0.0, kinetic = 0.0, field = 0.0, x = 0.0;
@@ -29,13 +30,30 @@ Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<doubl
                 // The edges to the right and below, each once; an edge to a wall or the
                 // border counts |psi|^2 in full.
                 int open = 0;
-                if (c + 1 < n && op.open[p + 1]) {
-                    const double dr = re - psi.re[p + 1], di = im - psi.im[p + 1];
-                    kinetic += dr * dr + di * di;
-                }
-                if (r + 1 < n && op.open[p + n]) {
-                    const double dr = re - psi.re[p + n], di = im - psi.im[p + n];
-                    kinetic += dr * dr + di * di;
+                if (bMagnetic) {
+                    // |psi_b - exp(i theta(a -> b)) psi_a|^2 on the bond from a to b.
+                    const BondPhases& b = op.bonds;
+                    if (c + 1 < n && op.open[p + 1]) {
+                        const double hr = b.rightRe[p], hi = b.rightIm[p];
+                        const double dr = psi.re[p + 1] - (hr * re - hi * im);
+                        const double di = psi.im[p + 1] - (hr * im + hi * re);
+                        kinetic += dr * dr + di * di;
+                    }
+                    if (r + 1 < n && op.open[p + n]) {
+                        const double hr = b.downRe[p], hi = b.downIm[p];
+                        const double dr = psi.re[p + n] - (hr * re - hi * im);
+                        const double di = psi.im[p + n] - (hr * im + hi * re);
+                        kinetic += dr * dr + di * di;
+                    }
+                } else {
+                    if (c + 1 < n && op.open[p + 1]) {
+                        const double dr = re - psi.re[p + 1], di = im - psi.im[p + 1];
+                        kinetic += dr * dr + di * di;
+                    }
+                    if (r + 1 < n && op.open[p + n]) {
+                        const double dr = re - psi.re[p + n], di = im - psi.im[p + n];
+                        kinetic += dr * dr + di * di;
+                    }
                 }
                 ForNeighbours(n, int(p), [&](int q) { open += op.open[q]; });
                 kinetic += (4 - open) * sq;

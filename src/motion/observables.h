@@ -19,7 +19,8 @@ struct Observables {
 // Each row's sums come from one thread, in the order of its cells, and the rows are added
 // in order, so the numbers are the same for any thread count. The energy is a sum of
 // squares, (N+1)^2/pi^2 (sum over neighbouring free cells of |psi_a - psi_b|^2 plus
-// (4 - free neighbours) |psi|^2 over each free cell) + sum V |psi|^2, which keeps its
+// (4 - free neighbours) |psi|^2 over each free cell) + sum V |psi|^2, in a magnetic field
+// with |psi_b - exp(i theta(a -> b)) psi_a|^2 on each bond, which keeps its
 // digits where psi varies slowly. rows: work space, resized as needed.
 Observables Measure(const MotionOperator& op, const Wave& psi, std::vector<double>& rows);
 

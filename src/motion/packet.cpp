@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "lattice/cell_centres.h"
+#include "motion/packet_gauge.h"
 
 namespace veltrim::detail {
 
@@ -48,6 +50,9 @@ Wave MakePacket(const MotionOperator& op, const GaussianPacket& p)
                 const double dx = CellX(c, n) - p.x0, dy = CellY(r, n) - p.y0;
                 nearest = std::fmin(nearest, (dx * dx + dy * dy) * w);
             }
+    // In a magnetic field, moved from the gauge whose vector potential vanishes at the
+    // centre into the operator's (motion/packet_gauge.h).
+    const std::vector<double> gauge = PacketGaugeTurns(op, p.x0, p.y0);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const std::size_t cell = std::size_t(r) * n + c;
@@ -56,7 +61,9 @@ Wave MakePacket(const MotionOperator& op, const GaussianPacket& p)
             const double x = CellX(c, n), y = CellY(r, n);
             const double dx = x - p.x0, dy = y - p.y0;
             const double amplitude = std::exp(nearest - (dx * dx + dy * dy) * w);
-            const double phase = pi * (p.kx * x + p.ky * y);
+            double phase = pi * (p.kx * x + p.ky * y);
+            if (!gauge.empty())
+                phase += 2.0 * pi * gauge[cell];
             psi.re[cell] = amplitude * std::cos(phase);
             psi.im[cell] = amplitude * std::sin(phase);
         }

@@ -9,7 +9,9 @@ namespace veltrim::detail {
 // psi ~ exp(-((x - x0)^2 + (y - y0)^2) / (4 sigma^2)) exp(i pi (kx x + ky y)) in the unit
 // square's coordinates (exact/cell_centres.h): |psi|^2 is a Gaussian of width sigma
 // about (x0, y0), and the plane wave of wave number pi k has the energy kx^2 + ky^2 in
-// the energy unit, which is then about the packet's mean energy.
+// the energy unit, which is then about the packet's mean energy. In a magnetic field k is
+// the kinetic momentum: the packet is laid in the gauge whose vector potential vanishes
+// at its centre (motion/packet_gauge.h), so it starts at the velocity 2k/pi, as without.
 struct GaussianPacket {
     double x0 = 0.5, y0 = 0.5;
     double kx = 0.0, ky = 0.0;

@@ -171,3 +171,38 @@ def test_levels_in_a_magnetic_field_are_a_dense_hermitian_solvers_in_another_gau
     truth = np.linalg.eigvalsh(peierls_dense(n, 7.5, walls))[:12] * (n + 1) ** 2 / np.pi**2
     assert s.certificate["holds"]
     assert np.max(np.abs(s.energies - truth) / truth) < 1e-11
+
+
+def test_motion_in_a_magnetic_field_equals_the_command_lines_and_circles(batch, shapes, tmp_path):
+    # The region's field passes through to the motion: the frames are veltrim-batch's bits,
+    # and the packet's centre circles clockwise (F > 0) on the radius k/(2F), a quarter turn
+    # on at a quarter of the period pi^2/(2F).
+    flux, k = 20.0, 6.0
+    period, radius = np.pi ** 2 / (2 * flux), k / (2 * flux)
+    times = np.linspace(0, period / 4, 3)
+    r = veltrim.Region.empty(80, flux=flux, tubes=[(0.05, 0.95, 0.5)])
+    psi0 = veltrim.packet(r, 0.5, 0.65, k, 0, 0.09)
+    np.save(tmp_path / "start.npy", psi0)
+    batch(["--evolve", "--side", 80, "--flux", flux, "--flux-tube", "0.05,0.95,0.5", "--start", "start.npy",
+           "--time", repr(period / 4), "--frames", 2, "--frames-npy", "f.npy"], tmp_path)
+    frames = veltrim.evolve(r, psi0, times)
+    np.testing.assert_array_equal(frames, np.load(tmp_path / "f.npy"))
+    density = np.abs(frames[-1]) ** 2
+    cells = (np.arange(80) + 1) / 81
+    x, y = (density.sum(axis=0) * cells).sum(), (density.sum(axis=1) * cells[::-1]).sum()
+    assert abs(x - (0.5 + radius)) < 0.05 * radius and abs(y - 0.5) < 0.05 * radius
+    # Without the field the same packet goes straight on.
+    plain = veltrim.evolve(veltrim.Region.empty(80), veltrim.packet(veltrim.Region.empty(80), 0.5, 0.65, k, 0, 0.09),
+                           times)
+    assert abs((np.abs(plain[-1]) ** 2).sum(axis=1) @ cells[::-1] - 0.65) < 0.01
+
+
+def test_an_exact_state_in_a_magnetic_field_stays_put_in_the_motion():
+    # The exact engine and the motion lay the field's phases in one gauge: a stationary
+    # state of the one only turns its phase in the other, at its own energy.
+    r = veltrim.Region.empty(24, flux=7.0, tubes=[(0.3, 0.6, 0.4)])
+    result = veltrim.lowest(r, 3)
+    state, energy = result.states[2], result.energies[2]
+    t = 0.05
+    frames = veltrim.evolve(r, state, [0.0, t])
+    np.testing.assert_allclose(frames[1], np.exp(-1j * energy * t) * frames[0], rtol=0, atol=1e-9)
