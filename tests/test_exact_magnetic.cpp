@@ -25,18 +25,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// A square ring: the cells within `hole` of the centre are walls.
-LatticeWalls Ring(int side, int hole)
-{
-    LatticeWalls w = Empty(side);
-    const double mid = (side - 1) / 2.0;
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c)
-            if (std::fabs(r - mid) <= hole && std::fabs(c - mid) <= hole)
-                w.wall[std::size_t(r) * side + c] = 1;
-    return w;
-}
-
 struct Case {
     std::string name;
     LatticeWalls walls;

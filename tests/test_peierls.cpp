@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lattice/peierls.h"
+#include "support/lattices.h"
 #include "support/peierls_dense.h"
 
 namespace {
@@ -33,23 +34,6 @@ struct Case {
     std::vector<double> onsite; // empty: none
     MagneticLattice field;
 };
-
-LatticeWalls Empty(int side)
-{
-    return {side, std::vector<std::uint8_t>(std::size_t(side) * side, 0)};
-}
-
-// A square ring: the cells within `hole` of the centre are walls.
-LatticeWalls Ring(int side, int hole)
-{
-    LatticeWalls w = Empty(side);
-    const double mid = (side - 1) / 2.0;
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c)
-            if (std::fabs(r - mid) <= hole && std::fabs(c - mid) <= hole)
-                w.wall[std::size_t(r) * side + c] = 1;
-    return w;
-}
 
 // Walls without any symmetry: a bite out of one corner, a few cells scattered, two rooms
 // joined by a door.

@@ -210,29 +210,7 @@ void NormaliseState(double* values, std::size_t count)
 
 void NormaliseState(std::complex<double>* values, std::size_t count)
 {
-    if (count == 0)
-        return;
-    double norm2 = 0.0;
-    std::size_t largest = 0;
-    double top = -1.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double m = std::norm(values[k]);
-        norm2 += m;
-        if (m > top) {
-            top = m;
-            largest = k;
-        }
-    }
-    const double modulus = std::abs(values[largest]);
-    if (!(norm2 > 0.0) || !(modulus > 0.0))
-        return;
-    // The turn that takes the largest component to the positive real axis, with the
-    // length's scale folded in; the component itself is set so that no rounding leaves
-    // it a hair off the axis.
-    const std::complex<double> turn = std::conj(values[largest]) / (modulus * std::sqrt(norm2));
-    for (std::size_t k = 0; k < count; ++k)
-        values[k] *= turn;
-    values[largest] = std::complex<double>(modulus / std::sqrt(norm2), 0.0);
+    detail::FixStateVector(values, count);
 }
 
 void UseThreads(int threads)

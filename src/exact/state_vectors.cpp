@@ -187,9 +187,11 @@ void FixStateVector(std::complex<double>* v, std::size_t count)
             largest = k;
         }
     }
-    const double size = std::abs(v[largest]);
-    const std::complex<double> scale =
-        size > 0.0 ? std::conj(v[largest]) / (size * std::sqrt(norm2)) : std::complex<double>(1.0 / std::sqrt(norm2));
+    const double size = count > 0 ? std::abs(v[largest]) : 0.0;
+    // A state of zeros (none comes from the solver) is left as it is.
+    if (!(norm2 > 0.0) || !(size > 0.0))
+        return;
+    const std::complex<double> scale = std::conj(v[largest]) / (size * std::sqrt(norm2));
     for (std::size_t k = 0; k < count; ++k)
         v[k] *= scale;
     // Exactly real, not a rounding away from it.

@@ -2,6 +2,7 @@
 // Wall maps the exact solver's tests share: the empty lattice, equal rooms (levels of high
 // multiplicity) and a room with walls across it (a lopsided tree, no symmetry).
 #pragma once
+#include <cmath>
 #include <cstddef>
 
 #include "lattice/lattice_matrix.h"
@@ -39,5 +40,17 @@ inline LatticeWalls Lopsided(int side)
             const bool down = c == 2 * side / 3 && r > side / 2 && r < side - 4;
             w.wall[std::size_t(r) * side + c] = across || down;
         }
+    return w;
+}
+
+// A square ring: the cells within `hole` of the centre are walls.
+inline LatticeWalls Ring(int side, int hole)
+{
+    LatticeWalls w = Empty(side);
+    const double mid = (side - 1) / 2.0;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            if (std::fabs(r - mid) <= hole && std::fabs(c - mid) <= hole)
+                w.wall[std::size_t(r) * side + c] = 1;
     return w;
 }
