@@ -498,7 +498,8 @@ TEST(ComplexFactor, ARealAndAComplexMatrixOfOneRegionShareTheirStructure)
     EXPECT_EQ(SupernodalFactorSize(*realPlan), SupernodalFactorSize(*complexPlan));
     for (const int threads : {1, 4}) {
         for (const bool bCount : {false, true}) {
-            const std::size_t r = bCount ? SupernodalCountBytes(*realPlan, threads) : SupernodalWorkBytes(*realPlan, threads);
+            const std::size_t r =
+                bCount ? SupernodalCountBytes(*realPlan, threads) : SupernodalWorkBytes(*realPlan, threads);
             const std::size_t c =
                 bCount ? SupernodalCountBytes(*complexPlan, threads) : SupernodalWorkBytes(*complexPlan, threads);
             EXPECT_GT(c, r);

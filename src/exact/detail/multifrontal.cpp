@@ -169,6 +169,11 @@ inline double* Sums(T* u, std::size_t m)
 {
     return reinterpret_cast<double*>(u + TriangleSize(m));
 }
+template <class T>
+inline const double* Sums(const T* u, std::size_t m)
+{
+    return reinterpret_cast<const double*>(u + TriangleSize(m));
+}
 
 // t(i, j) -= sum_q a(i, q) conj(b(j, q)) for cs <= j < ce and j <= i < rows: the lower
 // trapezoid, in square tiles of kTile from cs on, the first of each column of tiles on
@@ -317,7 +322,7 @@ void MultifrontalLdltOf<T>::ExtendAdd(int c, int k, T* l, T* u, double* g, T* co
             }
         }
     });
-    const double* gc = Sums(const_cast<T*>(uc), std::size_t(mc));
+    const double* gc = Sums(uc, std::size_t(mc));
     double* ug = Sums(u, std::size_t(m));
     for (int ic = 0; ic < mc; ++ic) {
         if (rel[ic] < s)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 #include "parallel/pool.h"
@@ -62,14 +63,14 @@ private:
 
 } // namespace
 
-void PlanFronts(const SupernodalFactor& f, const int* perm, int an, const std::vector<int>& colStart,
+void PlanFronts(const SupernodalFactor& f, const int* perm, int unknowns, const std::vector<int>& colStart,
                 const std::vector<int>& rowOf, FrontPlan& p)
 {
     p = FrontPlan();
     p.f = f;
     const int n = f.n;
     const int ns = f.nsuper;
-    if (an != n || !TreeOf(f, p.tree))
+    if (unknowns != n || !TreeOf(f, p.tree))
         return;
     for (int k = 0; k < ns; ++k) { // each supernode's own columns first, all rows ascending
         const int nscol = f.super[k + 1] - f.super[k];

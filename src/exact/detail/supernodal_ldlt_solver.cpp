@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The supernodal L D L^H on the nested-dissection numbering: CHOLMOD's symbolic analysis
-// once (of the matrix's pattern), then our multifrontal factorisation at each shift (any shift: below the spectrum
-// for the Lanczos method, in a gap for the certificate) and the threaded supernodal solves
-// with its pivots. The analysis and both plans are shared by every solver of the matrix,
-// so slices of a spectrum pay for them once and factorise side by side. One code for a
-// real symmetric matrix and a complex Hermitian one.
+// once (of the matrix's pattern), then our multifrontal factorisation at each shift (any
+// shift: below the spectrum for the Lanczos method, in a gap for the certificate) and the
+// threaded supernodal solves with its pivots. The analysis and both plans are shared by
+// every solver of the matrix, so slices of a spectrum pay for them once and factorise side
+// by side. One code for a real symmetric matrix and a complex Hermitian one.
 #include <algorithm>
 #include <complex>
 #include <memory>
@@ -117,7 +117,8 @@ public:
     void SolveBlock(const T* x, T* y, int cols) override
     {
         CheckStop(m_stop);
-        m_p->solve.SolveWith(static_cast<const T*>(Values()), m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
+        const T* values = Values();
+        m_p->solve.SolveWith(values, m_work, x, y, cols, m_p->analysis.Perm(), m_d.data(), m_stop);
     }
 
 private:
