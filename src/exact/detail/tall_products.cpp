@@ -263,6 +263,58 @@ void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b
     }
 }
 
+// b = b r^-1 over the slab's rows, r upper triangular: Eigen's solve for a real b.
+void SolveUpperSlab(TallRef b, const Eigen::MatrixXd& r, Eigen::Index r0, Eigen::Index n)
+{
+    r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+}
+
+// For a complex b of narrow blocks Eigen's solve takes several times the real one's
+// time: here each vector of rows is solved column by column in registers, x_j = (b_j -
+// sum over i < j of x_i r_ij) / r_jj, the division a product with 1 / r_jj.
+void SolveUpperSlab(ComplexRef b, const ComplexMatrix& r, Eigen::Index r0, Eigen::Index n)
+{
+    const Eigen::Index q = b.cols();
+    if (q > kNarrow) {
+        r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+        return;
+    }
+    const Eigen::Index full = n / kPerVec * kPerVec;
+    const VecD sign = SignOfRealHalves();
+    Complex inverse[kNarrow];
+    double* bj[kNarrow];
+    for (Eigen::Index j = 0; j < q; ++j) {
+        inverse[j] = 1.0 / r(j, j);
+        bj[j] = Doubles(b.col(j).data() + r0);
+    }
+    for (Eigen::Index at = 0; at < 2 * full; at += L) {
+        VecD x[kNarrow];
+        for (Eigen::Index j = 0; j < q; ++j) {
+            VecD acc = simd::Load(bj[j] + at);
+            for (Eigen::Index i = 0; i < j; ++i) {
+                const VecD turned = SwapHalves(x[i]) * sign;
+                acc -= x[i] * r(i, j).real();
+                acc -= turned * r(i, j).imag();
+            }
+            x[j] = acc * inverse[j].real() + (SwapHalves(acc) * sign) * inverse[j].imag();
+            simd::Store(bj[j] + at, x[j]);
+        }
+    }
+    for (Eigen::Index row = full; row < n; ++row)
+        for (Eigen::Index j = 0; j < q; ++j) {
+            double vr = bj[j][2 * row], vi = bj[j][2 * row + 1];
+            for (Eigen::Index i = 0; i < j; ++i) {
+                const double xr = bj[i][2 * row], xi = bj[i][2 * row + 1];
+                vr -= xr * r(i, j).real();
+                vi -= xi * r(i, j).real();
+                vr -= -xi * r(i, j).imag();
+                vi -= xr * r(i, j).imag();
+            }
+            bj[j][2 * row] = vr * inverse[j].real() + -vi * inverse[j].imag();
+            bj[j][2 * row + 1] = vi * inverse[j].real() + vr * inverse[j].imag();
+        }
+}
+
 // The slabs' partial sums (rows x cols each, one after another) added in slab order.
 template <class T>
 void SumSlabs(const std::vector<T>& part, Eigen::Index rows, Eigen::Index cols, TallMatrixOf<T>& out)
@@ -312,7 +364,7 @@ void TallSolveUpper(TallRefOf<T> b, const TallMatrixOf<T>& r, typename TallTypes
     const Eigen::Index q = b.cols();
     std::vector<T> part(gram ? std::size_t(Slabs(b.rows()) * q * q) : 0);
     ForSlabs(b.rows(), long(b.rows()) * b.cols() * kDoubles<T>, [&](Eigen::Index r0, Eigen::Index n) {
-        r.template triangularView<Eigen::Upper>().template solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+        SolveUpperSlab(b, r, r0, n);
         if (gram)
             InnerSlab(b, b, r0, n, part.data() + std::size_t(r0 / kSlab * q * q), q);
     });
