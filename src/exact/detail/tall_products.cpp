@@ -218,8 +218,10 @@ void InnerSlab(const ComplexConstRef& a, const ComplexConstRef& b, Eigen::Index 
     }
 }
 
-// b -= a c over the slab's rows, as the real kernel; the tail rows take each lane's
-// operations in the same order.
+// b -= a c over the slab's rows. Two sums a column, of a cr and of a ci, need no swap of
+// halves inside the loop over j: b - a c is their first less the second's halves swapped,
+// re: br - sum ar cr + sum ai ci, im: bi - sum ai cr - sum ar ci. The tail rows take each
+// lane's operations in the same order.
 void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b, Eigen::Index r0, Eigen::Index n)
 {
     constexpr Eigen::Index K = kComplexTile;
@@ -229,36 +231,37 @@ void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b
     for (Eigen::Index k = 0; k < q; k += K) {
         const Eigen::Index kw = std::min<Eigen::Index>(K, q - k);
         double* bk[K];
-        for (Eigen::Index y = 0; y < K; ++y)
+        const Complex* ck[K];
+        for (Eigen::Index y = 0; y < K; ++y) {
             bk[y] = Doubles(b.col(k + std::min(y, kw - 1)).data() + r0);
+            ck[y] = c.col(k + std::min(y, kw - 1)).data();
+        }
         for (Eigen::Index r = 0; r < 2 * full; r += L) {
-            VecD acc[K];
+            VecD byRe[K], byIm[K] = {};
             for (Eigen::Index y = 0; y < K; ++y)
-                acc[y] = simd::Load(bk[y] + r);
+                byRe[y] = simd::Load(bk[y] + r);
             for (Eigen::Index j = 0; j < inner; ++j) {
                 const VecD aj = simd::Load(Doubles(a.col(j).data() + r0) + r);
-                const VecD turned = SwapHalves(aj) * sign; // (-ai, ar): exact
                 for (Eigen::Index y = 0; y < K; ++y) {
-                    const Complex cj = c(j, k + std::min<Eigen::Index>(y, kw - 1));
-                    acc[y] -= aj * cj.real();
-                    acc[y] -= turned * cj.imag();
+                    byRe[y] -= aj * ck[y][j].real();
+                    byIm[y] += aj * ck[y][j].imag();
                 }
             }
             for (Eigen::Index y = kw; y-- > 0;)
-                simd::Store(bk[y] + r, acc[y]);
+                simd::Store(bk[y] + r, byRe[y] - SwapHalves(byIm[y]) * sign);
         }
         for (Eigen::Index r = full; r < n; ++r)
             for (Eigen::Index y = 0; y < kw; ++y) {
-                double vr = bk[y][2 * r], vi = bk[y][2 * r + 1];
+                double vr = bk[y][2 * r], vi = bk[y][2 * r + 1], wr = 0.0, wi = 0.0;
                 for (Eigen::Index j = 0; j < inner; ++j) {
                     const Complex aj = a(r0 + r, j), cj = c(j, k + y);
                     vr -= aj.real() * cj.real();
                     vi -= aj.imag() * cj.real();
-                    vr -= -aj.imag() * cj.imag();
-                    vi -= aj.real() * cj.imag();
+                    wr += aj.real() * cj.imag();
+                    wi += aj.imag() * cj.imag();
                 }
-                bk[y][2 * r] = vr;
-                bk[y][2 * r + 1] = vi;
+                bk[y][2 * r] = vr + wi;
+                bk[y][2 * r + 1] = vi - wr;
             }
     }
 }
