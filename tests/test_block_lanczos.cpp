@@ -187,7 +187,8 @@ void Check(const M& h, const Eigen::VectorXd& all, const Mode& m, const BlockLan
     } else {
         // Found only some of them: each must be one of them.
         for (const double l : got)
-            EXPECT_TRUE(std::any_of(want.begin(), want.end(), [&](double w) { return std::abs(l - w) <= 1e-10 * std::abs(w); }))
+            EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                                    [&](double w) { return std::abs(l - w) <= 1e-10 * std::abs(w); }))
                 << l;
     }
     const double spread = std::max(std::abs(all[0] - m.sigma), std::abs(all[all.size() - 1] - m.sigma));
