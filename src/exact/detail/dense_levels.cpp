@@ -12,9 +12,12 @@ std::complex<double> Conjugate(const std::complex<double>& x) { return std::conj
 
 // h's lower triangle stores H[row][col]; the upper one is its mirror, conjugated.
 template <class T>
-bool Levels(const LowerMatrixOf<T>& h, Eigen::VectorXd& lambda, Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>& vectors)
+using MatrixOf = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+
+template <class T>
+bool Levels(const LowerMatrixOf<T>& h, Eigen::VectorXd& lambda, MatrixOf<T>& vectors)
 {
-    using Matrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+    using Matrix = MatrixOf<T>;
     Matrix a = Matrix::Zero(h.n, h.n);
     for (int c = 0; c < h.n; ++c)
         for (int p = h.colStart[c]; p < h.colStart[c + 1]; ++p) {

@@ -218,8 +218,10 @@ void InnerSlab(const ComplexConstRef& a, const ComplexConstRef& b, Eigen::Index 
     }
 }
 
-// b -= a c over the slab's rows, as the real kernel; the tail rows take each lane's
-// operations in the same order.
+// b -= a c over the slab's rows. Two sums a column, of a cr and of a ci, need no swap of
+// halves inside the loop over j: b - a c is their first less the second's halves swapped,
+// re: br - sum ar cr + sum ai ci, im: bi - sum ai cr - sum ar ci. The tail rows take each
+// lane's operations in the same order.
 void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b, Eigen::Index r0, Eigen::Index n)
 {
     constexpr Eigen::Index K = kComplexTile;
@@ -229,38 +231,91 @@ void SubtractSlab(const ComplexConstRef& a, const ComplexMatrix& c, ComplexRef b
     for (Eigen::Index k = 0; k < q; k += K) {
         const Eigen::Index kw = std::min<Eigen::Index>(K, q - k);
         double* bk[K];
-        for (Eigen::Index y = 0; y < K; ++y)
+        const Complex* ck[K];
+        for (Eigen::Index y = 0; y < K; ++y) {
             bk[y] = Doubles(b.col(k + std::min(y, kw - 1)).data() + r0);
+            ck[y] = c.col(k + std::min(y, kw - 1)).data();
+        }
         for (Eigen::Index r = 0; r < 2 * full; r += L) {
-            VecD acc[K];
+            VecD byRe[K], byIm[K] = {};
             for (Eigen::Index y = 0; y < K; ++y)
-                acc[y] = simd::Load(bk[y] + r);
+                byRe[y] = simd::Load(bk[y] + r);
             for (Eigen::Index j = 0; j < inner; ++j) {
                 const VecD aj = simd::Load(Doubles(a.col(j).data() + r0) + r);
-                const VecD turned = SwapHalves(aj) * sign; // (-ai, ar): exact
                 for (Eigen::Index y = 0; y < K; ++y) {
-                    const Complex cj = c(j, k + std::min<Eigen::Index>(y, kw - 1));
-                    acc[y] -= aj * cj.real();
-                    acc[y] -= turned * cj.imag();
+                    byRe[y] -= aj * ck[y][j].real();
+                    byIm[y] += aj * ck[y][j].imag();
                 }
             }
             for (Eigen::Index y = kw; y-- > 0;)
-                simd::Store(bk[y] + r, acc[y]);
+                simd::Store(bk[y] + r, byRe[y] - SwapHalves(byIm[y]) * sign);
         }
         for (Eigen::Index r = full; r < n; ++r)
             for (Eigen::Index y = 0; y < kw; ++y) {
-                double vr = bk[y][2 * r], vi = bk[y][2 * r + 1];
+                double vr = bk[y][2 * r], vi = bk[y][2 * r + 1], wr = 0.0, wi = 0.0;
                 for (Eigen::Index j = 0; j < inner; ++j) {
                     const Complex aj = a(r0 + r, j), cj = c(j, k + y);
                     vr -= aj.real() * cj.real();
                     vi -= aj.imag() * cj.real();
-                    vr -= -aj.imag() * cj.imag();
-                    vi -= aj.real() * cj.imag();
+                    wr += aj.real() * cj.imag();
+                    wi += aj.imag() * cj.imag();
                 }
-                bk[y][2 * r] = vr;
-                bk[y][2 * r + 1] = vi;
+                bk[y][2 * r] = vr + wi;
+                bk[y][2 * r + 1] = vi - wr;
             }
     }
+}
+
+// b = b r^-1 over the slab's rows, r upper triangular: Eigen's solve for a real b.
+void SolveUpperSlab(TallRef b, const Eigen::MatrixXd& r, Eigen::Index r0, Eigen::Index n)
+{
+    r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+}
+
+// For a complex b of narrow blocks Eigen's solve takes several times the real one's
+// time: here each vector of rows is solved column by column in registers, x_j = (b_j -
+// sum over i < j of x_i r_ij) / r_jj, the division a product with 1 / r_jj.
+void SolveUpperSlab(ComplexRef b, const ComplexMatrix& r, Eigen::Index r0, Eigen::Index n)
+{
+    const Eigen::Index q = b.cols();
+    if (q > kNarrow) {
+        r.triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+        return;
+    }
+    const Eigen::Index full = n / kPerVec * kPerVec;
+    const VecD sign = SignOfRealHalves();
+    Complex inverse[kNarrow];
+    double* bj[kNarrow];
+    for (Eigen::Index j = 0; j < q; ++j) {
+        inverse[j] = 1.0 / r(j, j);
+        bj[j] = Doubles(b.col(j).data() + r0);
+    }
+    for (Eigen::Index at = 0; at < 2 * full; at += L) {
+        VecD x[kNarrow];
+        for (Eigen::Index j = 0; j < q; ++j) {
+            VecD acc = simd::Load(bj[j] + at);
+            for (Eigen::Index i = 0; i < j; ++i) {
+                const VecD turned = SwapHalves(x[i]) * sign;
+                acc -= x[i] * r(i, j).real();
+                acc -= turned * r(i, j).imag();
+            }
+            x[j] = acc * inverse[j].real() + (SwapHalves(acc) * sign) * inverse[j].imag();
+            simd::Store(bj[j] + at, x[j]);
+        }
+    }
+    for (Eigen::Index row = full; row < n; ++row)
+        for (Eigen::Index j = 0; j < q; ++j) {
+            double vr = bj[j][2 * row], vi = bj[j][2 * row + 1];
+            for (Eigen::Index i = 0; i < j; ++i) {
+                const double xr = bj[i][2 * row], xi = bj[i][2 * row + 1];
+                vr -= xr * r(i, j).real();
+                vi -= xi * r(i, j).real();
+                vr -= -xi * r(i, j).imag();
+                vi -= xr * r(i, j).imag();
+            }
+            bj[j][2 * row] = vr * inverse[j].real() + -vi * inverse[j].imag();
+            bj[j][2 * row + 1] = vi * inverse[j].real() + vr * inverse[j].imag();
+        }
 }
 
 // The slabs' partial sums (rows x cols each, one after another) added in slab order.
@@ -312,7 +367,7 @@ void TallSolveUpper(TallRefOf<T> b, const TallMatrixOf<T>& r, typename TallTypes
     const Eigen::Index q = b.cols();
     std::vector<T> part(gram ? std::size_t(Slabs(b.rows()) * q * q) : 0);
     ForSlabs(b.rows(), long(b.rows()) * b.cols() * kDoubles<T>, [&](Eigen::Index r0, Eigen::Index n) {
-        r.template triangularView<Eigen::Upper>().template solveInPlace<Eigen::OnTheRight>(b.middleRows(r0, n));
+        SolveUpperSlab(b, r, r0, n);
         if (gram)
             InnerSlab(b, b, r0, n, part.data() + std::size_t(r0 / kSlab * q * q), q);
     });
