@@ -118,7 +118,11 @@ void SolveAt(const SliceRun& run, ShiftSolverOf<T>& solver, double mu, Slice& s,
         params.tolerance = kTolerance;
         params.maxRestarts = kMaxRestarts;
         params.seed = 12345 + std::uint64_t(index) * 7919 + std::uint64_t(round);
-        params.wanted = std::min(n - int(lambda.size()), missing + kNear);
+        // A search again is for the missing levels alone: the first found the nearest
+        // outside already. Beyond them lie only farther ones, which the search then has to
+        // converge beside the copies of a cluster it is taking (at 200 cells a side in a
+        // field of 80 flux quanta, two such levels more cost 16000 solves instead of 120).
+        params.wanted = std::min(n - int(lambda.size()), round == 0 ? missing + kNear : missing);
         if (params.wanted <= 0)
             break;
         params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
