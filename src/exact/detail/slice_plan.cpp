@@ -149,7 +149,7 @@ ExactResult FindTop(SliceRun& run, double lo, Point& top, std::vector<Point>& pr
     bool bAbove = false;
     Point above;                    // the lowest with a count at least K
     // Probes since both were found that came out on one side in a row: below, negative.
-    int short_ = 0;
+    int streak = 0;
     for (int probe = 0; probe < kTopProbes; ++probe) {
         run.Report(ExactProgress::Factorising, 0, k);
         Point p;
@@ -165,10 +165,10 @@ ExactResult FindTop(SliceRun& run, double lo, Point& top, std::vector<Point>& pr
             if (p.sigma > below.sigma)
                 below = p;
             if (bAbove)
-                short_ = short_ < 0 ? short_ - 1 : -1;
+                streak = streak < 0 ? streak - 1 : -1;
         } else if (!bAbove || p.sigma < above.sigma) {
             if (bAbove)
-                short_ = short_ > 0 ? short_ + 1 : 1;
+                streak = streak > 0 ? streak + 1 : 1;
             above = p;
             bAbove = true;
         }
@@ -178,9 +178,9 @@ ExactResult FindTop(SliceRun& run, double lo, Point& top, std::vector<Point>& pr
             // a twentieth at a time from the same side: each one more from that side
             // doubles the step, up to halving.
             const double f = double(target - below.count) / double(above.count - below.count);
-            const double step = 0.05 * double(1 << std::min(std::abs(short_) > 1 ? std::abs(short_) - 1 : 0, 4));
-            const double least = short_ < -1 ? std::min(0.5, step) : 0.05;
-            const double most = short_ > 1 ? std::max(0.5, 1.0 - step) : 0.95;
+            const double step = 0.05 * double(1 << std::min(std::abs(streak) > 1 ? std::abs(streak) - 1 : 0, 4));
+            const double least = streak < -1 ? std::min(0.5, step) : 0.05;
+            const double most = streak > 1 ? std::max(0.5, 1.0 - step) : 0.95;
             guess = below.sigma + std::clamp(f, least, most) * (above.sigma - below.sigma);
         } else {
             // Still below: as far again as the count says is missing, in Weyl's measure.
