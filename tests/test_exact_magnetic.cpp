@@ -2,7 +2,8 @@
 // The exact engine in a magnetic field: complex Hermitian H, factorised as L D^H L with a
 // real D, its levels certified by the same inertia count. Against a dense Hermitian
 // solver on the matrix built apart in another gauge, for every engine (dense, simplicial,
-// supernodal), the K lowest and ranges, levels of high multiplicity and tubes alone.
+// supernodal), the K lowest and ranges, levels of high multiplicity, the clusters of a
+// strong field's Landau levels, and tubes alone.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -57,6 +58,22 @@ std::vector<Case> Cases()
                  ExactEngine::Supernodal, true, {}});
     c.push_back({"sliced K lowest: four rooms", EqualRooms(2, 13), {0.07, {}}, 24, 0.0, ExactEngine::Simplicial,
                  true, {}});
+    // The lowest Landau level: about 100 levels within 1e-5 of each other or closer, the
+    // edge states rising from it to the next level and its own cluster. The K lowest end
+    // inside the first cluster, or past it; a range holds both; the plain solve's K-th
+    // level lies inside it.
+    const MagneticLattice landau{100.0 / (49.0 * 49.0), {}};
+    c.push_back({"sliced: Landau clusters, K inside the first", Empty(48), landau, 70, 0.0, ExactEngine::Supernodal,
+                 true, {}});
+    c.push_back({"sliced: Landau clusters, K past the first", Empty(48), landau, 100, 0.0, ExactEngine::Supernodal,
+                 true, {}});
+    c.push_back({"sliced: Landau clusters, every level below the third", Empty(48), landau, 0, 0.8,
+                 ExactEngine::Supernodal, true, {}});
+    c.push_back({"supernodal: Landau clusters, K inside the first", Empty(48), landau, 40, 0.0,
+                 ExactEngine::Supernodal, false, {}});
+    // Four rooms in a strong field: each room's Landau cluster four times over.
+    c.push_back({"sliced: four rooms, Landau clusters", EqualRooms(2, 23), {0.12, {}}, 90, 0.0,
+                 ExactEngine::Supernodal, true, {}});
     return c;
 }
 
@@ -161,6 +178,21 @@ TEST(MagneticExact, FourEqualRoomsGiveEveryCopyOfEachLevel)
     EXPECT_EQ(s.certificate.clusterBeyond, 2);
 }
 
+TEST(MagneticExact, SlicesAcrossALandauClusterTakeAboutTheSolvesOfOrdinaryLevels)
+{
+    // Without a field a slice takes about five solves a level. A Landau cluster's copies
+    // come a block at a time, and the searches again for them took 200 to 400 a level
+    // when they also asked for levels beyond the count (copies of the cluster the basis
+    // cannot resolve).
+    for (const Case& k : Cases())
+        if (k.name.rfind("sliced: Landau clusters, K", 0) == 0) {
+            SCOPED_TRACE(k.name);
+            const ExactStates s = SolveCase(k);
+            ASSERT_TRUE(s.certificate.bHolds);
+            EXPECT_LT(s.solves, 20 * k.states);
+        }
+}
+
 TEST(MagneticExact, ATubeAloneIsPeriodicInItsFluxAndEvenInItsSign)
 {
     const LatticeWalls ring = Ring(30, 4);
@@ -180,7 +212,7 @@ TEST(MagneticExact, ATubeAloneIsPeriodicInItsFluxAndEvenInItsSign)
 
 TEST(MagneticExact, TheSameBitsForEveryThreadCount)
 {
-    for (const Case& k : {Cases()[2], Cases()[6]}) {
+    for (const Case& k : {Cases()[2], Cases()[6], Cases()[8]}) {
         SCOPED_TRACE(k.name);
         ExactStates first;
         for (const int threads : ThreadCounts()) {

@@ -186,6 +186,9 @@ void BlockLanczos(ShiftSolverOf<T>& op, int n, const BlockLanczosParams& params,
     Matrix coupling;
     std::vector<int> byMagnitude, lock, rest;
     bool bExhausted = false;
+    const int needed = params.needed > 0 ? std::min(params.needed, want) : want;
+    int restart = 0;
+    int neededAt = -1; // the restart in which the needed ones had converged
     auto col = [&](int i) {
         const int active = int(eig.eigenvalues().size());
         if (params.bMagnitude)
@@ -220,9 +223,13 @@ void BlockLanczos(ShiftSolverOf<T>& op, int n, const BlockLanczosParams& params,
                 bExhausted = true;
             (bConverged && !(params.bNegative && theta >= 0.0) ? lock : rest).push_back(col(i));
         }
-        return f + int(lock.size()) == want || bExhausted;
+        const int converged = f + int(lock.size());
+        if (converged >= needed && neededAt < 0)
+            neededAt = restart;
+        const bool bPatient = needed < want && neededAt >= 0 && restart - neededAt >= params.patience;
+        return converged == want || bExhausted || bPatient;
     };
-    for (int restart = 0; restart <= params.maxRestarts; ++restart) {
+    for (; restart <= params.maxRestarts; ++restart) {
         bool bDone = false;
         while (c + b <= cap) {
             // The last block's images go straight into the next columns.

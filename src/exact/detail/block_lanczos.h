@@ -28,6 +28,11 @@ struct BlockLanczosParams {
     // the levels nearest it).
     bool bMagnitude = false;
     std::uint64_t seed = 12345; // of the random start block
+    // Once this many have converged (0: wanted), the rest get `patience` restarts more:
+    // levels asked for only to show what lies beside the needed ones may be copies of a
+    // cluster, which the basis resolves slowly or not at all.
+    int needed = 0;
+    int patience = 0;
 };
 
 // T: double for a real symmetric operator, std::complex<double> for a Hermitian one; the

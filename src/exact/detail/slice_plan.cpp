@@ -148,6 +148,8 @@ ExactResult FindTop(SliceRun& run, double lo, Point& top, std::vector<Point>& pr
     Point below{lo, 0, 0.0, true}; // the highest probe with a count under K
     bool bAbove = false;
     Point above;                    // the lowest with a count at least K
+    // Probes since both were found that came out on one side in a row: below, negative.
+    int streak = 0;
     for (int probe = 0; probe < kTopProbes; ++probe) {
         run.Report(ExactProgress::Factorising, 0, k);
         Point p;
@@ -162,14 +164,24 @@ ExactResult FindTop(SliceRun& run, double lo, Point& top, std::vector<Point>& pr
         if (p.count < k) {
             if (p.sigma > below.sigma)
                 below = p;
+            if (bAbove)
+                streak = streak < 0 ? streak - 1 : -1;
         } else if (!bAbove || p.sigma < above.sigma) {
+            if (bAbove)
+                streak = streak > 0 ? streak + 1 : 1;
             above = p;
             bAbove = true;
         }
         if (bAbove) {
-            // Between the two: the count grows about linearly over a short stretch.
+            // Between the two: the count grows about linearly over a short stretch. Where
+            // it does not (a cluster lies between them), the probes would creep towards it
+            // a twentieth at a time from the same side: each one more from that side
+            // doubles the step, up to halving.
             const double f = double(target - below.count) / double(above.count - below.count);
-            guess = below.sigma + std::clamp(f, 0.05, 0.95) * (above.sigma - below.sigma);
+            const double step = 0.05 * double(1 << std::min(std::abs(streak) > 1 ? std::abs(streak) - 1 : 0, 4));
+            const double least = streak < -1 ? std::min(0.5, step) : 0.05;
+            const double most = streak > 1 ? std::max(0.5, 1.0 - step) : 0.95;
+            guess = below.sigma + std::clamp(f, least, most) * (above.sigma - below.sigma);
         } else {
             // Still below: as far again as the count says is missing, in Weyl's measure.
             const double grow = below.count > 0 ? double(target) / below.count : 4.0;

@@ -24,6 +24,8 @@ constexpr int kBlock = 4;
 constexpr int kBasis = 32;
 constexpr int kMaxRepairBlock = 16;
 constexpr int kRepairRounds = 8;
+// Restarts the levels beyond a slice's count get once its own have converged.
+constexpr int kPatience = 8;
 // Of each Ritz value of the inverse, relative; the levels are the states' Rayleigh
 // quotients, whose error goes with the square of their residuals.
 constexpr double kTolerance = 1e-10;
@@ -118,9 +120,17 @@ void SolveAt(const SliceRun& run, ShiftSolverOf<T>& solver, double mu, Slice& s,
         params.tolerance = kTolerance;
         params.maxRestarts = kMaxRestarts;
         params.seed = 12345 + std::uint64_t(index) * 7919 + std::uint64_t(round);
-        params.wanted = std::min(n - int(lambda.size()), missing + kNear);
+        // A search again is for the missing levels alone: the first found the nearest
+        // outside already. Beyond them lie only farther ones, which the search then has to
+        // converge beside the copies of a cluster it is taking (at 200 cells a side in a
+        // field of 80 flux quanta, two such levels more cost 16000 solves instead of 120).
+        params.wanted = std::min(n - int(lambda.size()), round == 0 ? missing + kNear : missing);
         if (params.wanted <= 0)
             break;
+        if (round == 0) {
+            params.needed = missing;
+            params.patience = kPatience;
+        }
         params.block = round == 0 ? kBlock : std::clamp((missing + 3) / 4 * 4, kBlock, kMaxRepairBlock);
         params.basis = std::max(kBasis, 2 * params.wanted + 2 * params.block);
         BlockLanczosResultOf<T> result;
