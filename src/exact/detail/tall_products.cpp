@@ -147,10 +147,21 @@ constexpr Eigen::Index kComplexTile = simd::REGISTERS >= 32 ? 4 : 2;
 
 inline VecD SwapHalves(VecD v)
 {
+#if defined(__clang__)
+    // Clang's shuffle takes its lanes as constants.
+#if defined(__AVX512F__)
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+#elif defined(__AVX__)
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+#else
+    return __builtin_shufflevector(v, v, 1, 0);
+#endif
+#else
     simd::VecMask m;
     for (int l = 0; l < L; ++l)
         m[l] = l ^ 1;
     return __builtin_shuffle(v, m);
+#endif
 }
 
 // -1 in the real halves, +1 in the imaginary ones.
