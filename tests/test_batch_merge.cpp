@@ -323,7 +323,8 @@ TEST_F(BatchMerge, SlicesOfAMagneticFieldMergeTheirComplexStates)
 // refused.
 TEST_F(BatchMerge, SlicesSolvedInAMagneticFieldAreProvedAgainInIt)
 {
-    const std::string field = " --flux 4 --flux-tube 0.7,0.4,0.3";
+    // Given in tesla, as --merge --verify takes it too.
+    const std::string field = " --tesla 0.5 --length 0.2um --flux-tube 0.7,0.4,0.3";
     for (const auto& [name, range] : {std::pair{"ma", "--below 30"}, {"mb", "--slice 30 55"}}) {
         const Outcome o = Exec(Lattice() + field + " --exact " + range + " --json " + Path(std::string(name) + ".json") +
                                " --vectors " + Path(std::string(name) + ".npy"));

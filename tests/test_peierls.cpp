@@ -192,6 +192,28 @@ TEST(Peierls, ATubesLevelsArePeriodicInItsFluxAndEvenInItsSign)
     }
 }
 
+// Tubes on one cut (one column, or one row, of plaquettes): one more of a whole number of
+// quanta, however large, changes no hop by a single bit.
+TEST(Peierls, AWholeNumberOfQuantaInOneTubeLeavesTheOthersOnItsCut)
+{
+    const MagneticLattice fraction{0.0, {{5, 4, 0.3}, {2, 4, 0.25}, {4, 6, 0.1}}};
+    for (const double whole : {1.0, -7.0, 12345678.0, 1e17}) {
+        SCOPED_TRACE(whole);
+        // One more tube on the column of the first two (LandauX's cut) and one on the
+        // row of the third (LandauY's).
+        MagneticLattice more = fraction;
+        more.tubes.push_back({3, 4, whole});
+        more.tubes.push_back({4, 1, -whole});
+        for (const Gauge gauge : {Gauge::LandauX, Gauge::LandauY}) {
+            const PeierlsPhases a(9, fraction, gauge), b(9, more, gauge);
+            for (int cell = 0; cell < 81; ++cell)
+                veltrim::detail::ForNeighbours(9, cell, [&](int other) {
+                    EXPECT_EQ(a.Hop(cell, other), b.Hop(cell, other)) << cell << " -> " << other;
+                });
+        }
+    }
+}
+
 TEST(Peierls, TheEmptySquaresLandauLevels)
 {
     // F = 10 quanta through the unit square at N = 48: alpha = 10/49^2, the magnetic length

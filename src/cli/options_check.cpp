@@ -129,8 +129,8 @@ bool CheckField(const Given& g, std::string& error)
             return false;
         }
     }
-    // The motion takes the square's side for --tesla's flux alone.
-    if (g.Has("--length") && !g.bExact && !(g.bEvolve && g.Has("--tesla"))) {
+    // The motion and --merge --verify take the square's side for --tesla's flux alone.
+    if (g.Has("--length") && !g.bExact && !((g.bEvolve || g.bVerify) && g.Has("--tesla"))) {
         error = g.bEvolve ? "--length goes with --evolve only for --tesla's flux" : "--length needs --exact";
         return false;
     }

@@ -10,8 +10,8 @@
 namespace veltrim::detail {
 
 // The rounding unit times the factorisation's growth, with room for the length of the
-// sums it forms (and, with a complex factor, for complex products, whose rounding is at
-// most sqrt(8) units).
+// sums it forms; the factor 100 covers a complex factor's products too, whose rounding is
+// at most sqrt(8) units where a real product's is one.
 double Clearance(const ShiftFactor& solver, int n)
 {
     return 100.0 * std::numeric_limits<double>::epsilon() * solver.Growth() * std::sqrt(double(n));

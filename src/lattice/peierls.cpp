@@ -20,11 +20,14 @@ double Reduced(double turns)
 PeierlsPhases::PeierlsPhases(int side, const MagneticLattice& field, Gauge gauge)
     : m_side(side), m_alpha(field.alpha), m_gauge(gauge), m_cuts(std::size_t(side > 0 ? side : 0))
 {
+    // Each tube's flux reduced to [-1/2, 1/2] on its own: a whole number of quanta is no
+    // phase, and a large one must not swallow the fraction of another on the same cut.
     for (const PlaquetteFlux& t : field.tubes) {
+        const double flux = Reduced(t.flux);
         if (gauge == Gauge::LandauX)
-            m_cuts[std::size_t(t.column)].push_back({t.row, t.flux});
+            m_cuts[std::size_t(t.column)].push_back({t.row, flux});
         else
-            m_cuts[std::size_t(t.row)].push_back({t.column, t.flux});
+            m_cuts[std::size_t(t.row)].push_back({t.column, flux});
     }
 }
 

@@ -43,7 +43,7 @@ struct BlockLanczosResultOf {
     // n x found, orthonormal and orthogonal to those deflated
     Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic> vectors;
     int solves = 0;
-    bool bConverged = false; // all wanted found
+    bool bConverged = false; // all wanted found (or, with patience, all needed and the rest given up)
 };
 using BlockLanczosResult = BlockLanczosResultOf<double>;
 using ComplexLanczosResult = BlockLanczosResultOf<std::complex<double>>;

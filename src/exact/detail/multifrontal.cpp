@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "exact/detail/one_thread.h"
@@ -353,8 +354,13 @@ bool MultifrontalLdltOf<T>::Front(int k, double sigma, T* x, double* d, T* u, Sc
     Clear(u, UpdateSize(f, k));
     std::fill(g, g + s, 0.0);
     const T* value = m_a->value.data();
-    for (int e = p.entryStart[k]; e < p.entryStart[k + 1]; ++e)
-        l[p.entry[e].at] += value[p.entry[e].value];
+    for (int e = p.entryStart[k]; e < p.entryStart[k + 1]; ++e) {
+        const int q = p.entry[e].value;
+        if constexpr (std::is_same_v<T, double>)
+            l[p.entry[e].at] += value[q >= 0 ? q : ~q];
+        else
+            l[p.entry[e].at] += q >= 0 ? value[q] : std::conj(value[~q]);
+    }
     for (int j = 0; j < s; ++j)
         l[std::size_t(j) * r + j] -= sigma;
     for (int x = p.tree.childStart[k]; x < p.tree.childStart[k + 1]; ++x)

@@ -146,7 +146,7 @@ void PlanFronts(const SupernodalFactor& f, const int* perm, int unknowns, const 
                 body(i, q);
         for (int t = upStart[v]; t < upStart[v + 1]; ++t)
             if (const int i = inv[up[t].second]; i > c)
-                body(i, up[t].first);
+                body(i, ~up[t].first);
     };
     p.entryStart.assign(ns + 1, 0);
     ParallelFor(pieces, SlotsFor(long(colStart[n]) * 8, 1L << 16), [&](int, int x) {

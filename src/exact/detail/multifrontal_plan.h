@@ -52,7 +52,9 @@ std::size_t UpdateSize(const SupernodalFactor& f, int k);
 
 struct FrontEntry {
     int at;    // in the front's block of the factor
-    int value; // in the matrix's values
+    // In the matrix's values; ~index (negative) for an entry whose mirror across the
+    // diagonal goes there, which a Hermitian matrix takes conjugated.
+    int value;
 };
 
 struct FrontPlan {
