@@ -230,6 +230,25 @@ T* At(const PageArray& a)
     return reinterpret_cast<T*>(a.get());
 }
 
+// Supernode k's columns from the front's l (r x s, column-major) into its block of the
+// factor in f's layout: from the diagonal down, and zeros above it unless packed (the
+// products wrote there too).
+template <class T>
+void StoreColumns(const SupernodalFactor& f, int k, const T* l, T* block)
+{
+    const int s = f.super[k + 1] - f.super[k];
+    const int r = f.pi[k + 1] - f.pi[k];
+    const int pieces = (s + kPanel - 1) / kPanel;
+    Share(pieces, long(r) * s * long(kDoubles<T>), [&](int x) {
+        for (int j = x * kPanel; j < std::min(s, (x + 1) * kPanel); ++j) {
+            T* to = block + ColumnOffset(f, r, j);
+            if (!f.bPacked)
+                std::fill(to, to + j, T(0.0));
+            std::memcpy(static_cast<void*>(to + j), l + std::size_t(j) * r + j, std::size_t(r - j) * sizeof(T));
+        }
+    });
+}
+
 } // namespace
 
 template <class T>
@@ -342,8 +361,9 @@ bool MultifrontalLdltOf<T>::Front(int k, double sigma, T* x, double* d, T* u, Sc
     const int s = f.super[k + 1] - k1;
     const int r = f.pi[k + 1] - f.pi[k];
     const int m = r - s;
-    // Without a factor to keep, each front's columns are formed in the scratch and dropped.
-    T* l = x ? x + f.px[k] : sc.lAt;
+    // Each front's columns are formed in the scratch, whole (the library's products need
+    // one leading dimension), and their lower part stored in the factor at the end.
+    T* l = sc.lAt;
     T* w = sc.wAt;          // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
     double* ug = Sums(u, std::size_t(m));
@@ -448,9 +468,8 @@ bool MultifrontalLdltOf<T>::Front(int k, double sigma, T* x, double* d, T* u, Sc
     });
     for (int i = 0; i < s; ++i)
         part.growth = std::max(part.growth, g[i]);
-    // The products wrote above the diagonal too; the layout has zeros there.
-    for (int j = 1; j < s && x; ++j)
-        std::fill(l + std::size_t(j) * r, l + std::size_t(j) * r + j, T(0.0));
+    if (x)
+        StoreColumns(f, k, l, x + f.px[k]);
     return true;
 }
 
@@ -494,7 +513,7 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
         Scratch& sc = scratch[slot];
         if (!sc.stack) {
             sc.stack = Scalars<T>(std::max<std::size_t>(p.stackSize, 1));
-            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
+            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), true);
             sc.wAt = At<T>(sc.w);
             sc.lAt = At<T>(sc.l);
         }
@@ -509,7 +528,7 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
     // the pool's threads that shares out its tiles.
     std::vector<Part> topParts(p.top.size());
     scratch.clear();
-    const PageArray waveArea = Scalars<T>(bOk && !p.top.empty() ? (x ? 1 : 2) * p.waveW : 0);
+    const PageArray waveArea = Scalars<T>(bOk && !p.top.empty() ? 2 * p.waveW : 0);
     for (int w = 0; bOk && w + 1 < int(p.waveStart.size()); ++w) {
         const int b = p.waveStart[w];
         const int count = p.waveStart[w + 1] - b;
@@ -538,12 +557,12 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
 }
 
 template <class T>
-std::size_t MultifrontalLdltOf<T>::WorkBytes(int threads, bool bCount) const
+std::size_t MultifrontalLdltOf<T>::WorkBytes(int threads) const
 {
     const FrontPlan& p = *m_p;
     if (!p.bOk)
         return 0;
-    const std::size_t kinds = bCount ? 2 : 1;
+    const std::size_t kinds = 2; // the front's columns and their L D
     const std::size_t perThread = (p.stackSize + kinds * p.scratchW) * sizeof(T) + p.scratchG * sizeof(double);
     // The waves' area, and each slot's growth sums.
     const std::size_t top = kinds * p.waveW * sizeof(T) + std::size_t(std::max(threads, 1)) * p.topG * sizeof(double);

@@ -42,6 +42,12 @@ void SupernodalAnalysis::Analyse(int n)
     m_f.pi = static_cast<const int*>(l->pi);
     m_f.px = static_cast<const int*>(l->px);
     m_f.rows = static_cast<const int*>(l->s);
+    m_packed = m_f;
+    m_packed.bPacked = true;
+    m_packedPx.assign(std::size_t(m_f.nsuper) + 1, 0);
+    for (int k = 0; k < m_f.nsuper; ++k)
+        m_packedPx[std::size_t(k) + 1] = m_packedPx[std::size_t(k)] + int(BlockSize(m_packed, k));
+    m_packed.px = m_packedPx.data();
 }
 
 SupernodalAnalysis::~SupernodalAnalysis()
@@ -68,6 +74,16 @@ const int* SupernodalAnalysis::Perm() const
 std::size_t SupernodalAnalysis::Size() const
 {
     return Ok() ? std::size_t(m_f.px[m_f.nsuper]) : 0;
+}
+
+const SupernodalFactor& SupernodalAnalysis::Packed() const
+{
+    return m_packed;
+}
+
+std::size_t SupernodalAnalysis::PackedSize() const
+{
+    return Ok() ? std::size_t(m_packedPx.back()) : 0;
 }
 
 } // namespace veltrim::detail

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
@@ -29,12 +30,16 @@ public:
     const int* Perm() const;
     // Doubles of the factor: px[nsuper].
     std::size_t Size() const;
+    // The same structure with the blocks packed (supernodal_factor.h), and its scalars.
+    const SupernodalFactor& Packed() const;
+    std::size_t PackedSize() const;
 
 private:
     struct Cholmod;
     void Analyse(int n);
     std::unique_ptr<Cholmod> m_c;
-    SupernodalFactor m_f;
+    SupernodalFactor m_f, m_packed;
+    std::vector<int> m_packedPx;
 };
 
 } // namespace veltrim::detail

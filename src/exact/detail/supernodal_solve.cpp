@@ -212,18 +212,26 @@ struct Ops<Complex, B> {
     static V Divided(const V& v, const Complex& l) { return {v.re / l.real(), v.im / l.real()}; }
 };
 
-// A supernode's dense block: column jj at lk + jj * nsrow, its first nscol rows the
-// supernode's own columns k1 ....
+// A supernode's dense block: Col(jj)[ii] is its entry of row ii in column jj (ii at or
+// below jj), its first nscol rows the supernode's own columns k1 .... Whole columns or
+// packed ones (supernodal_factor.h): either way the sweeps read the same entries in the
+// same order.
 template <class T>
 struct Block {
     const T* lk;
     int k1, nscol, nsrow;
+    bool bPacked;
+    const T* Col(int jj) const
+    {
+        const std::ptrdiff_t j = jj;
+        return lk + j * nsrow - (bPacked ? j * (j + 1) / 2 : 0);
+    }
 };
 
 template <class T>
 Block<T> BlockOf(const SupernodalFactor& f, const T* values, int k)
 {
-    return {values + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k]};
+    return {values + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k], f.bPacked};
 }
 
 // Forward, within the supernode's own columns: each column's value is final once the
@@ -243,8 +251,11 @@ void TriangleForward(const Block<T>& k, double* w, bool bUnit)
         V v[kTri];
         for (int q = 0; q < width; ++q)
             v[q] = O::Get(y + std::size_t(j0 + q) * S);
+        const T* cols[kTri];
+        for (int q = 0; q < width; ++q)
+            cols[q] = k.Col(j0 + q);
         for (int q = 0; q < width; ++q) {
-            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = cols[q];
             if (!bUnit)
                 v[q] = O::Divided(v[q], col[j0 + q]);
             for (int p = q + 1; p < width; ++p)
@@ -252,11 +263,10 @@ void TriangleForward(const Block<T>& k, double* w, bool bUnit)
         }
         for (int q = 0; q < width; ++q)
             O::Put(y + std::size_t(j0 + q) * S, v[q]);
-        const T* l = k.lk + std::size_t(j0) * k.nsrow;
         for (int ii = j0 + width; ii < k.nscol; ++ii) {
             V acc = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                O::Minus(acc, l[std::size_t(q) * k.nsrow + ii], v[q]);
+                O::Minus(acc, cols[q][ii], v[q]);
             O::Put(y + std::size_t(ii) * S, acc);
         }
     }
@@ -279,7 +289,7 @@ void PushRows(const Block<T>& k, const int* to, int r0, int r1, double* w)
         for (int q = 0; q < rows; ++q)
             acc[q] = O::Get(w + std::size_t(to[i0 + q]) * S);
         for (int jj = 0; jj < k.nscol; ++jj) {
-            const T* l = k.lk + std::size_t(jj) * k.nsrow + i0;
+            const T* l = k.Col(jj) + i0;
             const V vj = O::Get(v + std::size_t(jj) * S);
             for (int q = 0; q < rows; ++q)
                 O::Minus(acc[q], l[q], vj);
@@ -304,18 +314,20 @@ void PullColumns(const Block<T>& k, const int* s, int c0, int c1, double* w)
         V acc[C];
         for (int q = 0; q < C; ++q)
             acc[q] = O::Get(y + std::size_t(jj + q) * S);
-        const T* l = k.lk + std::size_t(jj) * k.nsrow;
+        const T* l[C];
+        for (int q = 0; q < C; ++q)
+            l[q] = k.Col(jj + q);
         for (int ii = k.nscol; ii < k.nsrow; ++ii) {
             const V yr = O::Get(w + std::size_t(s[ii]) * S);
             for (int q = 0; q < C; ++q)
-                O::MinusConj(acc[q], l[std::size_t(q) * k.nsrow + ii], yr);
+                O::MinusConj(acc[q], l[q][ii], yr);
         }
         for (int q = 0; q < C; ++q)
             O::Put(y + std::size_t(jj + q) * S, acc[q]);
     }
     for (; jj < c1; ++jj) {
         V acc = O::Get(y + std::size_t(jj) * S);
-        const T* col = k.lk + std::size_t(jj) * k.nsrow;
+        const T* col = k.Col(jj);
         for (int ii = k.nscol; ii < k.nsrow; ++ii)
             O::MinusConj(acc, col[ii], O::Get(w + std::size_t(s[ii]) * S));
         O::Put(y + std::size_t(jj) * S, acc);
@@ -336,15 +348,18 @@ void TriangleBackward(const Block<T>& k, double* w, bool bUnit)
         const int j0 = j1 - C > 0 ? j1 - C : 0;
         const int width = j1 - j0;
         V acc[C];
-        for (int q = 0; q < width; ++q)
+        const T* cols[C];
+        for (int q = 0; q < width; ++q) {
             acc[q] = O::Get(y + std::size_t(j0 + q) * S);
+            cols[q] = k.Col(j0 + q);
+        }
         for (int ii = j1; ii < k.nscol; ++ii) {
             const V yr = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                O::MinusConj(acc[q], k.lk[std::size_t(j0 + q) * k.nsrow + ii], yr);
+                O::MinusConj(acc[q], cols[q][ii], yr);
         }
         for (int q = width - 1; q >= 0; --q) {
-            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = cols[q];
             for (int ii = j0 + q + 1; ii < j1; ++ii)
                 O::MinusConj(acc[q], col[ii], O::Get(y + std::size_t(ii) * S));
             O::Put(y + std::size_t(j0 + q) * S, bUnit ? acc[q] : O::Divided(acc[q], col[j0 + q]));
