@@ -45,6 +45,9 @@ ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolverOf<T>
     if (!solver.Factorize(sigma0) || solver.NegativePivots() != 0)
         return ExactResult::NotConverged;
     ++out.factorisations;
+    // The Lanczos basis comes on top of the factor: what only factorisations need goes
+    // until the certificate's count.
+    solver.Rest();
     // The iteration alternates parallel solves and products with short serial steps.
     AwakeWorkers awake;
     PlainSearch<T> search(solver, n, problem.Side(), opt, eigensolver, found, out);

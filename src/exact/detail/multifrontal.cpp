@@ -307,7 +307,44 @@ void MultifrontalLdltOf<T>::Plan(const SupernodalFactor& f, const int* perm, con
 {
     OneThread();
     m_a = &a;
+    m_perm = perm;
     PlanFronts(f, perm, a.n, a.colStart, a.row, *m_p);
+}
+
+// A factorisation's hold on the plan's arrays, made again first if they were given back.
+template <class T>
+struct MultifrontalLdltOf<T>::InUse {
+    explicit InUse(const MultifrontalLdltOf& o) : owner(o)
+    {
+        const std::lock_guard<std::mutex> lock(o.m_use);
+        FrontPlan& p = *o.m_p;
+        if (p.bOk && !p.entry) {
+            // The plan is a function of the structure and the pattern alone.
+            FrontPlan again;
+            PlanFronts(p.f, o.m_perm, o.m_a->n, o.m_a->colStart, o.m_a->row, again);
+            p.entry = std::move(again.entry);
+            p.rel = std::move(again.rel);
+        }
+        ++o.m_users;
+    }
+    ~InUse()
+    {
+        const std::lock_guard<std::mutex> lock(owner.m_use);
+        --owner.m_users;
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    const MultifrontalLdltOf& owner;
+};
+
+template <class T>
+void MultifrontalLdltOf<T>::Rest() const
+{
+    const std::lock_guard<std::mutex> lock(m_use);
+    if (m_users == 0) {
+        m_p->entry.reset();
+        m_p->rel.reset();
+    }
 }
 
 template <class T>
@@ -481,6 +518,9 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
     if (!p.bOk)
         return false;
     const SupernodalFactor& f = p.f;
+    const InUse use(*this);
+    if (!p.entry)
+        return false; // memory ran out making them again
     const PageArray kept = Scalars<T>(std::max<std::size_t>(p.keptSize, 1));
     // Most of it is first written by the fronts above the subtrees, one after another.
     TakePages(kept.get(), p.keptSize * kDoubles<T>, stop);

@@ -17,6 +17,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lattice/lattice_matrix.h"
@@ -60,6 +61,12 @@ public:
     // so the count of negative pivots needs no room for the factor (the same bits).
     bool Factorize(double sigma, T* x, double* d, LdltStats& stats, StopFlag stop = nullptr) const;
 
+    // Gives back the plan's largest arrays (where each entry of the matrix and each row of
+    // an update goes: at 2000 cells a side 0.15 GB) unless a factorisation is using them;
+    // the next factorisation makes them again, the same, in a few tenths of a second. For
+    // a while of solves alone.
+    void Rest() const;
+
     // Independent subtrees of the plan.
     int Subtrees() const;
     // Bytes of working storage a factorisation on `threads` threads holds beyond x and d:
@@ -74,8 +81,15 @@ private:
                StopFlag stop) const;
     void ExtendAdd(int c, int k, T* l, T* u, double* g, T* const* where) const;
 
+    // The factorisations using the plan's arrays, which Rest gives back when there are
+    // none, and the next one makes again.
+    struct InUse;
+    mutable std::mutex m_use;
+    mutable int m_users = 0;
+
     std::unique_ptr<FrontPlan> m_p;
     const LowerMatrixOf<T>* m_a = nullptr;
+    const int* m_perm = nullptr;
 };
 using MultifrontalLdlt = MultifrontalLdltOf<double>;
 using ComplexMultifrontalLdlt = MultifrontalLdltOf<std::complex<double>>;

@@ -111,6 +111,14 @@ public:
         return ok;
     }
 
+    // The factorisation's plan is shared by the matrix's solvers; its arrays are given
+    // back only while none of them factorises.
+    void Rest() override
+    {
+        if (m_p && m_p->bOk)
+            m_p->ldlt.Rest();
+    }
+
     int NegativePivots() const override { return m_negative; }
     double Growth() const override { return m_growth; }
 
