@@ -39,7 +39,9 @@ private:
     void Analyse(int n);
     std::unique_ptr<Cholmod> m_c;
     SupernodalFactor m_f, m_packed;
-    std::vector<int> m_packedPx;
+    // CHOLMOD's structure, copied out of its factor, which goes with what else it holds
+    // (a count of every column's entries, 16 MB at 2000 cells a side).
+    std::vector<int> m_super, m_pi, m_px, m_rows, m_perm, m_packedPx;
 };
 
 } // namespace veltrim::detail
