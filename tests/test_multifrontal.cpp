@@ -512,4 +512,59 @@ TEST(Multifrontal, TheSolversCountMatchesItsFactorAndSolvesFollowAFactorisation)
     EXPECT_LT(Misfit(pr.h, below, again.data(), x.data()), 1e-13);
 }
 
+// A plan that gave its maps back makes them again for the next factorisation or count:
+// the same factor, pivots and solves, also with several solvers of one plan, one resting
+// while the other factorises.
+TEST(Multifrontal, APlanAtRestFactorisesAsBefore)
+{
+    const Problem pr(Lopsided(40));
+    const int n = pr.h.n;
+    const std::vector<double> levels = DenseLevels(pr.h);
+    const double below = 0.5 * levels[0];
+    const double between = Place({Shift::Between, 9}, levels);
+    MultifrontalLdlt ldlt;
+    ldlt.Plan(pr.analysis->Packed(), pr.analysis->Perm(), pr.h);
+    auto factor = [&](double sigma, bool bCount) {
+        Factor fa;
+        if (!bCount)
+            fa.x.assign(pr.analysis->PackedSize(), 0.0);
+        fa.d.assign(std::size_t(n), 0.0);
+        fa.bOk = ldlt.Factorize(sigma, bCount ? nullptr : fa.x.data(), fa.d.data(), fa.stats);
+        return fa;
+    };
+    const Factor first = factor(below, false);
+    const Factor count = factor(between, true);
+    ASSERT_TRUE(first.bOk);
+    ASSERT_TRUE(count.bOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ldlt.Rest();
+        const Factor again = factor(below, false);
+        ASSERT_TRUE(again.bOk);
+        EXPECT_EQ(again.x, first.x);
+        EXPECT_EQ(again.d, first.d);
+        ldlt.Rest();
+        const Factor counted = factor(between, true);
+        ASSERT_TRUE(counted.bOk);
+        EXPECT_EQ(counted.d, count.d);
+        EXPECT_EQ(counted.stats.negative, CountBelow(levels, between));
+    }
+    // Through the solver, on a plan shared with another solver.
+    const auto plan = NewSupernodalPlan(pr.h);
+    std::unique_ptr<ShiftSolver> a = NewSupernodalSolver(n, plan);
+    std::unique_ptr<ShiftSolver> b = NewSupernodalSolver(n, plan);
+    const std::vector<double> x = RandomVectors(std::size_t(n), 7);
+    std::vector<double> ya(x.size()), yb(x.size());
+    ASSERT_TRUE(a->Factorize(below));
+    a->Rest();
+    ASSERT_TRUE(b->Factorize(below));
+    b->Rest();
+    a->Solve(x.data(), ya.data());
+    b->Solve(x.data(), yb.data());
+    EXPECT_EQ(ya, yb);
+    EXPECT_LT(Misfit(pr.h, below, ya.data(), x.data()), 1e-13);
+    ASSERT_TRUE(a->Count(between));
+    EXPECT_EQ(a->NegativePivots(), CountBelow(levels, between));
+}
+
 } // namespace
