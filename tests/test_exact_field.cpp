@@ -432,3 +432,32 @@ TEST(ExactField, CertifiesDeepWellsAndHugeBarriersAgainstADenseSolver)
             EXPECT_GT(s.certificate.margin, s.certificate.clearance);
         }
 }
+
+// The plain solve lets a supernodal problem's matrix go while it only solves: made again,
+// it is the same matrix, entry for entry, real with a field or complex in a magnetic one.
+TEST(ExactField, APreparedMatrixGivenBackIsMadeAgainTheSame)
+{
+    const LatticeWalls w = Lopsided(23);
+    std::vector<double> field(std::size_t(w.side) * w.side);
+    for (std::size_t i = 0; i < field.size(); ++i)
+        field[i] = 50.0 * std::sin(0.37 * double(i));
+    MagneticLattice magnetic;
+    magnetic.alpha = 0.07;
+    for (const bool bComplex : {false, true}) {
+        SCOPED_TRACE(bComplex ? "complex" : "real");
+        const PreparedProblem problem(w, field, true, nullptr, nullptr, bComplex ? magnetic : MagneticLattice());
+        ASSERT_TRUE(problem.HasPlan());
+        const LowerMatrix h = problem.h;
+        const ComplexLowerMatrix hc = problem.hc;
+        problem.RestMatrix();
+        EXPECT_TRUE(bComplex ? problem.hc.value.empty() : problem.h.value.empty());
+        problem.ReadyMatrix();
+        EXPECT_EQ(problem.h.colStart, h.colStart);
+        EXPECT_EQ(problem.h.row, h.row);
+        EXPECT_EQ(problem.h.value, h.value);
+        EXPECT_EQ(problem.hc.colStart, hc.colStart);
+        EXPECT_EQ(problem.hc.row, hc.row);
+        EXPECT_EQ(problem.hc.value, hc.value);
+        EXPECT_FALSE(bComplex ? problem.hc.value.empty() : problem.h.value.empty());
+    }
+}

@@ -50,18 +50,21 @@ struct Factor {
     SupernodalFactor view;
 };
 
-// bCount: the pivots and stats alone, with no factor to write (x stays empty).
-Factor FactorOf(const Problem& pr, double sigma, bool bCount = false)
+// bCount: the pivots and stats alone, with no factor to write (x stays empty). bPacked:
+// in the packed layout (supernodal_factor.h) instead of CHOLMOD's.
+Factor FactorOf(const Problem& pr, double sigma, bool bCount = false, bool bPacked = false)
 {
     EXPECT_TRUE(pr.analysis->Ok());
+    const SupernodalFactor& f = bPacked ? pr.analysis->Packed() : pr.analysis->Structure();
     Factor fa;
     MultifrontalLdlt ldlt;
-    ldlt.Plan(pr.analysis->Structure(), pr.analysis->Perm(), pr.h);
+    ldlt.Plan(f, pr.analysis->Perm(), pr.h);
     if (!bCount)
-        fa.x.assign(pr.analysis->Size(), std::numeric_limits<double>::quiet_NaN());
+        fa.x.assign(bPacked ? pr.analysis->PackedSize() : pr.analysis->Size(),
+                    std::numeric_limits<double>::quiet_NaN());
     fa.d.assign(std::size_t(pr.h.n), std::numeric_limits<double>::quiet_NaN());
     fa.bOk = ldlt.Factorize(sigma, bCount ? nullptr : fa.x.data(), fa.d.data(), fa.stats);
-    fa.view = pr.analysis->Structure();
+    fa.view = f;
     fa.view.x = fa.x.data();
     return fa;
 }
@@ -352,14 +355,15 @@ TEST(Multifrontal, FactorsAndSolvesAreTheSameBitsForEveryThreadCount)
     const double sigmas[] = {1e-5, 0.0123}; // positive definite, then between levels
     const int cols = 4;
     const std::vector<double> x = RandomVectors(std::size_t(cols) * n, 11);
+    for (const bool bPacked : {false, true})
     for (const double sigma : sigmas) {
-        SCOPED_TRACE("sigma " + std::to_string(sigma));
+        SCOPED_TRACE(std::string(bPacked ? "packed" : "whole") + " sigma " + std::to_string(sigma));
         Factor first;
         std::vector<double> firstY;
         for (const int threads : ThreadCounts()) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             PoolSize pool(threads);
-            Factor fa = FactorOf(pr, sigma);
+            Factor fa = FactorOf(pr, sigma, false, bPacked);
             ASSERT_TRUE(fa.bOk);
             SupernodalSolver solver;
             solver.Plan(fa.view);
@@ -387,6 +391,60 @@ TEST(Multifrontal, FactorsAndSolvesAreTheSameBitsForEveryThreadCount)
             EXPECT_EQ(fa.stats.growth, first.stats.growth);
             EXPECT_EQ(fa.stats.smallest, first.stats.smallest);
             EXPECT_EQ(y, firstY);
+        }
+    }
+}
+
+// The packed factor is the whole one's lower part, entry for entry, and solves with it give
+// the same bits at every width of block, with pivots or without (a solve of the factor's
+// L L^T alone divides by its unit diagonal).
+TEST(Multifrontal, PackedFactorIsTheWholeOnesLowerPartAndSolvesAlike)
+{
+    const struct {
+        const char* name;
+        LatticeWalls walls;
+        double sigma;
+    } cases[] = {
+        {"empty", Empty(14), 0.2},
+        {"lopsided", Lopsided(360), 0.0123},
+        {"equal rooms", EqualRooms(4, 30), 1e-3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Problem pr(c.walls);
+        const int n = pr.h.n;
+        const Factor whole = FactorOf(pr, c.sigma);
+        const Factor packed = FactorOf(pr, c.sigma, false, true);
+        ASSERT_TRUE(whole.bOk);
+        ASSERT_TRUE(packed.bOk);
+        EXPECT_EQ(packed.d, whole.d);
+        EXPECT_EQ(packed.stats.growth, whole.stats.growth);
+        const SupernodalFactor& f = whole.view;
+        const SupernodalFactor& g = packed.view;
+        std::size_t entries = 0;
+        for (int k = 0; k < f.nsuper; ++k) {
+            const int nscol = f.super[k + 1] - f.super[k];
+            const int nsrow = f.pi[k + 1] - f.pi[k];
+            for (int jj = 0; jj < nscol; ++jj)
+                for (int t = jj; t < nsrow; ++t, ++entries)
+                    ASSERT_EQ(packed.x[std::size_t(g.px[k] + ColumnOffset(g, nsrow, jj) + t)],
+                              whole.x[std::size_t(f.px[k]) + std::size_t(jj) * nsrow + t])
+                        << "supernode " << k << " column " << jj << " row " << t;
+        }
+        EXPECT_EQ(entries, packed.x.size());
+        SupernodalSolver a, b;
+        a.Plan(f);
+        b.Plan(g);
+        for (const int cols : {1, 2, 3, 4, 8}) {
+            SCOPED_TRACE("cols " + std::to_string(cols));
+            const std::vector<double> x = RandomVectors(std::size_t(cols) * n, 17);
+            std::vector<double> ya(x.size()), yb(x.size()), za(x.size()), zb(x.size());
+            a.Solve(x.data(), ya.data(), cols, pr.analysis->Perm(), whole.d.data());
+            b.Solve(x.data(), yb.data(), cols, pr.analysis->Perm(), packed.d.data());
+            EXPECT_EQ(ya, yb);
+            a.Solve(x.data(), za.data(), cols, pr.analysis->Perm());
+            b.Solve(x.data(), zb.data(), cols, pr.analysis->Perm());
+            EXPECT_EQ(za, zb);
         }
     }
 }
@@ -452,6 +510,61 @@ TEST(Multifrontal, TheSolversCountMatchesItsFactorAndSolvesFollowAFactorisation)
     solver->Solve(x.data(), again.data());
     EXPECT_EQ(again, first);
     EXPECT_LT(Misfit(pr.h, below, again.data(), x.data()), 1e-13);
+}
+
+// A plan that gave its maps back makes them again for the next factorisation or count:
+// the same factor, pivots and solves, also with several solvers of one plan, one resting
+// while the other factorises.
+TEST(Multifrontal, APlanAtRestFactorisesAsBefore)
+{
+    const Problem pr(Lopsided(40));
+    const int n = pr.h.n;
+    const std::vector<double> levels = DenseLevels(pr.h);
+    const double below = 0.5 * levels[0];
+    const double between = Place({Shift::Between, 9}, levels);
+    MultifrontalLdlt ldlt;
+    ldlt.Plan(pr.analysis->Packed(), pr.analysis->Perm(), pr.h);
+    auto factor = [&](double sigma, bool bCount) {
+        Factor fa;
+        if (!bCount)
+            fa.x.assign(pr.analysis->PackedSize(), 0.0);
+        fa.d.assign(std::size_t(n), 0.0);
+        fa.bOk = ldlt.Factorize(sigma, bCount ? nullptr : fa.x.data(), fa.d.data(), fa.stats);
+        return fa;
+    };
+    const Factor first = factor(below, false);
+    const Factor count = factor(between, true);
+    ASSERT_TRUE(first.bOk);
+    ASSERT_TRUE(count.bOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ldlt.Rest();
+        const Factor again = factor(below, false);
+        ASSERT_TRUE(again.bOk);
+        EXPECT_EQ(again.x, first.x);
+        EXPECT_EQ(again.d, first.d);
+        ldlt.Rest();
+        const Factor counted = factor(between, true);
+        ASSERT_TRUE(counted.bOk);
+        EXPECT_EQ(counted.d, count.d);
+        EXPECT_EQ(counted.stats.negative, CountBelow(levels, between));
+    }
+    // Through the solver, on a plan shared with another solver.
+    const auto plan = NewSupernodalPlan(pr.h);
+    std::unique_ptr<ShiftSolver> a = NewSupernodalSolver(n, plan);
+    std::unique_ptr<ShiftSolver> b = NewSupernodalSolver(n, plan);
+    const std::vector<double> x = RandomVectors(std::size_t(n), 7);
+    std::vector<double> ya(x.size()), yb(x.size());
+    ASSERT_TRUE(a->Factorize(below));
+    a->Rest();
+    ASSERT_TRUE(b->Factorize(below));
+    b->Rest();
+    a->Solve(x.data(), ya.data());
+    b->Solve(x.data(), yb.data());
+    EXPECT_EQ(ya, yb);
+    EXPECT_LT(Misfit(pr.h, below, ya.data(), x.data()), 1e-13);
+    ASSERT_TRUE(a->Count(between));
+    EXPECT_EQ(a->NegativePivots(), CountBelow(levels, between));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "exact/detail/give_pages.h"
 #include "exact/detail/plain_certify.h"
 #include "exact/detail/plain_search.h"
 #include "exact/state_vectors.h"
@@ -45,10 +46,17 @@ ExactResult SparseEngine(const PreparedProblem& problem, int k, ShiftSolverOf<T>
     if (!solver.Factorize(sigma0) || solver.NegativePivots() != 0)
         return ExactResult::NotConverged;
     ++out.factorisations;
+    // The Lanczos basis comes on top of the factor: what only factorisations need (the
+    // plan's maps, the matrix) goes until the certificate's count, and with it what the
+    // heap kept of the storage freed so far (at 2000 cells a side 0.1 GB).
+    solver.Rest();
+    problem.RestMatrix();
+    GivePages();
     // The iteration alternates parallel solves and products with short serial steps.
     AwakeWorkers awake;
     PlainSearch<T> search(solver, n, problem.Side(), opt, eigensolver, found, out);
     search.Run(sigma0, std::min(n, k + kExtra), false, 0);
+    problem.ReadyMatrix();
     return CertifyLevels(solver, n, k, found, &search, sigma0, opt, out);
 }
 

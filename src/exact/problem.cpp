@@ -29,6 +29,7 @@ PreparedProblem::PreparedProblem(const LatticeWalls& w, const std::vector<double
       region(FreeRegionOf(w, bSuper ? NestedDissectionOrder(w.side) : std::vector<int>())),
       onsite(OnsiteOfField(field, w.side)),
       bComplex(magnetic.Any()),
+      magnetic(magnetic),
       h(bComplex ? LowerMatrix() : AssembleFreeMatrix(region, onsite)),
       hc(bComplex ? AssembleFreeMatrix(region, PhasesOf(w, magnetic), onsite) : ComplexLowerMatrix()),
       hops(bComplex ? BondHopsOf(w, PhasesOf(w, magnetic)) : BondHops()),
@@ -78,6 +79,26 @@ std::unique_ptr<ShiftFactor> PreparedProblem::NewFactor() const
     if (bComplex)
         return NewSolver<std::complex<double>>();
     return NewSolver<double>();
+}
+
+void PreparedProblem::RestMatrix() const
+{
+    if (!HasPlan())
+        return;
+    if (bComplex)
+        hc = ComplexLowerMatrix();
+    else
+        h = LowerMatrix();
+}
+
+void PreparedProblem::ReadyMatrix() const
+{
+    if (!HasPlan() || (bComplex ? !hc.value.empty() : !h.value.empty()))
+        return;
+    if (bComplex)
+        hc = AssembleFreeMatrix(region, PhasesOf(walls, magnetic), onsite);
+    else
+        h = AssembleFreeMatrix(region, onsite);
 }
 
 std::size_t PreparedProblem::FactorSize() const

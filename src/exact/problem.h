@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The problem every exact engine works on, built once from the wall map and the potential
-// and then only read: the free cells in the numbering the factor wants, their Hamiltonian
+// and then only read (but for the matrix's arrays, which the plain solve lets go while it
+// only solves): the free cells in the numbering the factor wants, their Hamiltonian
 // with the potential on its diagonal, bounds of the spectrum, and for the supernodal
 // factor the symbolic analysis that all its factorisations share. Engines and slices take
 // it whole, so no step walks the wall map again to rebuild a piece of it.
@@ -47,6 +48,12 @@ struct PreparedProblem {
     // The matrix of scalar T (the problem's).
     template <class T>
     const LowerMatrixOf<T>& Matrix() const;
+    // While a supernodal problem's one solver only solves (its factor held), the matrix's
+    // arrays (at 2000 cells a side 0.16 GB) may go: RestMatrix gives them back and
+    // ReadyMatrix makes them again, the same, from the region and the potential. Between
+    // the two nothing may factorise or read the matrix. No-ops on a simplicial problem.
+    void RestMatrix() const;
+    void ReadyMatrix() const;
     // Whether the problem's supernodal analysis was made (false for the simplicial one).
     bool HasPlan() const { return bComplex ? bool(complexPlan) : bool(plan); }
     // Scalars of one factor and the bytes of a factorisation's or a count's work storage
@@ -61,8 +68,10 @@ struct PreparedProblem {
     const FreeRegion region;
     const std::vector<double> onsite; // the potential in H's scale (OnsiteOfField); empty: none
     const bool bComplex;
-    const LowerMatrix h;              // lower triangle in the region's numbering; empty when complex
-    const ComplexLowerMatrix hc;      // the same in a magnetic field; else empty
+    const MagneticLattice magnetic;
+    // Read-only but between RestMatrix and ReadyMatrix, which one thread calls.
+    mutable LowerMatrix h;            // lower triangle in the region's numbering; empty when complex
+    mutable ComplexLowerMatrix hc;    // the same in a magnetic field; else empty
     const BondHops hops;              // the field's hops on the lattice; else empty
     // A lower bound of the lowest level of the walls alone (LowestLevelBound).
     const double wallBound;

@@ -25,6 +25,9 @@ public:
     // Factorize, but no solves until the next Factorize. A solver that can count without
     // keeping its factor gives up the factor's storage for it.
     virtual bool Count(double sigma) { return Factorize(sigma); }
+    // Solves alone for a while, with the factor held: a solver may give back what only a
+    // factorisation needs, which the next Factorize or Count makes again.
+    virtual void Rest() {}
     // Of the last factorisation: the pivots below zero. By Sylvester's law of inertia
     // that is the number of eigenvalues of H below sigma.
     virtual int NegativePivots() const = 0;

@@ -27,6 +27,7 @@ public:
         m_clock.Add(PhaseClock::Certificate, start);
         return ok;
     }
+    void Rest() override { m_inner->Rest(); }
     int NegativePivots() const override { return m_inner->NegativePivots(); }
     double Growth() const override { return m_inner->Growth(); }
     void Solve(const T* x, T* y) override

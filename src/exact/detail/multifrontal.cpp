@@ -231,6 +231,25 @@ T* At(const PageArray& a)
     return reinterpret_cast<T*>(a.get());
 }
 
+// Supernode k's columns from the front's l (r x s, column-major) into its block of the
+// factor in f's layout: from the diagonal down, and zeros above it unless packed (the
+// products wrote there too).
+template <class T>
+void StoreColumns(const SupernodalFactor& f, int k, const T* l, T* block)
+{
+    const int s = f.super[k + 1] - f.super[k];
+    const int r = f.pi[k + 1] - f.pi[k];
+    const int pieces = (s + kPanel - 1) / kPanel;
+    Share(pieces, long(r) * s * long(kDoubles<T>), [&](int x) {
+        for (int j = x * kPanel; j < std::min(s, (x + 1) * kPanel); ++j) {
+            T* to = block + ColumnOffset(f, r, j);
+            if (!f.bPacked)
+                std::fill(to, to + j, T(0.0));
+            std::memcpy(static_cast<void*>(to + j), l + std::size_t(j) * r + j, std::size_t(r - j) * sizeof(T));
+        }
+    });
+}
+
 } // namespace
 
 template <class T>
@@ -289,7 +308,44 @@ void MultifrontalLdltOf<T>::Plan(const SupernodalFactor& f, const int* perm, con
 {
     OneThread();
     m_a = &a;
+    m_perm = perm;
     PlanFronts(f, perm, a.n, a.colStart, a.row, *m_p);
+}
+
+// A factorisation's hold on the plan's arrays, made again first if they were given back.
+template <class T>
+struct MultifrontalLdltOf<T>::InUse {
+    explicit InUse(const MultifrontalLdltOf& o) : owner(o)
+    {
+        const std::lock_guard<std::mutex> lock(o.m_use);
+        FrontPlan& p = *o.m_p;
+        if (p.bOk && !p.entry) {
+            // The plan is a function of the structure and the pattern alone.
+            FrontPlan again;
+            PlanFronts(p.f, o.m_perm, o.m_a->n, o.m_a->colStart, o.m_a->row, again);
+            p.entry = std::move(again.entry);
+            p.rel = std::move(again.rel);
+        }
+        ++o.m_users;
+    }
+    ~InUse()
+    {
+        const std::lock_guard<std::mutex> lock(owner.m_use);
+        --owner.m_users;
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    const MultifrontalLdltOf& owner;
+};
+
+template <class T>
+void MultifrontalLdltOf<T>::Rest() const
+{
+    const std::lock_guard<std::mutex> lock(m_use);
+    if (m_users == 0) {
+        m_p->entry.reset();
+        m_p->rel.reset();
+    }
 }
 
 template <class T>
@@ -343,8 +399,9 @@ bool MultifrontalLdltOf<T>::Front(int k, double sigma, T* x, double* d, T* u, Sc
     const int s = f.super[k + 1] - k1;
     const int r = f.pi[k + 1] - f.pi[k];
     const int m = r - s;
-    // Without a factor to keep, each front's columns are formed in the scratch and dropped.
-    T* l = x ? x + f.px[k] : sc.lAt;
+    // Each front's columns are formed in the scratch, whole (the library's products need
+    // one leading dimension), and their lower part stored in the factor at the end.
+    T* l = sc.lAt;
     T* w = sc.wAt;          // L D of the front's columns, laid out as l
     double* g = sc.g.get(); // growth sums of the front's own rows
     double* ug = Sums(u, std::size_t(m));
@@ -454,9 +511,8 @@ bool MultifrontalLdltOf<T>::Front(int k, double sigma, T* x, double* d, T* u, Sc
     });
     for (int i = 0; i < s; ++i)
         part.growth = std::max(part.growth, g[i]);
-    // The products wrote above the diagonal too; the layout has zeros there.
-    for (int j = 1; j < s && x; ++j)
-        std::fill(l + std::size_t(j) * r, l + std::size_t(j) * r + j, T(0.0));
+    if (x)
+        StoreColumns(f, k, l, x + f.px[k]);
     return true;
 }
 
@@ -468,6 +524,9 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
     if (!p.bOk)
         return false;
     const SupernodalFactor& f = p.f;
+    const InUse use(*this);
+    if (!p.entry)
+        return false; // memory ran out making them again
     const PageArray kept = Scalars<T>(std::max<std::size_t>(p.keptSize, 1));
     // Most of it is first written by the fronts above the subtrees, one after another.
     TakePages(kept.get(), p.keptSize * kDoubles<T>, stop);
@@ -500,7 +559,7 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
         Scratch& sc = scratch[slot];
         if (!sc.stack) {
             sc.stack = Scalars<T>(std::max<std::size_t>(p.stackSize, 1));
-            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), !x);
+            sc.Hold(std::max<std::size_t>(p.scratchW, 1), std::max<std::size_t>(p.scratchG, 1), true);
             sc.wAt = At<T>(sc.w);
             sc.lAt = At<T>(sc.l);
         }
@@ -515,7 +574,7 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
     // the pool's threads that shares out its tiles.
     std::vector<Part> topParts(p.top.size());
     scratch.clear();
-    const PageArray waveArea = Scalars<T>(bOk && !p.top.empty() ? (x ? 1 : 2) * p.waveW : 0);
+    const PageArray waveArea = Scalars<T>(bOk && !p.top.empty() ? 2 * p.waveW : 0);
     for (int w = 0; bOk && w + 1 < int(p.waveStart.size()); ++w) {
         const int b = p.waveStart[w];
         const int count = p.waveStart[w + 1] - b;
@@ -544,12 +603,12 @@ bool MultifrontalLdltOf<T>::Factorize(double sigma, T* x, double* d, LdltStats& 
 }
 
 template <class T>
-std::size_t MultifrontalLdltOf<T>::WorkBytes(int threads, bool bCount) const
+std::size_t MultifrontalLdltOf<T>::WorkBytes(int threads) const
 {
     const FrontPlan& p = *m_p;
     if (!p.bOk)
         return 0;
-    const std::size_t kinds = bCount ? 2 : 1;
+    const std::size_t kinds = 2; // the front's columns and their L D
     const std::size_t perThread = (p.stackSize + kinds * p.scratchW) * sizeof(T) + p.scratchG * sizeof(double);
     // The waves' area, and each slot's growth sums.
     const std::size_t top = kinds * p.waveW * sizeof(T) + std::size_t(std::max(threads, 1)) * p.topG * sizeof(double);

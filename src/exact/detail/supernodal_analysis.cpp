@@ -36,12 +36,29 @@ void SupernodalAnalysis::Analyse(int n)
     cholmod_free_work(&c);
     if (!l || !l->is_super || c.status != CHOLMOD_OK)
         return;
+    const std::size_t ns = l->nsuper;
+    auto copy = [](const void* from, std::size_t count, std::vector<int>& to) {
+        const int* v = static_cast<const int*>(from);
+        to.assign(v, v + count);
+    };
+    copy(l->super, ns + 1, m_super);
+    copy(l->pi, ns + 1, m_pi);
+    copy(l->px, ns + 1, m_px);
+    copy(l->s, std::size_t(m_pi.back()), m_rows);
+    copy(l->Perm, std::size_t(n), m_perm);
+    cholmod_free_factor(&m_c->l, &c);
     m_f.n = n;
-    m_f.nsuper = int(l->nsuper);
-    m_f.super = static_cast<const int*>(l->super);
-    m_f.pi = static_cast<const int*>(l->pi);
-    m_f.px = static_cast<const int*>(l->px);
-    m_f.rows = static_cast<const int*>(l->s);
+    m_f.nsuper = int(ns);
+    m_f.super = m_super.data();
+    m_f.pi = m_pi.data();
+    m_f.px = m_px.data();
+    m_f.rows = m_rows.data();
+    m_packed = m_f;
+    m_packed.bPacked = true;
+    m_packedPx.assign(std::size_t(m_f.nsuper) + 1, 0);
+    for (int k = 0; k < m_f.nsuper; ++k)
+        m_packedPx[std::size_t(k) + 1] = m_packedPx[std::size_t(k)] + int(BlockSize(m_packed, k));
+    m_packed.px = m_packedPx.data();
 }
 
 SupernodalAnalysis::~SupernodalAnalysis()
@@ -62,12 +79,22 @@ const SupernodalFactor& SupernodalAnalysis::Structure() const
 
 const int* SupernodalAnalysis::Perm() const
 {
-    return static_cast<const int*>(m_c->l->Perm);
+    return m_perm.data();
 }
 
 std::size_t SupernodalAnalysis::Size() const
 {
     return Ok() ? std::size_t(m_f.px[m_f.nsuper]) : 0;
+}
+
+const SupernodalFactor& SupernodalAnalysis::Packed() const
+{
+    return m_packed;
+}
+
+std::size_t SupernodalAnalysis::PackedSize() const
+{
+    return Ok() ? std::size_t(m_packedPx.back()) : 0;
 }
 
 } // namespace veltrim::detail

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "lattice/lattice_matrix.h"
 #include "exact/detail/supernodal_solve.h"
@@ -29,12 +30,18 @@ public:
     const int* Perm() const;
     // Doubles of the factor: px[nsuper].
     std::size_t Size() const;
+    // The same structure with the blocks packed (supernodal_factor.h), and its scalars.
+    const SupernodalFactor& Packed() const;
+    std::size_t PackedSize() const;
 
 private:
     struct Cholmod;
     void Analyse(int n);
     std::unique_ptr<Cholmod> m_c;
-    SupernodalFactor m_f;
+    SupernodalFactor m_f, m_packed;
+    // CHOLMOD's structure, copied out of its factor, which goes with what else it holds
+    // (a count of every column's entries, 16 MB at 2000 cells a side).
+    std::vector<int> m_super, m_pi, m_px, m_rows, m_perm, m_packedPx;
 };
 
 } // namespace veltrim::detail

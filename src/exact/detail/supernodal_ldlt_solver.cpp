@@ -30,9 +30,11 @@ struct SupernodalPlanOf {
         // CHOLMOD's analysis cannot be looked into; the plans after it take a few tenths
         // of a second more on the largest sides.
         CheckStop(stop);
-        ldlt.Plan(analysis.Structure(), analysis.Perm(), h);
+        // The factor is kept packed: the zeros above its blocks' diagonals would take an
+        // eighth of it.
+        ldlt.Plan(analysis.Packed(), analysis.Perm(), h);
         CheckStop(stop);
-        solve.Plan(analysis.Structure());
+        solve.Plan(analysis.Packed());
         bOk = true;
     }
     SupernodalAnalysis analysis;
@@ -69,7 +71,7 @@ public:
             // Not zeroed: the factorisation writes every value before it reads it, and on
             // the largest sides zeroing the factor's gigabytes first takes a second. Its
             // pages are taken side by side all the same, at a tenth of that cost.
-            const std::size_t size = std::max<std::size_t>(m_p->analysis.Size(), 1);
+            const std::size_t size = std::max<std::size_t>(m_p->analysis.PackedSize(), 1);
             // As doubles: an array of complex numbers would be zeroed one by one.
             const std::size_t doubles = size * (sizeof(T) / sizeof(double));
             m_x.reset(new double[doubles]);
@@ -109,6 +111,14 @@ public:
         return ok;
     }
 
+    // The factorisation's plan is shared by the matrix's solvers; its arrays are given
+    // back only while none of them factorises.
+    void Rest() override
+    {
+        if (m_p && m_p->bOk)
+            m_p->ldlt.Rest();
+    }
+
     int NegativePivots() const override { return m_negative; }
     double Growth() const override { return m_growth; }
 
@@ -130,7 +140,8 @@ private:
             m_release.join();
     }
 
-    // The unit lower factor in the analysis's supernodal layout, its scalars as doubles.
+    // The unit lower factor in the analysis's packed supernodal layout, its scalars as
+    // doubles.
     std::unique_ptr<double[]> m_x;
     T* Values() const { return reinterpret_cast<T*>(m_x.get()); }
     std::thread m_release;         // gives the factor's storage back during a count
@@ -176,7 +187,7 @@ std::unique_ptr<ComplexShiftSolver> NewSupernodalSolver(int n, std::shared_ptr<c
 template <class T>
 std::size_t SupernodalFactorSize(const SupernodalPlanOf<T>& plan)
 {
-    return plan.analysis.Size();
+    return plan.analysis.PackedSize();
 }
 
 template <class T>
@@ -188,7 +199,7 @@ std::size_t SupernodalWorkBytes(const SupernodalPlanOf<T>& plan, int threads)
 template <class T>
 std::size_t SupernodalCountBytes(const SupernodalPlanOf<T>& plan, int threads)
 {
-    return plan.bOk ? plan.ldlt.WorkBytes(threads, true) : 0;
+    return plan.bOk ? plan.ldlt.WorkBytes(threads) : 0;
 }
 
 template std::size_t SupernodalFactorSize(const SupernodalPlan&);

@@ -59,7 +59,11 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
     m_order.clear();
     m_spillRow.clear();
     m_spillStart.assign(1, 0);
-    m_target.assign(f.rows, f.rows + f.pi[ns]);
+    m_split.resize(ns);
+    m_spillAt.assign(ns, 0);
+    m_spillTarget.clear();
+    for (int k = 0; k < ns; ++k)
+        m_split[k] = f.pi[k + 1] - f.pi[k];
     m_top.resize(ns);
     for (int k = 0; k < ns; ++k)
         m_top[k] = k;
@@ -77,7 +81,7 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
 
     // Each subtree's updates of rows above it go to its spill area; those rows all lie in
     // the structure of the subtree's root (a column's structure is within its parent's).
-    std::vector<int> target(m_target);
+    std::vector<int> split(m_split), spillAt(ns, 0), spillTarget;
     std::vector<int> spillRow, spillStart{0};
     std::vector<int> slot(f.n, -1);
     std::vector<char> inSubtree(f.n, 0); // by column
@@ -94,14 +98,19 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
         bool bInside = true;
         for (int k = first[r]; k <= r; ++k) {
             const int nscol = f.super[k + 1] - f.super[k];
-            for (int p = f.pi[k] + nscol; p < f.pi[k + 1]; ++p) {
-                const int row = f.rows[p];
-                if (row < above)
-                    continue;
+            const int* b0 = f.rows + f.pi[k] + nscol;
+            const int* e0 = f.rows + f.pi[k + 1];
+            const int* at = std::lower_bound(b0, e0, above);
+            if (std::adjacent_find(b0, e0, std::greater_equal<int>()) != e0)
+                bInside = false; // rows not ascending
+            split[k] = int(at - f.rows - f.pi[k]);
+            spillAt[k] = int(spillTarget.size());
+            for (; at != e0; ++at) {
+                const int row = *at;
                 if (slot[row] < 0 || inSubtree[row])
                     bInside = false;
                 else
-                    target[p] = f.n + start + slot[row];
+                    spillTarget.push_back(f.n + start + slot[row]);
             }
         }
         for (int j = start; j < int(spillRow.size()); ++j)
@@ -112,7 +121,9 @@ void SupernodalSolver::Plan(const SupernodalFactor& f)
     }
 
     m_top = std::move(top);
-    m_target = std::move(target);
+    m_split = std::move(split);
+    m_spillAt = std::move(spillAt);
+    m_spillTarget = std::move(spillTarget);
     m_spillRow = std::move(spillRow);
     m_spillStart = std::move(spillStart);
     for (const int r : roots) {
@@ -212,18 +223,26 @@ struct Ops<Complex, B> {
     static V Divided(const V& v, const Complex& l) { return {v.re / l.real(), v.im / l.real()}; }
 };
 
-// A supernode's dense block: column jj at lk + jj * nsrow, its first nscol rows the
-// supernode's own columns k1 ....
+// A supernode's dense block: Col(jj)[ii] is its entry of row ii in column jj (ii at or
+// below jj), its first nscol rows the supernode's own columns k1 .... Whole columns or
+// packed ones (supernodal_factor.h): either way the sweeps read the same entries in the
+// same order.
 template <class T>
 struct Block {
     const T* lk;
     int k1, nscol, nsrow;
+    bool bPacked;
+    const T* Col(int jj) const
+    {
+        const std::ptrdiff_t j = jj;
+        return lk + j * nsrow - (bPacked ? j * (j + 1) / 2 : 0);
+    }
 };
 
 template <class T>
 Block<T> BlockOf(const SupernodalFactor& f, const T* values, int k)
 {
-    return {values + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k]};
+    return {values + f.px[k], f.super[k], f.super[k + 1] - f.super[k], f.pi[k + 1] - f.pi[k], f.bPacked};
 }
 
 // Forward, within the supernode's own columns: each column's value is final once the
@@ -243,8 +262,11 @@ void TriangleForward(const Block<T>& k, double* w, bool bUnit)
         V v[kTri];
         for (int q = 0; q < width; ++q)
             v[q] = O::Get(y + std::size_t(j0 + q) * S);
+        const T* cols[kTri];
+        for (int q = 0; q < width; ++q)
+            cols[q] = k.Col(j0 + q);
         for (int q = 0; q < width; ++q) {
-            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = cols[q];
             if (!bUnit)
                 v[q] = O::Divided(v[q], col[j0 + q]);
             for (int p = q + 1; p < width; ++p)
@@ -252,18 +274,17 @@ void TriangleForward(const Block<T>& k, double* w, bool bUnit)
         }
         for (int q = 0; q < width; ++q)
             O::Put(y + std::size_t(j0 + q) * S, v[q]);
-        const T* l = k.lk + std::size_t(j0) * k.nsrow;
         for (int ii = j0 + width; ii < k.nscol; ++ii) {
             V acc = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                O::Minus(acc, l[std::size_t(q) * k.nsrow + ii], v[q]);
+                O::Minus(acc, cols[q][ii], v[q]);
             O::Put(y + std::size_t(ii) * S, acc);
         }
     }
 }
 
 // Forward, below them: rows r0 ... r1-1 of the block (at or past nscol) take the updates
-// of all its columns, first to last; to[ii] is where row ii's value lives in w. A piece
+// of all its columns, first to last; to[ii - r0] is where row ii's value lives in w. A piece
 // of rows at a time is gathered, so each column is read down, as it lies in memory.
 template <class T, int B>
 void PushRows(const Block<T>& k, const int* to, int r0, int r1, double* w)
@@ -277,15 +298,15 @@ void PushRows(const Block<T>& k, const int* to, int r0, int r1, double* w)
         const int rows = r1 - i0 < P ? r1 - i0 : P;
         V acc[P];
         for (int q = 0; q < rows; ++q)
-            acc[q] = O::Get(w + std::size_t(to[i0 + q]) * S);
+            acc[q] = O::Get(w + std::size_t(to[i0 - r0 + q]) * S);
         for (int jj = 0; jj < k.nscol; ++jj) {
-            const T* l = k.lk + std::size_t(jj) * k.nsrow + i0;
+            const T* l = k.Col(jj) + i0;
             const V vj = O::Get(v + std::size_t(jj) * S);
             for (int q = 0; q < rows; ++q)
                 O::Minus(acc[q], l[q], vj);
         }
         for (int q = 0; q < rows; ++q)
-            O::Put(w + std::size_t(to[i0 + q]) * S, acc[q]);
+            O::Put(w + std::size_t(to[i0 - r0 + q]) * S, acc[q]);
     }
 }
 
@@ -304,18 +325,20 @@ void PullColumns(const Block<T>& k, const int* s, int c0, int c1, double* w)
         V acc[C];
         for (int q = 0; q < C; ++q)
             acc[q] = O::Get(y + std::size_t(jj + q) * S);
-        const T* l = k.lk + std::size_t(jj) * k.nsrow;
+        const T* l[C];
+        for (int q = 0; q < C; ++q)
+            l[q] = k.Col(jj + q);
         for (int ii = k.nscol; ii < k.nsrow; ++ii) {
             const V yr = O::Get(w + std::size_t(s[ii]) * S);
             for (int q = 0; q < C; ++q)
-                O::MinusConj(acc[q], l[std::size_t(q) * k.nsrow + ii], yr);
+                O::MinusConj(acc[q], l[q][ii], yr);
         }
         for (int q = 0; q < C; ++q)
             O::Put(y + std::size_t(jj + q) * S, acc[q]);
     }
     for (; jj < c1; ++jj) {
         V acc = O::Get(y + std::size_t(jj) * S);
-        const T* col = k.lk + std::size_t(jj) * k.nsrow;
+        const T* col = k.Col(jj);
         for (int ii = k.nscol; ii < k.nsrow; ++ii)
             O::MinusConj(acc, col[ii], O::Get(w + std::size_t(s[ii]) * S));
         O::Put(y + std::size_t(jj) * S, acc);
@@ -336,15 +359,18 @@ void TriangleBackward(const Block<T>& k, double* w, bool bUnit)
         const int j0 = j1 - C > 0 ? j1 - C : 0;
         const int width = j1 - j0;
         V acc[C];
-        for (int q = 0; q < width; ++q)
+        const T* cols[C];
+        for (int q = 0; q < width; ++q) {
             acc[q] = O::Get(y + std::size_t(j0 + q) * S);
+            cols[q] = k.Col(j0 + q);
+        }
         for (int ii = j1; ii < k.nscol; ++ii) {
             const V yr = O::Get(y + std::size_t(ii) * S);
             for (int q = 0; q < width; ++q)
-                O::MinusConj(acc[q], k.lk[std::size_t(j0 + q) * k.nsrow + ii], yr);
+                O::MinusConj(acc[q], cols[q][ii], yr);
         }
         for (int q = width - 1; q >= 0; --q) {
-            const T* col = k.lk + std::size_t(j0 + q) * k.nsrow;
+            const T* col = cols[q];
             for (int ii = j0 + q + 1; ii < j1; ++ii)
                 O::MinusConj(acc[q], col[ii], O::Get(y + std::size_t(ii) * S));
             O::Put(y + std::size_t(j0 + q) * S, bUnit ? acc[q] : O::Divided(acc[q], col[j0 + q]));
@@ -361,7 +387,10 @@ void SupernodalSolver::Forward(const SupernodalFactor& f, const T* values, int f
     for (int k = first; k <= last; ++k) {
         const Block<T> block = BlockOf(f, values, k);
         TriangleForward<T, B>(block, w, bUnit);
-        PushRows<T, B>(block, m_target.data() + f.pi[k], block.nscol, block.nsrow, w);
+        // Each row's sum is its own, so the rows may be taken in two runs.
+        const int split = m_split[k];
+        PushRows<T, B>(block, f.rows + f.pi[k] + block.nscol, block.nscol, split, w);
+        PushRows<T, B>(block, m_spillTarget.data() + m_spillAt[k], split, block.nsrow, w);
     }
 }
 
@@ -402,12 +431,12 @@ void SupernodalSolver::SolveB(const SupernodalFactor& f, const T* values, double
     for (const int k : m_top) {
         const Block<T> block = BlockOf(f, values, k);
         TriangleForward<T, B>(block, w, bUnit);
-        const int* to = m_target.data() + f.pi[k];
+        const int* to = f.rows + f.pi[k]; // above the subtrees every row is its own
         const int rows = block.nsrow - block.nscol;
         const int chunks = (rows + kRectRows - 1) / kRectRows;
         ParallelFor(chunks, SlotsFor(long(rows) * block.nscol * S, kRectPerSlot), [&](int, int c) {
-            PushRows<T, B>(block, to, block.nscol + c * kRectRows,
-                           std::min(block.nsrow, block.nscol + (c + 1) * kRectRows), w);
+            const int r0 = block.nscol + c * kRectRows;
+            PushRows<T, B>(block, to + r0, r0, std::min(block.nsrow, r0 + kRectRows), w);
         });
     }
     CheckStop(stop);

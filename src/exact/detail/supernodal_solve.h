@@ -53,10 +53,13 @@ private:
     std::vector<int> m_first, m_root, m_order;
     // The separators above the subtrees, ascending: solved after them, one at a time.
     std::vector<int> m_top;
-    // Where each update of the forward substitution goes, one entry per row of `rows`:
-    // the row itself, or, for a subtree's update of a row above it, a slot of that
-    // subtree's own spill area after the n unknowns (so no two subtrees write one place).
-    std::vector<int> m_target;
+    // Where each update of the forward substitution goes: the row itself, or, for a
+    // subtree's update of a row above it, a slot of that subtree's own spill area after
+    // the n unknowns (so no two subtrees write one place). Rows are ascending, so those
+    // above a subtree end each of its supernodes' lists: supernode k's rows from
+    // m_split[k] on (of its block's rows; nsrow when none) go to
+    // m_spillTarget[m_spillAt[k] ...], those before to themselves.
+    std::vector<int> m_split, m_spillAt, m_spillTarget;
     // Spill area of subtree t: the rows m_spillRow[m_spillStart[t] ...m_spillStart[t+1]),
     // at positions n + m_spillStart[t] ... of the work array.
     std::vector<int> m_spillRow, m_spillStart;
