@@ -7,25 +7,16 @@
 # run, getrusage of the children, 1 GB = 1e9 bytes) and on a second line the "exact
 # timing: ..." line of the median run; writes the levels (energy unit) to LEVELS.json.
 import json
-import resource
-import subprocess
 import sys
-import time
+
+from batch_runs import timed_runs
 
 
 def main():
     batch, n, k, repeats = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
     path, levels = sys.argv[5], sys.argv[6]
     command = [batch, "--exact", "--side", str(n), "--eigen", str(k), "--timing", "--json", path, *sys.argv[7:]]
-    runs = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        done = subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        split = [line for line in done.stderr.splitlines() if line.startswith("exact timing:")]
-        runs.append((time.perf_counter() - start, split[0] if split else "exact timing: none"))
-    runs.sort()
-    seconds, split = runs[len(runs) // 2]
-    maxrss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss  # KiB
+    seconds, split, maxrss = timed_runs(command, repeats)  # maxrss in KiB
     with open(path, encoding="utf-8") as f:
         exact = json.load(f)["exact"]
     with open(levels, "w", encoding="utf-8") as f:

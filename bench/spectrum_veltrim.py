@@ -13,28 +13,18 @@
 # line the "exact timing: ..." line of the run whose time is the median.
 import json
 import math
-import resource
-import subprocess
 import sys
-import time
 
 import numpy as np
 
+from batch_runs import timed_runs
 from spectrum_levels import closed_form, compare
 
 
 def main():
     batch, n, k, repeats, path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
     command = [batch, "--exact", "--side", str(n), "--eigen", str(k), "--timing", "--json", path, *sys.argv[6:]]
-    runs = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        done = subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        split = [line for line in done.stderr.splitlines() if line.startswith("exact timing:")]
-        runs.append((time.perf_counter() - start, split[0] if split else "exact timing: none"))
-    runs.sort()
-    seconds, split = runs[len(runs) // 2]
-    maxrss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss  # KiB
+    seconds, split, maxrss = timed_runs(command, repeats)  # maxrss in KiB
 
     with open(path, encoding="utf-8") as f:
         exact = json.load(f)["exact"]

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "api/magnetic_of.h"
 #include "motion/chebyshev.h"
 #include "motion/energy_operator.h"
 #include "motion/observables.h"
@@ -17,17 +18,10 @@ namespace {
 detail::MotionOperator OperatorOf(const Region& region)
 {
     const detail::LatticeWalls walls{region.Side(), region.Walls()};
-    detail::MagneticLattice magnetic;
-    if (region.IsMagnetic()) {
-        magnetic.alpha = region.Alpha();
-        for (const FluxTube& t : region.Tubes()) {
-            const Plaquette p = TubePlaquette(t.x, t.y, region.Side());
-            magnetic.tubes.push_back({p.row, p.column, t.flux});
-        }
-    }
+    const detail::MagneticLattice magnetic = detail::MagneticOf(region);
     // The exact states' gauge, so that a stationary state of theirs given as the start
     // stays put.
-    return detail::MakeMotionOperator(walls, region.Field(), magnetic, detail::Gauge::LandauX);
+    return detail::MakeMotionOperator(walls, region.Field(), magnetic, detail::kStateGauge);
 }
 
 WaveFunction Joined(const detail::Wave& psi)

@@ -14,10 +14,10 @@ double Bottom(const LatticeWalls& walls, const std::vector<double>& onsite, doub
     return onsite.empty() ? 0.5 * wallBound : LowestLevelBound(walls, onsite) - 0.5 * wallBound;
 }
 
-// The gauge of the problem's phases: any gives the same levels.
+// The states' gauge; any gives the same levels.
 PeierlsPhases PhasesOf(const LatticeWalls& walls, const MagneticLattice& magnetic)
 {
-    return PeierlsPhases(walls.side, magnetic, Gauge::LandauX);
+    return PeierlsPhases(walls.side, magnetic, kStateGauge);
 }
 
 } // namespace

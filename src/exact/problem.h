@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "exact/bond_hops.h"
+#include "lattice/bond_hops.h"
 #include "exact/free_region.h"
 #include "exact/phase_clock.h"
 #include "exact/shift_solver.h"

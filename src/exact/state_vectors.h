@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "exact/bond_hops.h"
+#include "lattice/bond_hops.h"
 #include "exact/free_region.h"
 
 namespace veltrim::detail {

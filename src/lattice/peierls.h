@@ -43,6 +43,9 @@ struct MagneticLattice {
 };
 
 enum class Gauge { LandauX, LandauY };
+// The gauge the exact engine's complex states are given in, and the motion's operator
+// works in, so that such a state given as a motion's start is stationary.
+constexpr Gauge kStateGauge = Gauge::LandauX;
 
 class PeierlsPhases {
 public:

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "exact/free_region.h"
+#include "lattice/bond_hops.h"
 #include "lattice/energy_unit.h"
 #include "motion/row_blocks.h"
 
@@ -52,13 +53,15 @@ MotionOperator MakeMotionOperator(const LatticeWalls& walls, std::vector<double>
         BondPhases& b = op.bonds;
         for (std::vector<double>* a : {&b.rightRe, &b.rightIm, &b.downRe, &b.downIm})
             a->assign(cells, 0.0);
-        const PeierlsPhases phases(n, magnetic, gauge);
-        ForPeierlsBonds(walls, phases, [&](int from, int to, std::complex<double> hop) {
-            // hop = H[to][from] = -exp(i theta(from -> to)).
-            const bool bRight = to == from + 1;
-            (bRight ? b.rightRe : b.downRe)[std::size_t(from)] = -hop.real();
-            (bRight ? b.rightIm : b.downIm)[std::size_t(from)] = -hop.imag();
-        });
+        // The hops H[to][from] = -exp(i theta(from -> to)), split into parts as the
+        // kernels read them.
+        const BondHops hops = BondHopsOf(walls, PeierlsPhases(n, magnetic, gauge));
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            b.rightRe[cell] = -hops.right[cell].real();
+            b.rightIm[cell] = -hops.right[cell].imag();
+            b.downRe[cell] = -hops.down[cell].real();
+            b.downIm[cell] = -hops.down[cell].imag();
+        }
     }
     return op;
 }

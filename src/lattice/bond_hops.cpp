@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exact/bond_hops.h"
+#include "lattice/bond_hops.h"
 
 #include <cstddef>
 
